@@ -1,0 +1,17 @@
+# One static library per source folder, built from every .cpp directly inside it.
+# trevolan_folder_library(<name> [SUBDIR <dir>] [LINKS <targets>...])
+function(trevolan_folder_library name)
+  cmake_parse_arguments(ARG "" "SUBDIR" "LINKS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_SUBDIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SUBDIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(NOT sources)
+    # A folder that has no code yet still gives a target, so links above it stay valid.
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()

@@ -1,0 +1,124 @@
+#include "platform/convert.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/exception.h"
+#include "platform/text.h"
+
+namespace trevolan {
+namespace {
+
+// Delphi Val rules: leading blanks, a sign, "$", "0x" or "x" for hexadecimal; nothing trailing.
+bool ParseInteger(std::string_view text, std::int64_t& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x') {
+        base = 16;
+        i += 2;
+    } else if (i < text.size() && (text[i] | 0x20) == 'x') {
+        base = 16;
+        ++i;
+    }
+    if (i >= text.size()) return false;
+    std::uint64_t magnitude = 0;
+    const char* begin = text.data() + i;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(begin, end, magnitude, base);
+    if (result.ec != std::errc() || result.ptr != end) return false;
+    const std::uint64_t limit = negative
+        ? static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
+        : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (base == 10 && magnitude > limit) return false;
+    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+[[noreturn]] void NotInteger(std::string_view text) {
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+}  // namespace
+
+bool TryStrToInt64(std::string_view text, std::int64_t& value) { return ParseInteger(text, value); }
+
+std::int64_t StrToInt64(std::string_view text) {
+    std::int64_t value = 0;
+    if (!ParseInteger(text, value)) NotInteger(text);
+    return value;
+}
+
+int StrToInt(std::string_view text) {
+    std::int64_t value = 0;
+    if (!ParseInteger(text, value) || value < std::numeric_limits<int>::min() ||
+        value > std::numeric_limits<int>::max())
+        NotInteger(text);
+    return static_cast<int>(value);
+}
+
+int StrToIntDef(std::string_view text, int fallback) {
+    std::int64_t value = 0;
+    if (!ParseInteger(text, value) || value < std::numeric_limits<int>::min() ||
+        value > std::numeric_limits<int>::max())
+        return fallback;
+    return static_cast<int>(value);
+}
+
+bool StrToBoolDef(std::string_view text, bool fallback) {
+    std::int64_t number = 0;
+    if (ParseInteger(text, number)) return number != 0;
+    if (SameText(text, "true")) return true;
+    if (SameText(text, "false")) return false;
+    return fallback;
+}
+
+bool StrToBool(std::string_view text) {
+    std::int64_t number = 0;
+    if (ParseInteger(text, number)) return number != 0;
+    if (SameText(text, "true")) return true;
+    if (SameText(text, "false")) return false;
+    throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
+}
+
+std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+
+bool TryParseDecimal(std::string_view text, double& value) {
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty()) return false;
+    const char* begin = trimmed.data();
+    if (*begin == '+') ++begin;
+    const char* end = trimmed.data() + trimmed.size();
+    const auto result = std::from_chars(begin, end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+std::string FormatBrazilianNumber(double value, int decimals) {
+    char digits[64];
+    const auto result = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
+                                      std::chars_format::fixed, decimals);
+    std::string plain(digits, result.ptr);
+    const std::size_t point = plain.find('.');
+    const std::string whole = plain.substr(0, point);
+    std::string out;
+    const bool isZero = plain.find_first_not_of("0.") == std::string::npos;
+    if (value < 0 && !isZero) out.push_back('-');
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out.push_back('.');
+        out.push_back(whole[i]);
+    }
+    if (point != std::string::npos) {
+        out.push_back(',');
+        out.append(plain.substr(point + 1));
+    }
+    return out;
+}
+
+}  // namespace trevolan

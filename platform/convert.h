@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Conversions between text and numbers with the class library's rules, never the process locale.
+namespace trevolan {
+
+// Leading blanks, one sign, decimal or hexadecimal after "$", "0x" or "x"; anything else raises
+// EConvertError "'<text>' is not a valid integer value".
+int StrToInt(std::string_view text);
+std::int64_t StrToInt64(std::string_view text);
+int StrToIntDef(std::string_view text, int fallback);
+bool TryStrToInt64(std::string_view text, std::int64_t& value);
+
+// "0" is false, any other whole number true; "true"/"false" in any case; else EConvertError
+// "'<text>' is not a valid boolean value".
+bool StrToBool(std::string_view text);
+bool StrToBoolDef(std::string_view text, bool fallback);
+
+std::string IntToStr(std::int64_t value);
+
+// Decimal numbers with '.' as the separator, as XML holds them.
+bool TryParseDecimal(std::string_view text, double& value);
+
+// Fixed decimals with a decimal comma and '.' between thousands: 1234.5 -> "1.234,50".
+std::string FormatBrazilianNumber(double value, int decimals);
+
+}  // namespace trevolan
