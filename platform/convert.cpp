@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/exception.h"
@@ -101,22 +102,54 @@ bool TryParseDecimal(std::string_view text, double& value) {
 }
 
 std::string FormatBrazilianNumber(double value, int decimals) {
-    char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
-                                      std::chars_format::fixed, decimals);
-    std::string plain(digits, result.ptr);
-    const std::size_t point = plain.find('.');
-    const std::string whole = plain.substr(0, point);
-    std::string out;
-    const bool isZero = plain.find_first_not_of("0.") == std::string::npos;
-    if (value < 0 && !isZero) out.push_back('-');
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) out.push_back('.');
-        out.push_back(whole[i]);
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    if (decimals < 0) decimals = 0;
+    // Fifteen significant digits, what a double holds reliably, then rounding half away from
+    // zero on those decimal digits: 0.125 and 2.675 (read from XML) become 0,13 and 2,68, as a
+    // reader of the document expects, whatever the binary neighbour of the value is.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                      std::chars_format::scientific, 14);
+    const std::string scientific(buffer, result.ptr);
+    const std::size_t exponentMark = scientific.find('e');
+    std::string digits = scientific.substr(0, 1) + scientific.substr(2, exponentMark - 2);
+    const int integerCount = std::atoi(scientific.c_str() + exponentMark + 1) + 1;
+    // Lay the digits out as integer digits and at least decimals + 1 fraction digits.
+    std::string whole;
+    std::string fraction;
+    if (integerCount <= 0) {
+        whole = "0";
+        fraction = std::string(static_cast<std::size_t>(-integerCount), '0') + digits;
+    } else if (static_cast<std::size_t>(integerCount) >= digits.size()) {
+        whole = digits + std::string(static_cast<std::size_t>(integerCount) - digits.size(), '0');
+    } else {
+        whole = digits.substr(0, static_cast<std::size_t>(integerCount));
+        fraction = digits.substr(static_cast<std::size_t>(integerCount));
     }
-    if (point != std::string::npos) {
+    const auto kept = static_cast<std::size_t>(decimals);
+    if (fraction.size() < kept + 1) fraction.append(kept + 1 - fraction.size(), '0');
+    std::string number = whole + fraction.substr(0, kept);
+    if (fraction[kept] >= '5') {
+        std::size_t i = number.size();
+        while (i > 0 && number[i - 1] == '9') number[--i] = '0';
+        if (i == 0)
+            number.insert(number.begin(), '1');
+        else
+            ++number[i - 1];
+    }
+    std::string integerPart = number.substr(0, number.size() - kept);
+    const std::size_t firstNonZero = integerPart.find_first_not_of('0');
+    integerPart = firstNonZero == std::string::npos ? "0" : integerPart.substr(firstNonZero);
+    std::string out;
+    if (value < 0 && number.find_first_not_of('0') != std::string::npos) out.push_back('-');
+    for (std::size_t i = 0; i < integerPart.size(); ++i) {
+        if (i > 0 && (integerPart.size() - i) % 3 == 0) out.push_back('.');
+        out.push_back(integerPart[i]);
+    }
+    if (kept > 0) {
         out.push_back(',');
-        out.append(plain.substr(point + 1));
+        out.append(number.substr(number.size() - kept));
     }
     return out;
 }

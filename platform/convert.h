@@ -25,6 +25,7 @@ std::string IntToStr(std::int64_t value);
 bool TryParseDecimal(std::string_view text, double& value);
 
 // Fixed decimals with a decimal comma and '.' between thousands: 1234.5 -> "1.234,50".
+// Rounds half away from zero on the value's fifteen significant digits (0.125 -> "0,13").
 std::string FormatBrazilianNumber(double value, int decimals);
 
 }  // namespace trevolan

@@ -19,12 +19,18 @@ std::mutex& FolderMutex() {
     return mutex;
 }
 
-std::string& OverrideFolder() {
-    static std::string folder = [] {
+// The folder named by TREVOLAN_PROGRAM_DIR, read once; "" when it is not set.
+const std::string& EnvironmentFolder() {
+    static const std::string folder = [] {
         const char* fromEnvironment = std::getenv("TREVOLAN_PROGRAM_DIR");
         return fromEnvironment && *fromEnvironment ? WithTrailingSlash(fromEnvironment)
                                                    : std::string();
     }();
+    return folder;
+}
+
+std::string& OverrideFolder() {
+    static std::string folder = EnvironmentFolder();
     return folder;
 }
 
@@ -49,7 +55,7 @@ std::string ProgramFolder() {
 
 void SetProgramFolder(const std::string& folder) {
     std::lock_guard lock(FolderMutex());
-    OverrideFolder() = folder.empty() ? std::string() : WithTrailingSlash(folder);
+    OverrideFolder() = folder.empty() ? EnvironmentFolder() : WithTrailingSlash(folder);
 }
 
 }  // namespace trevolan

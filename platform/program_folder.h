@@ -13,7 +13,7 @@ std::string ProgramFolder();
 std::string ExecutableFolder();
 
 // Overrides the program folder for this process (tests, host programs). An empty text restores
-// the default.
+// the default: the environment variable's folder when it is set, else the executable's.
 void SetProgramFolder(const std::string& folder);
 
 }  // namespace trevolan

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/string_list.h"
+
+namespace trevolan {
+
+// An INI file read and written with the Windows profile rules: section and key names ignore case
+// and surrounding blanks, values are trimmed and lose one pair of surrounding quotes, lines that
+// start with ";" are comments, and a missing key gives the default. Every write changes only its
+// own line, keeps the rest of the file (comments, order, other sections) and goes to disk at once
+// through an atomic replace. The file is read again before each operation, so several objects and
+// processes see each other's writes.
+class IniFile {
+public:
+    explicit IniFile(std::string fileName);
+
+    const std::string& FileName() const { return fileName_; }
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    // Delphi rules: a value that is not a whole number gives the default.
+    int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
+    // "0" is false, any other whole number true; anything else gives the default.
+    bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+    // Writes "1" or "0".
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    // The key names of the section, in file order.
+    void ReadSection(std::string_view section, StringList& keys) const;
+    // "key=value" lines of the section, in file order, values as ReadString gives them.
+    void ReadSectionValues(std::string_view section, StringList& values) const;
+    // The section names, in file order.
+    void ReadSections(StringList& sections) const;
+
+    void EraseSection(std::string_view section);
+    void DeleteKey(std::string_view section, std::string_view key);
+
+    // Writes with owner-only permissions from now on (files that hold PINs or passwords).
+    void SetOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
+
+private:
+    // For reads: a file that cannot be read counts as empty, as the profile functions treat it.
+    std::vector<std::string> ReadLines() const;
+    // For writes: only a missing file counts as empty; any other failure raises, so a file that
+    // could not be read is never replaced. lineBreak receives the file's own line break.
+    std::vector<std::string> ReadLinesForUpdate(std::string& lineBreak) const;
+    void WriteLines(const std::vector<std::string>& lines, const std::string& lineBreak) const;
+
+    std::string fileName_;
+    bool ownerOnly_ = false;
+};
+
+}  // namespace trevolan

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trevolan {
+
+// Turns every "\" into "/".
+std::string NormalizeSeparators(std::string_view path);
+// Appends "/" unless the path already ends in one ("" stays "").
+std::string IncludeTrailingSeparator(std::string_view path);
+// True for a path given as text that names its own root: one starting with "/", with "\\"
+// (a network path) or with a drive letter ("C:\", a leftover of a Windows configuration that
+// simply will not exist). A path starting with a single "\" is relative to the program folder.
+bool IsAbsolutePath(std::string_view path);
+
+// Maps a path given as text (configuration, parameters, templates) onto this system:
+// separators become "/", a relative path or one starting with a single "\" is taken from
+// ProgramFolder(), and when the exact name does not exist the existing file or folder whose
+// components match ignoring case is returned. A path that exists under no spelling comes back
+// mapped but with its spelling unchanged, ready to be created. Never changes the current folder.
+std::string ResolvePath(std::string_view path);
+
+// Finds an existing file or folder whose components match path's ignoring letter case (the exact
+// spelling first, at every component). Returns "" when none exists. path must already use "/".
+std::string FindPathIgnoringCase(std::string_view path);
+
+// The part after the last "/" and the part up to and including it.
+std::string ExtractFileName(std::string_view path);
+std::string ExtractFilePath(std::string_view path);
+
+}  // namespace trevolan
