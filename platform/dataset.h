@@ -50,12 +50,14 @@ struct LinkField {
 //   in Insert or Edit), in insertion order. The view is an index kept by the dataset, never a
 //   copy of the data. A link may pair several fields (a hidden key plus a visible number, so
 //   equal numbers in different masters stay apart): the view matches all of them and an appended
-//   record takes all of them. RecordCount counts the view without an unposted insert. Bof/Eof follow the
-//   class library: First sets Bof, Last sets Eof, Next on the last record sets Eof and stays.
+//   record takes all of them. RecordCount counts the view without an unposted insert. Bof and
+//   Eof follow the class library: First sets Bof, Last sets Eof, Next on the last record sets Eof
+//   and stays there.
 //   When a master's current record changes (navigation, Append/Insert, Post, Cancel, Delete,
 //   Empty, Open/Close) or a caller writes one of its link fields with a different value, every
-//   detail, at every level below, first settles its pending record (while the master still shows the old record, so a
-//   pending detail is never lost) and then moves to the first record of its new view.
+//   detail, at every level below, first settles its pending record (while the master still
+//   shows the old record, so a pending detail is never lost) and then moves to the first record
+//   of its new view.
 //
 // Readers such as the report engine drive the dataset's own cursor (First/Next/Eof, RecNo and
 // SetRecNo to come back to a record) rather than iterate with cursors of their own: moving the

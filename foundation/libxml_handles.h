@@ -1,0 +1,140 @@
+#pragma once
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
+#include <libxml/xpath.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exception.h"
+
+// libxml2 wrapped once: a deleter and a unique_ptr alias per handle type, the one place where
+// the library's errors become our exceptions, and the process-wide set-up that keeps every parse
+// away from the network and from files outside the folders a caller allows.
+namespace trevolan {
+
+struct XmlDocDeleter {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+
+struct XmlNodeDeleter {
+    void operator()(xmlNode* node) const { xmlFreeNode(node); }
+};
+using XmlNodePtr = std::unique_ptr<xmlNode, XmlNodeDeleter>;
+
+struct XmlParserCtxtDeleter {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter>;
+
+struct XmlXPathContextDeleter {
+    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+using XmlXPathContextPtr = std::unique_ptr<xmlXPathContext, XmlXPathContextDeleter>;
+
+struct XmlXPathObjectDeleter {
+    void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+using XmlXPathObjectPtr = std::unique_ptr<xmlXPathObject, XmlXPathObjectDeleter>;
+
+struct XmlSchemaParserCtxtDeleter {
+    void operator()(xmlSchemaParserCtxt* context) const { xmlSchemaFreeParserCtxt(context); }
+};
+using XmlSchemaParserCtxtPtr = std::unique_ptr<xmlSchemaParserCtxt, XmlSchemaParserCtxtDeleter>;
+
+struct XmlSchemaDeleter {
+    void operator()(xmlSchema* schema) const { xmlSchemaFree(schema); }
+};
+using XmlSchemaPtr = std::unique_ptr<xmlSchema, XmlSchemaDeleter>;
+
+struct XmlSchemaValidCtxtDeleter {
+    void operator()(xmlSchemaValidCtxt* context) const { xmlSchemaFreeValidCtxt(context); }
+};
+using XmlSchemaValidCtxtPtr = std::unique_ptr<xmlSchemaValidCtxt, XmlSchemaValidCtxtDeleter>;
+
+struct XmlBufferDeleter {
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
+
+// Strings the library allocates for the caller (xmlNodeGetContent, xmlGetProp, ...).
+struct XmlCharDeleter {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
+
+// A document shared by a wrapper and the nodes selected from it: the nodes keep it alive, so a
+// node never outlives the tree it points into.
+using SharedXmlDoc = std::shared_ptr<xmlDoc>;
+SharedXmlDoc ShareXmlDoc(XmlDocPtr document);
+
+// A failure of the XML library itself rather than of the document's content: a schema that
+// cannot be read or compiled, an XPath expression the library rejects. It stands outside the
+// EvlxException tree, so nothing is logged, and carries the library's own text.
+class XmlLibraryError : public Exception {
+public:
+    explicit XmlLibraryError(std::string message) : Exception(std::move(message)) {}
+    const char* ClassName() const noexcept override { return "XmlLibraryError"; }
+};
+
+// One error or warning as the library reported it.
+struct XmlErrorEntry {
+    std::string message;  // without the library's final line break
+    int line = 0;         // 1-based line in the parsed text, 0 when unknown
+    xmlErrorLevel level = XML_ERR_NONE;
+};
+
+// Receives the structured errors of one libxml2 context, in the order they happen, instead of
+// the library printing them. Install it per context, never globally:
+//   xmlSchemaSetValidStructuredErrors(context, XmlErrorCollector::Receive, &collector);
+class XmlErrorCollector {
+public:
+    static void Receive(void* collector, xmlErrorPtr error);
+
+    const std::vector<XmlErrorEntry>& Entries() const { return entries_; }
+    // Errors and fatal errors only, in order; warnings left out.
+    std::vector<XmlErrorEntry> Errors() const;
+    bool HasErrors() const;
+    void Clear() { entries_.clear(); }
+
+private:
+    std::vector<XmlErrorEntry> entries_;
+};
+
+// The error checker: raises XmlLibraryError "<action>: <first error>" when ok is false or the
+// collector holds an error; the library's last error stands in when the collector is empty.
+void CheckXml(bool ok, std::string_view action, const XmlErrorCollector& errors);
+[[noreturn]] void ThrowXmlLibraryError(std::string_view action, const XmlErrorCollector& errors);
+
+// Runs once per process before any other libxml2 call of ours: initialises the parser and
+// installs the external-entity loader, which refuses every address that is not a local file
+// and, inside an XmlLoadScope, every file outside the scope's folders.
+void InitializeXmlLibrary();
+
+// While alive, the current thread's libxml2 loads (schema includes, imports and location hints)
+// may read only files inside the given folders (absolute, with or without a trailing "/").
+class XmlLoadScope {
+public:
+    explicit XmlLoadScope(std::vector<std::string> allowedFolders);
+    ~XmlLoadScope();
+    XmlLoadScope(const XmlLoadScope&) = delete;
+    XmlLoadScope& operator=(const XmlLoadScope&) = delete;
+
+private:
+    std::vector<std::string> folders_;
+    const std::vector<std::string>* previous_;
+};
+
+// Text the library returns, copied into a string ("" for null).
+std::string XmlText(const xmlChar* text);
+inline const xmlChar* XmlChars(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+}  // namespace trevolan
