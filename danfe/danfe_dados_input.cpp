@@ -1,0 +1,148 @@
+#include "danfe/danfe_dados_input_p.h"
+
+#include <libxml/xmlsave.h>
+
+#include <cstring>
+
+namespace trevolan {
+
+namespace {
+
+bool IsNFeElement(const xmlNode* node, const char* localName) {
+    return node->type == XML_ELEMENT_NODE && node->ns != nullptr &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), localName) == 0 &&
+           std::string_view(reinterpret_cast<const char*>(node->ns->href)) == kNFeNamespace;
+}
+
+// The next node after node in document order, staying inside root.
+const xmlNode* NextInside(const xmlNode* node, const xmlNode* root) {
+    if (node->children != nullptr && node->type == XML_ELEMENT_NODE) return node->children;
+    while (node != root) {
+        if (node->next != nullptr) return node->next;
+        node = node->parent;
+    }
+    return nullptr;
+}
+
+bool DeclaredBetween(const xmlNs* ns, const xmlNode* node, const xmlNode* root) {
+    for (;; node = node->parent) {
+        for (const xmlNs* declared = node->nsDef; declared != nullptr; declared = declared->next) {
+            if (declared == ns) return true;
+        }
+        if (node == root) return false;
+    }
+}
+
+// Whether every namespace used below root is declared below root, except root's own default
+// namespace declared above it. Then the element's text is its plain dump with that one
+// declaration added, which is what a copy into a document of its own gives.
+bool OnlyInheritsItsDefaultNamespace(const xmlNode* root) {
+    const xmlNs* inherited = root->ns;
+    if (inherited != nullptr) {
+        if (inherited->prefix != nullptr) return false;
+        for (const xmlNs* declared = root->nsDef; declared != nullptr; declared = declared->next) {
+            if (declared == inherited || declared->prefix == nullptr) inherited = nullptr;
+        }
+    }
+    for (const xmlNode* node = root; node != nullptr; node = NextInside(node, root)) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        if (node->ns != nullptr && node->ns != inherited &&
+            !DeclaredBetween(node->ns, node, root)) {
+            return false;
+        }
+        for (const xmlAttr* attribute = node->properties; attribute != nullptr;
+             attribute = attribute->next) {
+            if (attribute->ns != nullptr && !DeclaredBetween(attribute->ns, node, root)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string Dump(xmlNode* node) {
+    XmlBufferPtr buffer(xmlBufferCreate());
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
+    if (save == nullptr) throw XmlLibraryError("could not serialise xml");
+    xmlSaveTree(save, node);
+    xmlSaveClose(save);
+    return XmlText(xmlBufferContent(buffer.get()));
+}
+
+}  // namespace
+
+DanfeInput::DanfeInput(std::string_view preparedXml) {
+    xpath_.SetXml(preparedXml);
+    xpath_.AddNameSpace(kNFeNamespaceBinding);
+    xpath_.SelectNodes(".//kvt:infNFe");
+    infNFe_ = xpath_.GetSelectedNodes();
+}
+
+XmlNode DanfeInput::Note(NoteKind kind, int index) {
+    if (index < 0) return XmlNode();
+    if (kind == NoteKind::InfNFe) return infNFe_.Item(static_cast<std::size_t>(index));
+    if (!nfeProc_) {
+        xpath_.SelectNodes(".//kvt:nfeProc");
+        nfeProc_ = xpath_.GetSelectedNodes();
+    }
+    return nfeProc_->Item(static_cast<std::size_t>(index));
+}
+
+const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {
+    static const TaggedText none{std::string_view()};
+    const XmlNode note = Note(kind, index);
+    if (!note) return none;
+    auto& entries = kind == NoteKind::InfNFe ? infNFeEntries_ : nfeProcEntries_;
+    const auto slot = static_cast<std::size_t>(index);
+    if (entries.size() <= slot) entries.resize(slot + 1);
+    if (!entries[slot]) entries[slot] = std::make_unique<NoteEntry>(ElementText(note));
+    return entries[slot]->tags;
+}
+
+std::string DanfeInput::ElementText(const XmlNode& element) {
+    xmlNode* node = element.Raw();
+    if (node == nullptr || node->type != XML_ELEMENT_NODE ||
+        !OnlyInheritsItsDefaultNamespace(node)) {
+        return element.Xml();
+    }
+    std::string text = Dump(node);
+    bool declaredHere = node->ns == nullptr;
+    for (const xmlNs* declared = node->nsDef; declared != nullptr; declared = declared->next) {
+        if (declared->prefix == nullptr) declaredHere = true;
+    }
+    if (!declaredHere) {
+        // The dump starts with "<" and the element's name.
+        const std::size_t afterName = 1 + std::strlen(reinterpret_cast<const char*>(node->name));
+        text.insert(afterName, " xmlns=\"" + XmlText(node->ns->href) + "\"");
+    }
+    return text;
+}
+
+std::string DanfeInput::FirstInfNFeId(const XmlNode& element) {
+    const xmlNode* root = element.Raw();
+    for (const xmlNode* node = root; node != nullptr; node = NextInside(node, root)) {
+        if (!IsNFeElement(node, "infNFe")) continue;
+        // An Id with a namespace prefix is another attribute than the one XPath's @Id selects.
+        for (const xmlAttr* attribute = node->properties; attribute != nullptr;
+             attribute = attribute->next) {
+            if (attribute->ns == nullptr &&
+                std::strcmp(reinterpret_cast<const char*>(attribute->name), "Id") == 0) {
+                return XmlNode(element.Document(),
+                               reinterpret_cast<xmlNode*>(const_cast<xmlAttr*>(attribute)))
+                    .Text();
+            }
+        }
+    }
+    return "";
+}
+
+std::vector<XmlNode> DanfeInput::Items(const XmlNode& infNFe) {
+    std::vector<XmlNode> items;
+    if (!infNFe) return items;
+    for (xmlNode* child = infNFe.Raw()->children; child != nullptr; child = child->next) {
+        if (IsNFeElement(child, "det")) items.emplace_back(infNFe.Document(), child);
+    }
+    return items;
+}
+
+}  // namespace trevolan

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "danfe/danfe_dados.h"
+#include "danfe/danfe_dados_tags_p.h"
+#include "foundation/xml_node.h"
+#include "foundation/xpath.h"
+
+namespace trevolan {
+
+// The prepared input of one fill, parsed once: the readers take every note, item and check
+// from this one document instead of parsing the whole input again for each of them, and each
+// note is serialised and indexed once however many steps read it.
+class DanfeInput {
+public:
+    // Raises the XML layer's "could not load xml" failure when the text is not well-formed.
+    explicit DanfeInput(std::string_view preparedXml);
+    DanfeInput(const DanfeInput&) = delete;
+    DanfeInput& operator=(const DanfeInput&) = delete;
+
+    // The infNFe elements, as ".//kvt:infNFe" selects them.
+    int NoteCount() const { return static_cast<int>(infNFe_.Length()); }
+    // Element index (0-based) of ".//kvt:infNFe" or ".//kvt:nfeProc"; null when there is none.
+    XmlNode Note(NoteKind kind, int index);
+    // The text of that element with the namespace declarations it inherits, indexed for tag
+    // reads; an empty text when there is no such element.
+    const TaggedText& NoteTags(NoteKind kind, int index);
+
+    // An element serialised on its own, with the declarations of the namespaces it inherits, as
+    // XmlNode::Xml writes it.
+    static std::string ElementText(const XmlNode& element);
+    // The Id of the first infNFe at or below the element, "" when there is none.
+    static std::string FirstInfNFeId(const XmlNode& element);
+    // The det children of an infNFe element, in document order.
+    static std::vector<XmlNode> Items(const XmlNode& infNFe);
+
+private:
+    struct NoteEntry {
+        explicit NoteEntry(std::string noteText) : text(std::move(noteText)), tags(text) {}
+        std::string text;
+        TaggedText tags;
+    };
+
+    TvlxXPath xpath_;
+    XmlNodeList infNFe_;
+    std::optional<XmlNodeList> nfeProc_;
+    std::vector<std::unique_ptr<NoteEntry>> infNFeEntries_;
+    std::vector<std::unique_ptr<NoteEntry>> nfeProcEntries_;
+};
+
+}  // namespace trevolan

@@ -1,0 +1,209 @@
+#include "danfe/danfe_dados_section_p.h"
+
+#include <utility>
+#include <vector>
+
+#include "foundation/entities.h"
+#include "foundation/xml_document.h"
+#include "platform/text.h"
+
+namespace trevolan {
+
+namespace {
+
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+bool IsNameCharacter(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The code point of a well-formed UTF-8 sequence at position, advancing it; 0 when malformed.
+char32_t DecodeUtf8(std::string_view text, std::size_t& position) {
+    const auto lead = static_cast<unsigned char>(text[position]);
+    int length = 0;
+    char32_t code = 0;
+    if (lead < 0x80) {
+        length = 1;
+        code = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (position + length > text.size()) return 0;
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[position + i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kMinimum[length]) return 0;
+    position += length;
+    return code;
+}
+
+// The character of a reference the parser decodes by itself ("&lt;", "&#233;", "&#xE9;"),
+// appended to out; false for anything else (named entities would need a DTD).
+bool DecodeReference(std::string_view reference, std::string& out) {
+    static constexpr std::pair<std::string_view, char> kPredefined[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [name, character] : kPredefined) {
+        if (reference == name) {
+            out += character;
+            return true;
+        }
+    }
+    if (reference.size() < 2 || reference.front() != '#') return false;
+    const bool hexadecimal = reference[1] == 'x';
+    const std::string_view digits = reference.substr(hexadecimal ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) return false;
+    char32_t code = 0;
+    for (const char c : digits) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (hexadecimal && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (hexadecimal && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return false;
+        code = code * (hexadecimal ? 16 : 10) + static_cast<char32_t>(digit);
+    }
+    if (!IsXmlCharacter(code)) return false;
+    AppendUtf8(out, code);
+    return true;
+}
+
+// Replaces delimiter by a carriage return in the character data below node.
+void ReplaceInCharacterData(xmlNode* node, std::string_view delimiter) {
+    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            const std::string content = XmlText(child->content);
+            if (content.find(delimiter) == std::string::npos) continue;
+            xmlNodeSetContent(child, XmlChars(ReplaceAll(content, delimiter, "\r")));
+        } else if (child->type == XML_ELEMENT_NODE) {
+            ReplaceInCharacterData(child, delimiter);
+        }
+    }
+}
+
+}  // namespace
+
+std::string ParsedSectionText(std::string_view tag, std::string_view value,
+                              std::string_view lineDelimiter) {
+    std::string wrapped;
+    wrapped.reserve(value.size() + 2 * tag.size() + 5);
+    wrapped.append("<").append(tag).append(">").append(value);
+    wrapped.append("</").append(tag).append(">");
+
+    TvlxCustomXML section;
+    if (!section.LoadXml(wrapped)) return "";
+    const XmlNode root = section.DocumentElement();
+    if (!lineDelimiter.empty()) ReplaceInCharacterData(root.Raw(), lineDelimiter);
+    std::string result = root.Xml();
+    TvlxEscUn::unescape(result);
+    return result;
+}
+
+std::optional<std::string> ScannedSectionText(std::string_view tag, std::string_view value,
+                                              std::string_view lineDelimiter) {
+    if (value.empty()) return "<" + std::string(tag) + "/>";
+    std::string result;
+    result.reserve(value.size() + 2 * tag.size() + 5);
+    result.append("<").append(tag).append(">");
+
+    std::vector<std::string_view> open;
+    std::string text;        // the character data since the last tag, decoded
+    bool onlyBlanks = true;  // and written with nothing but raw blanks
+    const auto flushText = [&]() -> bool {
+        if (text.empty()) return true;
+        // The parser drops blank-only text between tags in some places and keeps it in others.
+        if (onlyBlanks) return false;
+        result += lineDelimiter.empty() ? text : ReplaceAll(text, lineDelimiter, "\r");
+        text.clear();
+        onlyBlanks = true;
+        return true;
+    };
+
+    std::size_t position = 0;
+    while (position < value.size()) {
+        const char c = value[position];
+        if (c == '<') {
+            if (!flushText()) return std::nullopt;
+            const bool closing = position + 1 < value.size() && value[position + 1] == '/';
+            const std::size_t nameStart = position + (closing ? 2 : 1);
+            std::size_t nameEnd = nameStart;
+            if (nameEnd >= value.size() || !IsNameStart(value[nameEnd])) return std::nullopt;
+            while (nameEnd < value.size() && IsNameCharacter(value[nameEnd])) ++nameEnd;
+            const std::string_view name = value.substr(nameStart, nameEnd - nameStart);
+            if (closing) {
+                if (nameEnd >= value.size() || value[nameEnd] != '>') return std::nullopt;
+                if (open.empty() || open.back() != name) return std::nullopt;
+                open.pop_back();
+                result.append("</").append(name).append(">");
+                position = nameEnd + 1;
+                continue;
+            }
+            if (value.substr(nameEnd, 2) == "/>") {
+                result.append("<").append(name).append("/>");
+                position = nameEnd + 2;
+                continue;
+            }
+            if (nameEnd >= value.size() || value[nameEnd] != '>') return std::nullopt;
+            // "<a></a>" comes back from the parser as "<a/>".
+            const std::size_t after = nameEnd + 1;
+            if (value.substr(after, 2) == "</" && value.substr(after + 2, name.size()) == name &&
+                value.substr(after + 2 + name.size(), 1) == ">") {
+                result.append("<").append(name).append("/>");
+                position = after + 3 + name.size();
+                continue;
+            }
+            result.append("<").append(name).append(">");
+            open.push_back(name);
+            position = after;
+        } else if (c == '&') {
+            const std::size_t semicolon = value.find(';', position);
+            if (semicolon == std::string_view::npos) return std::nullopt;
+            if (!DecodeReference(value.substr(position + 1, semicolon - position - 1), text)) {
+                return std::nullopt;
+            }
+            onlyBlanks = false;
+            position = semicolon + 1;
+        } else {
+            // A raw carriage return is a line end the parser rewrites; "]]>" may not stand in text.
+            if (c == '\r') return std::nullopt;
+            if (c == '>' && position >= 2 && value.substr(position - 2, 2) == "]]") {
+                return std::nullopt;
+            }
+            const std::size_t start = position;
+            const char32_t code = DecodeUtf8(value, position);
+            if (!IsXmlCharacter(code)) return std::nullopt;
+            text.append(value.substr(start, position - start));
+            if (!IsBlank(c)) onlyBlanks = false;
+        }
+    }
+    if (!flushText() || !open.empty()) return std::nullopt;
+    result.append("</").append(tag).append(">");
+    return result;
+}
+
+std::string SectionText(std::string_view tag, std::string_view value,
+                        std::string_view lineDelimiter) {
+    if (std::optional<std::string> scanned = ScannedSectionText(tag, value, lineDelimiter)) {
+        return std::move(*scanned);
+    }
+    return ParsedSectionText(tag, value, lineDelimiter);
+}
+
+}  // namespace trevolan

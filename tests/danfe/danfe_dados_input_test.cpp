@@ -1,0 +1,75 @@
+#include "danfe/danfe_dados_input_p.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "danfe/danfe_dados_tags_p.h"
+#include "danfe/danfe_values.h"
+#include "danfe_test_support.h"
+#include "foundation/tag_value.h"
+
+namespace trevolan::testing {
+namespace {
+
+// The index must read exactly what ExtraiValorTag reads, quirks included.
+TEST(TaggedTextTest, ReadsWhatExtraiValorTagReads) {
+    const std::string_view texts[] = {
+        "<a>1</a><b>2</b><a>3</a>",
+        "</a><a>late start</a>",
+        "<a x=\"1\">attributes</a>",
+        "no start tag</a>",
+        "<a>no end tag",
+        "<<a>double</a>",
+        "<a/><a>after empty</a>",
+        "<pr:a>prefixed</pr:a><a>plain</a>",
+        "<a>ã&amp;</a>",
+        "",
+    };
+    for (const std::string_view text : texts) {
+        const TaggedText tags(text);
+        for (const char* tag : {"a", "b", "pr:a", "c"}) {
+            EXPECT_EQ(tags.Value(tag), ExtraiValorTag(tag, text)) << text << " / " << tag;
+        }
+    }
+    const std::string note = AuthorisedNote();
+    const TaggedText tags(note);
+    for (const char* tag : {"ide", "tpEmis", "xNome", "CST", "vBC", "nProt", "Signature", "infNFe",
+                            "NFe", "dup", "vol", "missing"}) {
+        EXPECT_EQ(tags.Value(tag), ExtraiValorTag(tag, note)) << tag;
+    }
+    EXPECT_EQ(tags.Decoded("xNome"), "Calçados São João & Filhos Ltda");
+    EXPECT_EQ(tags.StartOf("transp"), note.find("<transp>"));
+    EXPECT_EQ(tags.EndOf("transp"), note.find("</transp>"));
+    EXPECT_EQ(tags.StartOf("missing"), std::string_view::npos);
+}
+
+// Elements are written as a copy into a document of their own would write them.
+TEST(DanfeInputTest, ElementTextEqualsTheStandaloneSerialisation) {
+    const std::string input =
+        "<root xmlns:p=\"urn:p\">" + RemoveXmlDeclarations(AuthorisedNote()) +
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\">"
+        "<det nItem=\"1\"><p:x>prefix from above</p:x></det>"
+        "<det nItem=\"2\" p:flag=\"1\">attribute from above</det></infNFe></NFe></root>";
+    DanfeInput parsed(input);
+    ASSERT_EQ(parsed.NoteCount(), 2);
+    for (int index = 0; index < 2; ++index) {
+        const XmlNode infNFe = parsed.Note(NoteKind::InfNFe, index);
+        EXPECT_EQ(DanfeInput::ElementText(infNFe), infNFe.Xml());
+        for (const XmlNode& det : DanfeInput::Items(infNFe)) {
+            EXPECT_EQ(DanfeInput::ElementText(det), det.Xml());
+        }
+    }
+    const XmlNode nfeProc = parsed.Note(NoteKind::NfeProc, 0);
+    EXPECT_EQ(DanfeInput::ElementText(nfeProc), nfeProc.Xml());
+    EXPECT_TRUE(parsed.Note(NoteKind::NfeProc, 1).IsNull());
+    EXPECT_EQ(parsed.NoteTags(NoteKind::NfeProc, 1).Text(), "");
+    EXPECT_EQ(parsed.NoteTags(NoteKind::InfNFe, 0).Text(), parsed.Note(NoteKind::InfNFe, 0).Xml());
+    EXPECT_EQ(DanfeInput::FirstInfNFeId(nfeProc),
+              "NFe35110911222333000181550010000001231000001236");
+    EXPECT_EQ(DanfeInput::FirstInfNFeId(parsed.Note(NoteKind::InfNFe, 1)), "NFe1");
+    EXPECT_EQ(DanfeInput::FirstInfNFeId(XmlNode()), "");
+}
+
+}  // namespace
+}  // namespace trevolan::testing
