@@ -1,0 +1,50 @@
+#include "report/gui/qt_front_end.h"
+
+#include "platform/user_interface.h"
+#include "report/gui/designer_window.h"
+#include "report/gui/gui_application.h"
+#include "report/gui/preview_window.h"
+#include "report/gui/print_dialog.h"
+#include "report/gui/qt_user_interface.h"
+#include "report/report.h"
+
+namespace trevolan::report::gui {
+
+void QtFrontEnd::ShowPreview(Report& report, std::shared_ptr<const Document> document) {
+    const OutputSettings& output = report.Output();
+    PrintRequest request;
+    request.printerName = output.printerName;
+    request.copies = output.copies;
+    request.showPrintDialog = output.showPrintDialog;
+    if (!document->Info().title.empty()) {
+        request.jobTitle = document->Info().title;
+    }
+    PreviewWindow::ShowModal(std::move(document), std::move(request),
+                             report.Template().settings.previewMaximized);
+}
+
+void QtFrontEnd::ShowDesigner(Report& report) {
+    // The report does not tell which file its template came from, so the designer asks for a
+    // file name on the first save.
+    DesignerWindow::ShowModal(report.Template(), std::string(), &report.Pipelines(),
+                              Report::SharedMeasurer());
+}
+
+std::optional<PrintChoice> QtFrontEnd::Ask(const std::vector<PrinterDestination>& destinations,
+                                           const PrintChoice& proposal) {
+    return PrintDialogWindow::Ask(destinations, proposal);
+}
+
+bool QtFrontEnd::Install() {
+    if (GuiApplication::Ensure() == nullptr) {
+        return false;
+    }
+    static QtFrontEnd frontEnd;
+    static QtUserInterface userInterface;
+    SetUserInterface(&userInterface);
+    RegisterFrontEnd(&frontEnd);
+    RegisterPrintDialog(&frontEnd);
+    return true;
+}
+
+}  // namespace trevolan::report::gui

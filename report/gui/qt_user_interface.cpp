@@ -1,0 +1,77 @@
+#include "report/gui/qt_user_interface.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace trevolan::report::gui {
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Boxes show the text as it is: line breaks of any convention become lines, and nothing in the
+// text is taken as markup.
+void ShowBox(QMessageBox::Icon icon, const std::string& text) {
+    QString shown = FromUtf8(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), shown, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::optional<std::string> ChosenPath(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+}  // namespace
+
+void QtUserInterface::ShowInformation(const std::string& text) {
+    ShowBox(QMessageBox::Information, text);
+}
+
+void QtUserInterface::ShowError(const std::string& text) { ShowBox(QMessageBox::Critical, text); }
+
+std::optional<std::string> QtUserInterface::AskSaveFileName(const std::string& title,
+                                                            const std::string& defaultName,
+                                                            const std::string& filter) {
+    QFileDialog dialog(QApplication::activeWindow(), FromUtf8(title));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (QString filters = NameFilters(filter); !filters.isEmpty()) {
+        dialog.setNameFilters(filters.split(QLatin1String(";;")));
+    }
+    if (!defaultName.empty()) {
+        dialog.selectFile(FromUtf8(defaultName));
+    }
+    return ChosenPath(dialog);
+}
+
+std::optional<std::string> QtUserInterface::AskFolder(const std::string& title) {
+    QFileDialog dialog(QApplication::activeWindow(), FromUtf8(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return ChosenPath(dialog);
+}
+
+QString QtUserInterface::NameFilters(const std::string& filter) {
+    QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype index = 0; index + 1 < parts.size(); index += 2) {
+        QString patterns = parts[index + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[index] + QLatin1String(" (") + patterns.simplified() + QLatin1Char(')');
+    }
+    return filters.join(QLatin1String(";;"));
+}
+
+}  // namespace trevolan::report::gui

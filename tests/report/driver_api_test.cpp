@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "danfe_shape_data.h"
+#include "fixtures/test_support.h"
+#include "platform/file_io.h"
+#include "report/report.h"
+#include "report/report_error.h"
+#include "report/template_reader.h"
+#include "report/template_writer.h"
+#include "report_fixtures.h"
+
+namespace trevolan::report {
+namespace {
+
+using report::testing::MakeDanfeShapeData;
+using report::testing::TemplatesFolder;
+using trevolan::testing::ProgramFolderOverride;
+using trevolan::testing::TemporaryFolder;
+
+std::string ToolOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char buffer[4096];
+    std::size_t read;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, read);
+    }
+    ::pclose(pipe);
+    return output;
+}
+
+bool HasPopplerTools() { return !ToolOutput("command -v pdftotext pdfinfo").empty(); }
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ReportError& error) {
+        return error.Message();
+    }
+    return "";
+}
+
+class RecordingFrontEnd : public FrontEnd {
+public:
+    void ShowPreview(Report& report, std::shared_ptr<const Document> document) override {
+        previewed = document;
+        previewCopies = report.Output().copies;
+    }
+    void ShowDesigner(Report& report) override { designed = &report; }
+
+    std::shared_ptr<const Document> previewed;
+    int previewCopies = 0;
+    Report* designed = nullptr;
+};
+
+class RecordingScreen : public ScreenTarget {
+public:
+    void ShowDocument(std::shared_ptr<const Document> document) override { shown = document; }
+    std::shared_ptr<const Document> shown;
+};
+
+class DriverApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_ = MakeDanfeShapeData({3}, 2);
+        report_.LoadTemplate(TemplatesFolder() + "danfe_shape.rtm");
+        data_.Bind(report_);
+    }
+    void TearDown() override { RegisterFrontEnd(nullptr); }
+
+    report::testing::DanfeShapeData data_;
+    Report report_;
+};
+
+TEST_F(DriverApiTest, OutputSettingsStartAsTheTemplateHasThemAndTakeOverrides) {
+    const OutputSettings& output = report_.Output();
+    EXPECT_EQ(output.device, DeviceType::Screen);
+    EXPECT_EQ(output.copies, 2);
+    EXPECT_TRUE(output.printerName.empty());
+    EXPECT_TRUE(output.showPrintDialog);
+    report_.SetDevice(DeviceType::Printer);
+    report_.SetCopies(3);
+    report_.SetPrinterName("Fila");
+    report_.SetShowPrintDialog(false);
+    report_.SetPdfFileName("/tmp/x.pdf");
+    EXPECT_EQ(output.device, DeviceType::Printer);
+    EXPECT_EQ(output.copies, 3);
+    EXPECT_EQ(output.printerName, "Fila");
+    EXPECT_FALSE(output.showPrintDialog);
+    EXPECT_EQ(output.pdfFileName, "/tmp/x.pdf");
+    // Loading the template again starts over from its settings.
+    report_.LoadTemplate(TemplatesFolder() + "danfe_shape.rtm");
+    EXPECT_EQ(report_.Output().copies, 2);
+    EXPECT_EQ(report_.Output().device, DeviceType::Screen);
+}
+
+TEST_F(DriverApiTest, PdfDeviceWritesTheDocument) {
+    if (!HasPopplerTools()) {
+        GTEST_SKIP() << "pdftotext and pdfinfo are not installed";
+    }
+    TemporaryFolder folder;
+    std::string path = folder.Path() + "danfe.pdf";
+    report_.SetDevice(DeviceType::Pdf);
+    report_.SetPdfFileName(path);
+    report_.Print();
+    EXPECT_NE(ToolOutput("pdfinfo '" + path + "'").find("Pages:           1"), std::string::npos);
+    std::string text = ToolOutput("pdftotext -layout '" + path + "' -");
+    for (const char* expected : {"DANFE", "PRODUTO DE TESTE NUMERO 3", "000.001.000", "1/1",
+                                 "DESTINATÁRIO/REMETENTE", "12.345.678/0001-95"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+}
+
+TEST_F(DriverApiTest, ScreenGoesToTheAttachedTargetOrThePreviewWindow) {
+    EXPECT_NE(MessageOf([&] { report_.Print(); }).find("needs a window"), std::string::npos);
+
+    RecordingFrontEnd frontEnd;
+    RegisterFrontEnd(&frontEnd);
+    report_.Print();
+    ASSERT_NE(frontEnd.previewed, nullptr);
+    EXPECT_EQ(frontEnd.previewed->PageCount(), 1u);
+    EXPECT_EQ(frontEnd.previewCopies, 2);
+
+    RecordingScreen screen;
+    report_.AttachScreenTarget(&screen);
+    frontEnd.previewed.reset();
+    report_.Print();
+    EXPECT_NE(screen.shown, nullptr);
+    EXPECT_EQ(frontEnd.previewed, nullptr);
+
+    report_.ShowDesigner();
+    EXPECT_EQ(frontEnd.designed, &report_);
+    RegisterFrontEnd(nullptr);
+    EXPECT_NE(MessageOf([&] { report_.ShowDesigner(); }).find("designer needs a window"),
+              std::string::npos);
+}
+
+TEST_F(DriverApiTest, FindsElementsByNameAndPutsPicturesOnlyIntoItsOwnImages) {
+    const Element* logo = report_.FindElement("PPIMAGE1");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->name, "ppImage1");
+    EXPECT_EQ(report_.FindElement("nada"), nullptr);
+
+    TemporaryFolder folder;
+    std::string picture = folder.Write("logo.png", report::testing::PngBytes(40, 26));
+    report_.SetPictureFromFile(*logo, picture);
+    std::shared_ptr<const Document> document = report_.Render();
+    int images = 0;
+    for (const DisplayItem& item : document->Pages()[0].items) {
+        images += std::holds_alternative<Image>(item) ? 1 : 0;
+    }
+    EXPECT_EQ(images, 1);
+
+    EXPECT_NE(MessageOf([&] {
+                  report_.SetPictureFromFile(*logo, folder.Path() + "none.png");
+              }).find(folder.Path() + "none.png"),
+              std::string::npos);
+    Element stranger(ElementKind::Image, "ppImage1", {});
+    EXPECT_NE(MessageOf([&] {
+                  report_.SetPictureFromFile(stranger, picture);
+              }).find("not part of this report"),
+              std::string::npos);
+}
+
+TEST(DriverApiFailureTest, FailuresNameWhatFailed) {
+    Report report;
+    EXPECT_NE(MessageOf([&] { report.Render(); }).find("no template"), std::string::npos);
+    TemporaryFolder folder;
+    std::string missing = folder.Path() + "missing.rtm";
+    EXPECT_NE(MessageOf([&] { report.LoadTemplate(missing); }).find(missing), std::string::npos);
+    std::string bad = folder.Write("bad.rtm", "<Report/>");
+    EXPECT_NE(MessageOf([&] { report.LoadTemplate(bad); }).find(bad), std::string::npos);
+
+    report.LoadTemplate(TemplatesFolder() + "bindings.rtm");
+    report.SetDevice(DeviceType::Pdf);
+    EXPECT_NE(MessageOf([&] { report.Print(); }).find("No PDF file"), std::string::npos);
+    std::string blocked = folder.Write("plain", "x") + "/out.pdf";
+    EXPECT_NE(MessageOf([&] { report.WritePdf(blocked); }).find(blocked), std::string::npos);
+}
+
+TEST(DriverApiFailureTest, TemplatePathsMayUseBackslashesAndAnyCaseUnderTheProgramFolder) {
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder.Path() + "Templates/Danfe");
+    std::filesystem::copy_file(TemplatesFolder() + "bindings.rtm",
+                               folder.Path() + "Templates/Danfe/Retrato.rtm");
+    ProgramFolderOverride programFolder(folder.Path());
+    Report report;
+    report.LoadTemplate("templates\\DANFE\\retrato.rtm");
+    EXPECT_EQ(report.Template().mainPipeline, "Dados");
+}
+
+TEST(DriverApiFailureTest, TemplatesAreReadOnceAndAgainWhenTheFileChanges) {
+    TemporaryFolder folder;
+    std::string path = folder.Path() + "cached.rtm";
+    ReportTemplate first = TemplateReader::ReadFile(TemplatesFolder() + "bindings.rtm");
+    TemplateWriter::WriteFile(first, path);
+    Report one;
+    Report two;
+    one.LoadTemplate(path);
+    two.LoadTemplate(path);
+    EXPECT_EQ(&one.Template(), &two.Template());
+
+    first.mainPipeline = "Outro";
+    first.detail.heightMm = 31;
+    TemplateWriter::WriteFile(first, path);
+    two.LoadTemplate(path);
+    EXPECT_EQ(two.Template().mainPipeline, "Outro");
+    EXPECT_EQ(one.Template().mainPipeline, "Dados");
+}
+
+}  // namespace
+}  // namespace trevolan::report

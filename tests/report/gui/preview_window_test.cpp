@@ -1,0 +1,193 @@
+#include "report/gui/preview_window.h"
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <cstdlib>
+
+#include "fixtures/cups_scheduler.h"
+#include "gui_test_support.h"
+#include "platform/user_interface.h"
+#include "report/gui/preview_widget.h"
+#include "report/gui/print_dialog.h"
+#include "report/gui/qt_front_end.h"
+#include "report/gui/qt_user_interface.h"
+#include "report/report.h"
+
+namespace trevolan::report::gui {
+namespace {
+
+void Trigger(QWidget& window, const char* action) {
+    auto* found = window.findChild<QAction*>(QLatin1String(action));
+    ASSERT_NE(found, nullptr) << action;
+    found->trigger();
+}
+
+class PreviewWindowTest : public testing::QtTest {};
+
+TEST_F(PreviewWindowTest, RegistersTheQtServicesAndWindows) {
+    ASSERT_TRUE(QtFrontEnd::Install());
+    EXPECT_NE(dynamic_cast<QtFrontEnd*>(RegisteredFrontEnd()), nullptr);
+    EXPECT_NE(dynamic_cast<QtFrontEnd*>(RegisteredPrintDialog()), nullptr);
+    EXPECT_NE(dynamic_cast<QtUserInterface*>(&CurrentUserInterface()), nullptr);
+}
+
+// The report's screen output opens the modal window, which navigates, zooms and closes.
+TEST_F(PreviewWindowTest, OpensFromTheReportsScreenOutputNavigatesAndClosesFromATimer) {
+    ASSERT_TRUE(QtFrontEnd::Install());
+    std::unique_ptr<Dataset> notes = testing::NotesDataset();
+    Report report;
+    report.SetTemplate(testing::NotesTemplate());
+    report.BindPipeline("Dados", *notes);
+    report.SetDevice(DeviceType::Screen);
+
+    bool seen = false;
+    testing::WhenModalOpens<PreviewWindow>([&](PreviewWindow& window) {
+        seen = true;
+        EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+        PreviewWidget& preview = window.Preview();
+        EXPECT_EQ(preview.PageCount(), 3);
+        EXPECT_EQ(window.PageText(), QStringLiteral("Página 1 de 3"));
+        Trigger(window, "nextPage");
+        EXPECT_EQ(window.PageText(), QStringLiteral("Página 2 de 3"));
+        Trigger(window, "lastPage");
+        EXPECT_EQ(window.PageText(), QStringLiteral("Página 3 de 3"));
+        Trigger(window, "priorPage");
+        Trigger(window, "firstPage");
+        EXPECT_EQ(preview.AbsolutePageNo(), 1);
+        window.findChild<QSpinBox*>(QStringLiteral("pageNumber"))->setValue(3);
+        EXPECT_EQ(preview.AbsolutePageNo(), 3);
+
+        Trigger(window, "zoom100");
+        EXPECT_EQ(preview.ZoomPercentage(), 100);
+        Trigger(window, "zoomIn");
+        EXPECT_EQ(preview.ZoomPercentage(), 110);
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("zoom"))->text(),
+                  QStringLiteral("110%"));
+        Trigger(window, "zoomOut");
+        Trigger(window, "zoomOut");
+        EXPECT_EQ(preview.ZoomPercentage(), 90);
+        Trigger(window, "pageWidth");
+        EXPECT_EQ(preview.Zoom(), ZoomSetting::PageWidth);
+        Trigger(window, "wholePage");
+        EXPECT_EQ(preview.Zoom(), ZoomSetting::WholePage);
+
+        // The outline names each note; choosing one shows its page.
+        QTreeWidget* outline = window.OutlinePanel();
+        if (outline != nullptr) {
+            QList<QTreeWidgetItem*> second =
+                outline->findItems(QStringLiteral("Nota 000.001.235"), Qt::MatchRecursive);
+            EXPECT_EQ(second.size(), 1);
+            if (!second.isEmpty()) {
+                emit outline->itemClicked(second.front(), 0);
+                EXPECT_EQ(preview.AbsolutePageNo(), 2);
+            }
+        } else {
+            ADD_FAILURE() << "the outline panel is missing";
+        }
+        Trigger(window, "close");
+    });
+    report.Print();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(PreviewWindowTest, NoOutlinePanelWithoutAnOutline) {
+    DocumentBuilder builder({200, 300}, TextMeasurer::Create());
+    builder.AddPage();
+    PreviewWindow window(builder.Finish(), PrintRequest{});
+    EXPECT_EQ(window.OutlinePanel(), nullptr);
+    EXPECT_EQ(window.PageText(), QStringLiteral("Página 1 de 1"));
+}
+
+class PreviewWindowPrintTest : public testing::QtTest {
+protected:
+    static void SetUpTestSuite() {
+        ::unsetenv("LPDEST");
+        ::unsetenv("PRINTER");
+        scheduler_ = std::make_unique<trevolan::testing::CupsScheduler>(
+            std::vector<trevolan::testing::CupsQueue>{{"Arquivo", true}, {"Outra", false}});
+    }
+    static void TearDownTestSuite() {
+        cupsSetServer(nullptr);
+        scheduler_.reset();
+    }
+    void SetUp() override {
+        if (!scheduler_->Running()) {
+            GTEST_SKIP() << "no CUPS scheduler for the test: " << scheduler_->Problem();
+        }
+        cupsSetServer(scheduler_->SocketPath().c_str());
+        ASSERT_TRUE(QtFrontEnd::Install());
+    }
+
+    static std::unique_ptr<trevolan::testing::CupsScheduler> scheduler_;
+};
+
+std::unique_ptr<trevolan::testing::CupsScheduler> PreviewWindowPrintTest::scheduler_;
+
+// The print button prints with the report's printer and copies; without a printer the dialog
+// chooses, and a cancelled dialog prints nothing.
+TEST_F(PreviewWindowPrintTest, PrintButtonUsesTheReportsSettingsAndTheDialog) {
+    std::shared_ptr<const Document> document = testing::NumberedPages(2);
+    int jobs = scheduler_->JobCount();
+
+    PreviewWindow named(document, PrintRequest{"Outra", 3, true, "Notas"});
+    QPointer<QTimer> unexpected =
+        testing::WhenModalOpens<PrintDialogWindow>([](PrintDialogWindow& dialog) {
+            ADD_FAILURE() << "a named printer asked for the dialog";
+            dialog.reject();
+        });
+    Trigger(named, "print");
+    delete unexpected.data();
+    ASSERT_EQ(scheduler_->JobCount(), jobs + 1);
+    trevolan::testing::CupsJob job = scheduler_->FinishedJob(jobs + 1);
+    EXPECT_EQ(job.printer, "Outra");
+    EXPECT_EQ(job.copies, 3);
+
+    PreviewWindow chosen(document, PrintRequest{"", 2, true, "Notas"});
+    testing::WhenModalOpens<PrintDialogWindow>([](PrintDialogWindow& dialog) {
+        auto* printers = dialog.findChild<QListWidget*>(QStringLiteral("printers"));
+        auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"));
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Imprimir"));
+        if (printers->count() != 2) {
+            ADD_FAILURE() << "the dialog lists " << printers->count() << " printers";
+            dialog.reject();
+            return;
+        }
+        EXPECT_EQ(dialog.Choice(), (PrintChoice{"Arquivo", 2}));
+        EXPECT_TRUE(printers->currentItem()->text().contains(QStringLiteral("(padrão)")));
+        printers->setCurrentRow(printers->currentRow() == 0 ? 1 : 0);
+        copies->setValue(4);
+        dialog.accept();
+    });
+    Trigger(chosen, "print");
+    ASSERT_EQ(scheduler_->JobCount(), jobs + 2);
+    job = scheduler_->FinishedJob(jobs + 2);
+    EXPECT_EQ(job.printer, "Outra");
+    EXPECT_EQ(job.copies, 4);
+
+    testing::WhenModalOpens<PrintDialogWindow>([](PrintDialogWindow& dialog) { dialog.reject(); });
+    Trigger(chosen, "print");
+    EXPECT_EQ(scheduler_->JobCount(), jobs + 2);
+}
+
+TEST_F(PreviewWindowPrintTest, PrintFailuresReachTheUser) {
+    PreviewWindow window(testing::NumberedPages(1), PrintRequest{"Inexistente", 1, false, "Notas"});
+    QString shown;
+    testing::WhenModalOpens<QMessageBox>([&shown](QMessageBox& box) {
+        shown = box.text();
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        box.button(QMessageBox::Ok)->click();
+    });
+    Trigger(window, "print");
+    EXPECT_TRUE(shown.contains(QStringLiteral("Inexistente"))) << shown.toStdString();
+}
+
+}  // namespace
+}  // namespace trevolan::report::gui

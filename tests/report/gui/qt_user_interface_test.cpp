@@ -1,0 +1,102 @@
+#include "report/gui/qt_user_interface.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <filesystem>
+
+#include "fixtures/test_support.h"
+#include "gui_test_support.h"
+
+namespace trevolan::report::gui {
+namespace {
+
+class QtUserInterfaceTest : public testing::QtTest {
+protected:
+    QtUserInterface services_;
+    trevolan::testing::TemporaryFolder folder_;
+};
+
+TEST_F(QtUserInterfaceTest, BoxesShowTheirIconTextAndOneOkButtonAndCloseFromATimer) {
+    struct Case {
+        void (QtUserInterface::*show)(const std::string&);
+        QMessageBox::Icon icon;
+    };
+    for (Case tested : {Case{&QtUserInterface::ShowInformation, QMessageBox::Information},
+                        Case{&QtUserInterface::ShowError, QMessageBox::Critical}}) {
+        bool seen = false;
+        testing::WhenModalOpens<QMessageBox>([&](QMessageBox& box) {
+            seen = true;
+            EXPECT_EQ(box.icon(), tested.icon);
+            EXPECT_EQ(box.text(), QStringLiteral("Danfe não autorizada\npara <b>Impressão</b>."));
+            EXPECT_EQ(box.textFormat(), Qt::PlainText);
+            EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+            box.button(QMessageBox::Ok)->click();
+        });
+        (services_.*tested.show)("Danfe não autorizada\r\npara <b>Impressão</b>.");
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST_F(QtUserInterfaceTest, SaveDialogHasTitleFilterAndDefaultNameAndAsksBeforeReplacing) {
+    const std::string existing = folder_.Write("nota.pdf", "old");
+    bool askedToReplace = false;
+    testing::WhenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Exportar para PDF"));
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Arquivos PDF (*.pdf)")});
+        EXPECT_EQ(dialog.selectedFiles().value(0).section(QLatin1Char('/'), -1),
+                  QStringLiteral("danfe.pdf"));
+        testing::WhenModalOpens<QMessageBox>([&](QMessageBox& question) {
+            askedToReplace = true;
+            question.button(QMessageBox::Yes)->click();
+        });
+        dialog.selectFile(QString::fromStdString(existing));
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+
+    std::optional<std::string> chosen =
+        services_.AskSaveFileName("Exportar para PDF", "danfe.pdf", "Arquivos PDF|*.pdf");
+
+    EXPECT_TRUE(askedToReplace);
+    EXPECT_EQ(chosen, existing);
+}
+
+TEST_F(QtUserInterfaceTest, CancelledDialogsAnswerNothing) {
+    testing::WhenModalOpens<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(services_.AskSaveFileName("Exportar para PDF", "danfe.pdf", "Arquivos PDF|*.pdf"),
+              std::nullopt);
+    testing::WhenModalOpens<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(services_.AskFolder(""), std::nullopt);
+}
+
+TEST_F(QtUserInterfaceTest, FolderDialogGivesTheChosenFolder) {
+    std::string folder = folder_.Path() + "saida";
+    std::filesystem::create_directories(folder);
+    testing::WhenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pasta"));
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        dialog.setDirectory(QString::fromStdString(folder_.Path()));
+        dialog.selectFile(QString::fromStdString(folder));
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    EXPECT_EQ(services_.AskFolder("Pasta"), folder);
+}
+
+TEST(QtUserInterfaceFilters, DelphiFiltersBecomeQtNameFilters) {
+    struct Case {
+        const char* filter;
+        const char* expected;
+    };
+    for (Case tested : {Case{"Arquivos PDF|*.pdf", "Arquivos PDF (*.pdf)"},
+                        Case{"Imagens|*.jpg;*.png|Todos|*.*", "Imagens (*.jpg *.png);;Todos (*.*)"},
+                        Case{"", ""}, Case{"sem padrão", ""}}) {
+        EXPECT_EQ(QtUserInterface::NameFilters(tested.filter).toStdString(), tested.expected)
+            << tested.filter;
+    }
+}
+
+}  // namespace
+}  // namespace trevolan::report::gui
