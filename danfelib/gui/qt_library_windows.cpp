@@ -1,0 +1,123 @@
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "danfelib/library_windows.h"
+#include "platform/user_interface.h"
+#include "report/front_end.h"
+#include "report/gui/gui_application.h"
+#include "report/gui/qt_front_end.h"
+#include "report/gui/qt_user_interface.h"
+#include "report/printer_device.h"
+#include "report/report_error.h"
+
+namespace trevolan {
+
+namespace {
+
+// The library's windows in Qt. They are offered to the engine whenever a display is there, but
+// the QApplication is made only when a window is about to open, so an export or a print to a
+// named printer never starts Qt. Qt windows live on the thread of the application object; a call
+// from another thread gets a clear failure instead of a crash.
+class QtLibraryWindows : public LibraryWindows,
+                         public report::FrontEnd,
+                         public report::PrintDialog,
+                         public UserInterface {
+public:
+    void OfferWindows() override {
+        const bool available = report::gui::GuiApplication::DisplayAvailable();
+        report::RegisterFrontEnd(available ? this : nullptr);
+        report::RegisterPrintDialog(available ? this : nullptr);
+        SetUserInterface(available ? this : nullptr);
+    }
+
+    void Wait(std::chrono::milliseconds duration) override {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr || QThread::currentThread() != application->thread()) {
+            std::this_thread::sleep_for(duration);
+            return;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    void ShowPreview(report::Report& report,
+                     std::shared_ptr<const report::Document> document) override {
+        RequireApplication();
+        frontEnd_.ShowPreview(report, std::move(document));
+    }
+
+    void ShowDesigner(report::Report& report) override {
+        RequireApplication();
+        frontEnd_.ShowDesigner(report);
+    }
+
+    std::optional<report::PrintChoice> Ask(
+        const std::vector<report::PrinterDestination>& destinations,
+        const report::PrintChoice& proposal) override {
+        RequireApplication();
+        return frontEnd_.Ask(destinations, proposal);
+    }
+
+    void ShowInformation(const std::string& text) override {
+        RequireApplication();
+        userInterface_.ShowInformation(text);
+    }
+
+    void ShowError(const std::string& text) override {
+        RequireApplication();
+        userInterface_.ShowError(text);
+    }
+
+    std::optional<std::string> AskSaveFileName(const std::string& title,
+                                               const std::string& defaultName,
+                                               const std::string& filter) override {
+        RequireApplication();
+        return userInterface_.AskSaveFileName(title, defaultName, filter);
+    }
+
+    std::optional<std::string> AskFolder(const std::string& title) override {
+        RequireApplication();
+        return userInterface_.AskFolder(title);
+    }
+
+private:
+    static void RequireApplication() {
+        const QCoreApplication* running = QCoreApplication::instance();
+        if (running != nullptr ? QThread::currentThread() != running->thread()
+                               : ::gettid() != ::getpid()) {
+            throw report::ReportError(
+                "The DANFE library opens its windows only on the thread of the program's "
+                "application (its main thread).");
+        }
+        if (report::gui::GuiApplication::Ensure() == nullptr) {
+            throw report::ReportError(
+                "The DANFE library needs a display to open its windows, and the program has "
+                "none.");
+        }
+    }
+
+    report::gui::QtFrontEnd frontEnd_;
+    report::gui::QtUserInterface userInterface_;
+};
+
+QtLibraryWindows libraryWindows;
+
+// Registered when the library is loaded; the object lives until the process ends.
+const bool registered = (RegisterLibraryWindows(&libraryWindows), true);
+
+}  // namespace
+
+}  // namespace trevolan

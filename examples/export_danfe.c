@@ -1,0 +1,227 @@
+/*
+ * Exports the DANFE of an NF-e XML file to a PDF file through libtrevolan.so, loaded with dlopen
+ * from the folder of this program.
+ *
+ *   export_danfe NOTA.xml SAIDA.pdf [Chave=Valor ...]
+ *
+ * The extra arguments are print-parameter lines placed before the defaults, so they win over
+ * them (the first line of a key counts). The defaults take the manual 4.0 templates of the
+ * program's folder (relative paths in the parameters are taken from there by the library) and
+ * mark notes of the test environment "SEM VALOR FISCAL".
+ */
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <uchar.h>
+#include <unistd.h>
+
+#include "danfelib/trevolan.h"
+
+static const char* const default_parameters[] = {
+    "ImprimirVolume=1",
+    "VersaoManual=4.0",
+    "FraseHomologacao=SEM VALOR FISCAL",
+    "ModeloRetrato=Templates/vm40/Danfe/Retrato.rtm",
+    "ModeloPaisagem=Templates/vm40/Danfe/Paisagem.rtm",
+};
+
+/* A growing text of UTF-8 bytes. */
+struct text {
+    char* bytes;
+    size_t length;
+};
+
+static int append(struct text* text, const char* bytes, size_t length) {
+    char* grown = realloc(text->bytes, text->length + length + 1);
+    if (grown == NULL) return 0;
+    memcpy(grown + text->length, bytes, length);
+    text->bytes = grown;
+    text->length += length;
+    text->bytes[text->length] = '\0';
+    return 1;
+}
+
+static int append_line(struct text* text, const char* line) {
+    if (text->length > 0 && !append(text, "\r\n", 2)) return 0;
+    return append(text, line, strlen(line));
+}
+
+/* UTF-8 to zero-terminated UTF-16; a malformed byte becomes U+FFFD. The caller frees the result. */
+static char16_t* to_utf16(const char* bytes, size_t length) {
+    char16_t* out = malloc((length + 1) * sizeof(char16_t));
+    size_t count = 0;
+    if (out == NULL) return NULL;
+    for (size_t i = 0; i < length;) {
+        const unsigned char lead = (unsigned char)bytes[i];
+        unsigned long code = 0xFFFD;
+        size_t size = 1;
+        if (lead < 0x80) {
+            code = lead;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            size = 2;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            size = 3;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            size = 4;
+        }
+        if (size > 1) {
+            unsigned long value = lead & (0x7F >> size);
+            int valid = i + size <= length;
+            for (size_t k = 1; valid && k < size; ++k) {
+                const unsigned char next = (unsigned char)bytes[i + k];
+                valid = (next & 0xC0) == 0x80;
+                value = (value << 6) | (next & 0x3F);
+            }
+            static const unsigned long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (valid && value >= smallest[size] && value <= 0x10FFFF &&
+                (value < 0xD800 || value > 0xDFFF)) {
+                code = value;
+            } else {
+                size = 1;
+            }
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out[count++] = (char16_t)(0xD800 + (code >> 10));
+            out[count++] = (char16_t)(0xDC00 + (code & 0x3FF));
+        } else {
+            out[count++] = (char16_t)code;
+        }
+        i += size;
+    }
+    out[count] = 0;
+    return out;
+}
+
+/* UTF-16 to UTF-8 for printing; the caller frees the result. */
+static char* to_utf8(const char16_t* text) {
+    size_t length = 0;
+    while (text[length] != 0) ++length;
+    char* out = malloc(length * 3 + 1);
+    size_t count = 0;
+    if (out == NULL) return NULL;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned long code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = 0xFFFD;
+        }
+        if (code < 0x80) {
+            out[count++] = (char)code;
+        } else if (code < 0x800) {
+            out[count++] = (char)(0xC0 | (code >> 6));
+            out[count++] = (char)(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out[count++] = (char)(0xE0 | (code >> 12));
+            out[count++] = (char)(0x80 | ((code >> 6) & 0x3F));
+            out[count++] = (char)(0x80 | (code & 0x3F));
+        } else {
+            out[count++] = (char)(0xF0 | (code >> 18));
+            out[count++] = (char)(0x80 | ((code >> 12) & 0x3F));
+            out[count++] = (char)(0x80 | ((code >> 6) & 0x3F));
+            out[count++] = (char)(0x80 | (code & 0x3F));
+        }
+    }
+    out[count] = '\0';
+    return out;
+}
+
+static int read_file(const char* path, struct text* text) {
+    FILE* file = fopen(path, "rb");
+    char buffer[65536];
+    size_t count;
+    if (file == NULL) return 0;
+    while ((count = fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (!append(text, buffer, count)) {
+            fclose(file);
+            return 0;
+        }
+    }
+    const int ok = !ferror(file);
+    fclose(file);
+    return ok;
+}
+
+/* The output file as an absolute path: the library takes relative paths from its host's
+   folder, while a user means the current one. */
+static int absolute_path(const char* path, struct text* out) {
+    char folder[PATH_MAX];
+    if (path[0] != '/') {
+        if (getcwd(folder, sizeof folder) == NULL) return 0;
+        if (!append(out, folder, strlen(folder)) || !append(out, "/", 1)) return 0;
+    }
+    return append(out, path, strlen(path));
+}
+
+/* libtrevolan.so in the folder of this program. */
+static void* load_library(void) {
+    char path[PATH_MAX];
+    const char name[] = "libtrevolan.so";
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return NULL;
+    path[length] = '\0';
+    char* slash = strrchr(path, '/');
+    if (slash == NULL || (size_t)(slash + 1 - path) + sizeof name > sizeof path) return NULL;
+    memcpy(slash + 1, name, sizeof name);
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "uso: %s NOTA.xml SAIDA.pdf [Chave=Valor ...]\n", argv[0]);
+        return 2;
+    }
+    struct text xml = {NULL, 0};
+    struct text parameters = {NULL, 0};
+    struct text output = {NULL, 0};
+    int status = 1;
+    if (!read_file(argv[1], &xml)) {
+        fprintf(stderr, "Não foi possível ler %s.\n", argv[1]);
+        return 1;
+    }
+    int ok = absolute_path(argv[2], &output);
+    for (int i = 3; ok && i < argc; ++i) ok = append_line(&parameters, argv[i]);
+    ok = ok && append_line(&parameters, "SalvarComo=") &&
+         append(&parameters, output.bytes, output.length);
+    for (size_t i = 0; ok && i < sizeof default_parameters / sizeof *default_parameters; ++i) {
+        ok = append_line(&parameters, default_parameters[i]);
+    }
+
+    void* library = ok ? load_library() : NULL;
+    TrevolanAcao exportar = NULL;
+    TrevolanUltimaMensagemErro mensagem = NULL;
+    if (library != NULL) {
+        /* POSIX guarantees that the pointers dlsym gives convert to function pointers. */
+        exportar = (TrevolanAcao)dlsym(library, "Exportar");
+        mensagem = (TrevolanUltimaMensagemErro)dlsym(library, "UltimaMensagemErro");
+    }
+    if (exportar == NULL || mensagem == NULL) {
+        fprintf(stderr, "Não foi possível carregar libtrevolan.so: %s\n",
+                library == NULL ? dlerror() : "entradas ausentes");
+    } else {
+        /* A text of the file that starts with a UTF-8 byte-order mark is passed without it. */
+        const size_t skip = xml.length >= 3 && memcmp(xml.bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        char16_t* xml16 = to_utf16(xml.bytes + skip, xml.length - skip);
+        char16_t* parameters16 = to_utf16(parameters.bytes, parameters.length);
+        if (xml16 != NULL && parameters16 != NULL) {
+            if (exportar(parameters16, xml16) == 0) {
+                printf("DANFE gravado em %s\n", output.bytes);
+                status = 0;
+            } else {
+                char* message = to_utf8(mensagem());
+                fprintf(stderr, "Falha ao exportar o DANFE: %s\n", message ? message : "");
+                free(message);
+            }
+        }
+        free(xml16);
+        free(parameters16);
+    }
+    free(xml.bytes);
+    free(parameters.bytes);
+    free(output.bytes);
+    return status;
+}

@@ -1,0 +1,244 @@
+#pragma once
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "danfe/print_rb.h"
+#include "fixtures/nfe_fixture.h"
+#include "fixtures/test_support.h"
+#include "foundation/exception_log.h"
+#include "platform/user_interface.h"
+#include "report/document.h"
+#include "report/front_end.h"
+#include "report/report.h"
+
+// Helpers of the tests of the DANFE object, the report driver and the viewer-side DANFE:
+// recorders standing in for the devices, the windows and the message boxes, the small templates
+// of tests/danfe/templates, pictures, and the exception log of a folder of the test's own.
+namespace trevolan::testing {
+
+inline std::string DanfeTemplate(const std::string& name) {
+    return SourceFolder() + "tests/danfe/templates/" + name;
+}
+
+// The texts of every page, one text run per line.
+inline std::string DocumentText(const report::Document& document) {
+    std::string text;
+    for (const report::Page& page : document.Pages()) {
+        for (const report::DisplayItem& item : page.items) {
+            if (const auto* run = std::get_if<report::TextRun>(&item)) {
+                text += run->text + "\n";
+            }
+        }
+    }
+    return text;
+}
+
+// The widths in pixels of the pictures the document shows, in page order.
+inline std::vector<int> PictureWidths(const report::Document& document) {
+    std::vector<int> widths;
+    for (const report::Page& page : document.Pages()) {
+        for (const report::DisplayItem& item : page.items) {
+            if (const auto* image = std::get_if<report::Image>(&item)) {
+                widths.push_back(image->image ? image->image->WidthPixels() : 0);
+            }
+        }
+    }
+    return widths;
+}
+
+// Records what each output asked of the report, and the document it would have produced.
+class RecordingOutput : public TvlxPrintRB::ReportOutput {
+public:
+    enum class Kind { Print, Designer };
+    struct Call {
+        Kind kind;
+        report::OutputSettings settings;
+        std::shared_ptr<const report::Document> document;
+    };
+
+    void Print(report::Report& report) override {
+        if (failure) throw std::runtime_error(*failure);
+        calls.push_back({Kind::Print, report.Output(), report.Render()});
+    }
+    void ShowDesigner(report::Report& report) override {
+        calls.push_back({Kind::Designer, report.Output(), nullptr});
+    }
+
+    const Call& Only() const {
+        if (calls.size() != 1) throw std::runtime_error("expected exactly one output");
+        return calls.front();
+    }
+
+    std::vector<Call> calls;
+    // Set: Print fails with this text.
+    std::optional<std::string> failure;
+};
+
+// The message boxes shown and the folder questions asked; the folder answer is given by the test.
+class RecordingUserInterface : public UserInterface {
+public:
+    struct Box {
+        std::string kind;
+        std::string text;
+        bool operator==(const Box&) const = default;
+    };
+
+    RecordingUserInterface() { SetUserInterface(this); }
+    ~RecordingUserInterface() override { SetUserInterface(nullptr); }
+
+    void ShowInformation(const std::string& text) override {
+        boxes.push_back({"information", text});
+    }
+    void ShowError(const std::string& text) override { boxes.push_back({"error", text}); }
+    std::optional<std::string> AskSaveFileName(const std::string&, const std::string&,
+                                               const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> AskFolder(const std::string&) override {
+        ++folderQuestions;
+        return folderAnswer;
+    }
+
+    std::vector<Box> boxes;
+    int folderQuestions = 0;
+    std::optional<std::string> folderAnswer;
+};
+
+// The windows of the report engine, registered while the object lives: the preview records the
+// copies and the pages it was given, the designer how often it was opened.
+class RecordingFrontEnd : public report::FrontEnd {
+public:
+    struct Preview {
+        int copies = 0;
+        std::size_t pageCount = 0;
+        std::string text;
+    };
+
+    RecordingFrontEnd() { report::RegisterFrontEnd(this); }
+    ~RecordingFrontEnd() override { report::RegisterFrontEnd(nullptr); }
+
+    void ShowPreview(report::Report& report,
+                     std::shared_ptr<const report::Document> document) override {
+        previews.push_back(
+            {report.Output().copies, document->PageCount(), DocumentText(*document)});
+    }
+    void ShowDesigner(report::Report&) override { ++designers; }
+
+    std::vector<Preview> previews;
+    int designers = 0;
+};
+
+// A PNG picture of the given size.
+inline std::string PngBytes(int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_set_source_rgb(cairo, 0.1, 0.5, 0.3);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+// A grey JPEG picture of the given size.
+inline std::string JpegBytes(int width, int height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width), 128);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rowPointer = row.data();
+        jpeg_write_scanlines(&info, &rowPointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// The lines of the exception log of the current program folder.
+inline std::vector<std::string> ExceptionLogLines() {
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(ExceptionLogFileName());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Every test runs with its own program folder, which holds the exception log, and with the
+// recording windows and message boxes unregistered unless the test makes them.
+class PrintTest : public ::testing::Test {
+protected:
+    PrintTest() : programFolder_(folder_.Path()) {}
+
+    const std::string& Folder() const { return folder_.Path(); }
+    // Writes a file into the test's folder and returns its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes) const {
+        return folder_.Write(name, bytes);
+    }
+
+    // Name=value lines joined with CR LF.
+    static std::string Params(std::initializer_list<std::string> lines) {
+        std::string text;
+        for (const std::string& line : lines) {
+            if (!text.empty()) text += "\r\n";
+            text += line;
+        }
+        return text;
+    }
+
+    // The authorised note of the fixture kit (layout 2.00, protocol, tpAmb 2) once per test run.
+    static const NFeFixture& Note() {
+        static const NFeFixture note = MakeSignedNFe(NoteOptions());
+        return note;
+    }
+    static NFeFixtureOptions NoteOptions() {
+        NFeFixtureOptions options;
+        options.itemCount = 3;
+        return options;
+    }
+
+private:
+    TemporaryFolder folder_;
+    ProgramFolderOverride programFolder_;
+};
+
+}  // namespace trevolan::testing

@@ -1,0 +1,65 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+
+#include "danfelib/trevolan.h"
+#include "fixtures/sample_invoice.h"
+#include "fixtures/test_support.h"
+#include "platform/text.h"
+
+namespace trevolan::testing {
+namespace {
+
+std::string LibraryPath() {
+    const char* folder = std::getenv("TREVOLAN_BIN_DIR");
+    return std::string(folder != nullptr && *folder != '\0' ? folder : TREVOLAN_BIN_DIR) +
+           "/libtrevolan.so";
+}
+
+// A Qt program that loads the library: the preview window and the designer open on the
+// program's own application, modally, and return when the user closes them (here a timer).
+TEST(LibraryWindowsTest, VisualizarAndEditarOpenTheirWindowsOnTheHostApplication) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argumentCount = 1;
+    char programName[] = "library_windows_test";
+    char* arguments[] = {programName, nullptr};
+    QApplication application(argumentCount, arguments);
+
+    void* library = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    auto lastMessage =
+        reinterpret_cast<TrevolanUltimaMensagemErro>(::dlsym(library, "UltimaMensagemErro"));
+    const std::u16string params = Utf8ToUtf16(
+        "ImprimirVolume=1\r\nVersaoManual=4.0\r\nQtdeCopias=2\r\nModeloRetrato=" + SourceFolder() +
+        "tests/danfe/templates/retrato.rtm");
+    const std::u16string xml = Utf8ToUtf16(ReadFile(SampleInvoicePath()));
+
+    const struct {
+        const char* action;
+        const char* window;
+    } cases[] = {{"Visualizar", "PreviewWindow"}, {"Editar", "DesignerWindow"}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.action);
+        QString shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* window = QApplication::activeModalWidget()) {
+                shown = window->metaObject()->className();
+                window->close();
+            }
+        });
+        closer.start(50);
+        auto action = reinterpret_cast<TrevolanAcao>(::dlsym(library, testCase.action));
+        EXPECT_EQ(action(params.c_str(), xml.c_str()), 0) << Utf16ToUtf8(lastMessage());
+        EXPECT_TRUE(shown.endsWith(testCase.window)) << shown.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace trevolan::testing

@@ -1,0 +1,244 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "danfelib/trevolan.h"
+#include "fixtures/nfe_fixture.h"
+#include "fixtures/pdf_text.h"
+#include "fixtures/test_support.h"
+#include "platform/text.h"
+
+extern "C" int TrevolanExportFromC(void* library, const char16_t* parametros, const char16_t* xml,
+                                   const char16_t** mensagem);
+
+namespace trevolan::testing {
+namespace {
+
+// Greek and Cyrillic: outside Windows-1252, so they reach the DANFE only if nothing on the way
+// narrows the text.
+const std::string kPhrase = "SEM VALOR FISCAL — Ωμέγα Привет";
+
+std::string LibraryPath() {
+    const char* folder = std::getenv("TREVOLAN_BIN_DIR");
+    return std::string(folder != nullptr && *folder != '\0' ? folder : TREVOLAN_BIN_DIR) +
+           "/libtrevolan.so";
+}
+
+// libtrevolan.so as a host program uses it: loaded with dlopen, entry points found by name,
+// texts passed as UTF-16. The library is loaded once and never unloaded, as hosts do. Its
+// program folder (exception log, relative paths) is a folder of the suite's own, and it runs
+// without a display.
+class LibraryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        programFolder_ = new TemporaryFolder();
+        ::setenv("TREVOLAN_PROGRAM_DIR", programFolder_->Path().c_str(), 1);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+        library_ = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+
+    void SetUp() override {
+        ASSERT_NE(library_, nullptr) << "cannot load " << LibraryPath() << ": " << ::dlerror();
+    }
+
+    static TrevolanAcao Action(const char* name) {
+        return reinterpret_cast<TrevolanAcao>(::dlsym(library_, name));
+    }
+
+    static std::string LastMessage() {
+        auto message =
+            reinterpret_cast<TrevolanUltimaMensagemErro>(::dlsym(library_, "UltimaMensagemErro"));
+        return Utf16ToUtf8(message());
+    }
+
+    // Calls an entry point with UTF-16 copies of the texts; a null std::u16string pointer passes
+    // a null pointer.
+    static int Call(const char* name, const std::u16string* parametros, const std::u16string* xml) {
+        return Action(name)(parametros ? parametros->c_str() : nullptr,
+                            xml ? xml->c_str() : nullptr);
+    }
+
+    static std::u16string ExportParams(const std::string& pdf) {
+        return Utf8ToUtf16("SalvarComo=" + pdf + "\r\nImprimirVolume=1\r\nVersaoManual=4.0\r\n" +
+                           "FraseHomologacao=" + kPhrase + "\r\nModeloRetrato=" + SourceFolder() +
+                           "tests/danfe/templates/retrato.rtm");
+    }
+
+    static const NFeFixture& Note() {
+        static const NFeFixture note = [] {
+            NFeFixtureOptions options;
+            options.itemCount = 2;
+            options.accentedTexts = true;
+            return MakeSignedNFe(options);
+        }();
+        return note;
+    }
+
+    static void* library_;
+    static TemporaryFolder* programFolder_;
+    TemporaryFolder folder_;
+};
+
+void* LibraryTest::library_ = nullptr;
+TemporaryFolder* LibraryTest::programFolder_ = nullptr;
+
+TEST_F(LibraryTest, OnlyTheFiveEntryPointsAreExported) {
+    for (const char* name :
+         {"Exportar", "Visualizar", "Editar", "Imprimir", "UltimaMensagemErro"}) {
+        EXPECT_NE(::dlsym(library_, name), nullptr) << name;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> symbols(
+        ::popen(("nm -D --defined-only '" + LibraryPath() + "'").c_str(), "r"), ::pclose);
+    ASSERT_NE(symbols, nullptr);
+    std::set<std::string> exported;
+    char line[1024];
+    while (std::fgets(line, sizeof line, symbols.get()) != nullptr) {
+        const std::string text(line);
+        const std::size_t last = text.find_last_of(' ');
+        if (last != std::string::npos) exported.insert(Trim(text.substr(last + 1)));
+    }
+    EXPECT_EQ(exported, (std::set<std::string>{"Exportar", "Visualizar", "Editar", "Imprimir",
+                                               "UltimaMensagemErro"}));
+}
+
+TEST_F(LibraryTest, ExportarWritesThePdfWithTheParameterPhrase) {
+    if (!PdfToolsInstalled()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+    const std::string pdf = folder_.Path() + "danfe.pdf";
+    const std::u16string params = ExportParams(pdf);
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    ASSERT_EQ(Call("Exportar", &params, &xml), 0) << LastMessage();
+    EXPECT_EQ(LastMessage(), "");
+
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("MODELO RETRATO"), std::string::npos) << text;
+    EXPECT_NE(text.find("Nº 000001234"), std::string::npos) << text;
+    EXPECT_NE(text.find(Note().accessKey), std::string::npos) << text;
+    EXPECT_NE(text.find("Indústria e Comércio de Calçados São João Ltda"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(kPhrase), std::string::npos) << text;
+}
+
+TEST_F(LibraryTest, TheHeaderServesACProgram) {
+    const std::string pdf = folder_.Path() + "de-c.pdf";
+    const std::u16string params = ExportParams(pdf);
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    const char16_t* message = nullptr;
+    EXPECT_EQ(TrevolanExportFromC(library_, params.c_str(), xml.c_str(), &message), 0);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message[0], u'\0');
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+}
+
+TEST_F(LibraryTest, ARefusedInvoiceFailsAfterTheWaitWithItsMessage) {
+    NFeFixtureOptions refused;
+    refused.cStat = "110";
+    refused.xMotivo = "Uso Denegado";
+    const std::u16string params = ExportParams(folder_.Path() + "recusada.pdf");
+    const std::u16string xml = Utf8ToUtf16(MakeSignedNFe(refused).xml);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(Call("Exportar", &params, &xml), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(LastMessage(), "Danfe não autorizada para Impressão.");
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "recusada.pdf"));
+    // The report exception wrote its line into the host's program folder.
+    EXPECT_NE(ReadFile(programFolder_->Path() + "nfe_exception.log")
+                  .find("EvlxNFeReportException : Danfe não autorizada para Impressão."),
+              std::string::npos);
+}
+
+TEST_F(LibraryTest, SwappedArgumentsAndNullPointersFailCleanly) {
+    const std::u16string params = ExportParams(folder_.Path() + "nunca.pdf");
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    const std::string missingVolume = "'' is not a valid boolean value";
+    const struct {
+        const char* action;
+        const std::u16string* parametros;
+        const std::u16string* xml;
+        std::string message;
+    } cases[] = {
+        {"Exportar", &xml, &params, missingVolume},
+        {"Exportar", nullptr, nullptr, missingVolume},
+        {"Exportar", nullptr, &xml, missingVolume},
+        {"Exportar", &params, nullptr, "XML para impressão da Danfe está vazio."},
+        {"Visualizar", nullptr, nullptr, missingVolume},
+        {"Editar", &xml, &params, missingVolume},
+        {"Imprimir", nullptr, &xml, missingVolume},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.action) + " " + testCase.message);
+        EXPECT_NE(Call(testCase.action, testCase.parametros, testCase.xml), 0);
+        EXPECT_EQ(LastMessage(), testCase.message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "nunca.pdf"));
+}
+
+TEST_F(LibraryTest, WindowsWithoutADisplayFailWithAMessage) {
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    const std::u16string viewParams = ExportParams(folder_.Path() + "x.pdf");
+    EXPECT_NE(Call("Visualizar", &viewParams, &xml), 0);
+    EXPECT_EQ(LastMessage(),
+              "The print preview needs a window, and this program runs without one.");
+
+    const std::u16string noFile =
+        Utf8ToUtf16("ImprimirVolume=1\r\nVersaoManual=4.0\r\nModeloRetrato=" + SourceFolder() +
+                    "tests/danfe/templates/retrato.rtm");
+    EXPECT_NE(Call("Exportar", &noFile, &xml), 0);
+    EXPECT_EQ(LastMessage(), "Nenhuma pasta foi informada para exportar o arquivo PDF.");
+}
+
+// Qt windows belong to the thread of the application object; another thread gets a message, on
+// its own, and the main thread's message stays as it was.
+TEST_F(LibraryTest, WindowsFromAnotherThreadFailWithAMessage) {
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    const std::u16string params = ExportParams(folder_.Path() + "x.pdf");
+    EXPECT_NE(Call("Exportar", nullptr, &xml), 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int result = 0;
+    std::string message;
+    std::thread([&] {
+        result = Call("Visualizar", &params, &xml);
+        message = LastMessage();
+    }).join();
+    ::unsetenv("QT_QPA_PLATFORM");
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(message,
+              "The DANFE library opens its windows only on the thread of the program's "
+              "application (its main thread).");
+    EXPECT_EQ(LastMessage(), "'' is not a valid boolean value");
+}
+
+TEST_F(LibraryTest, TwoIdenticalCallsGiveTheSameDanfe) {
+    if (!PdfToolsInstalled()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    std::vector<std::string> texts;
+    for (const char* name : {"primeiro.pdf", "segundo.pdf"}) {
+        const std::u16string params = ExportParams(folder_.Path() + "danfe.pdf");
+        ASSERT_EQ(Call("Exportar", &params, &xml), 0) << LastMessage();
+        texts.push_back(PdfText(folder_.Path() + "danfe.pdf"));
+        std::rename((folder_.Path() + "danfe.pdf").c_str(), (folder_.Path() + name).c_str());
+    }
+    EXPECT_FALSE(texts[0].empty());
+    EXPECT_EQ(texts[0], texts[1]);
+}
+
+TEST_F(LibraryTest, ASuccessClearsTheLastMessage) {
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    EXPECT_NE(Call("Exportar", nullptr, &xml), 0);
+    EXPECT_NE(LastMessage(), "");
+    const std::u16string params = ExportParams(folder_.Path() + "ok.pdf");
+    EXPECT_EQ(Call("Exportar", &params, &xml), 0);
+    EXPECT_EQ(LastMessage(), "");
+}
+
+}  // namespace
+}  // namespace trevolan::testing
