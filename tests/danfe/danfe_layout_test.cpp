@@ -543,16 +543,7 @@ void DanfeLayoutTest::ExpectSampleInBothLayouts(const std::string& xml, const st
 // The sample invoice shipped in data/ (the fixture note while there is none);
 // scripts/render-danfe-png.sh turns page 1 of each layout into a picture for a human look.
 TEST_F(DanfeLayoutTest, BundledSampleInBothLayouts) {
-    std::vector<std::filesystem::path> samples;
-    for (const auto& entry : std::filesystem::directory_iterator(SourceFolder() + "data")) {
-        if (entry.is_regular_file() && entry.path().extension() == ".xml") {
-            samples.push_back(entry.path());
-        }
-    }
-    std::sort(samples.begin(), samples.end());
-    ExpectSampleInBothLayouts(samples.empty() ? DanfeFixture("authorised_note.xml")
-                                              : ReadFile(samples.front().string()),
-                              "sample");
+    ExpectSampleInBothLayouts(ReadFile(SourceFolder() + "data/Exemplos/nfe-exemplo.xml"), "sample");
 }
 
 // Every outside sample.
