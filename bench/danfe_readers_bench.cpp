@@ -2,28 +2,17 @@
 // 41-item note), the reading share of the DANFE road.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_samples.h"
 #include "danfe/danfe_dados_40.h"
 
 namespace trevolan {
 namespace {
 
-std::string ReadSample(const char* name) {
-    std::ifstream in(std::string(TREVOLAN_SHARED_DIR) + "/samples/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void FillDatasets(benchmark::State& state, const char* sample) {
-    const std::string xml = ReadSample(sample);
-    if (xml.empty()) {
-        state.SkipWithError("the outside sample invoices are not beside the repository");
-        return;
-    }
+    const std::string xml = ReadSampleOrSkip(state, sample);
+    if (xml.empty()) return;
     TvlxNFeDanfeDados40 reader;
     reader.SetValidarRegrasNegocio(false);
     for (auto _ : state) {

@@ -4,28 +4,17 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_samples.h"
 #include "danfe/nfe_danfe.h"
 
 namespace trevolan {
 namespace {
 
-std::string ReadSample(const char* name) {
-    std::ifstream in(std::string(TREVOLAN_SHARED_DIR) + "/samples/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void ExportDanfe(benchmark::State& state, const char* sample) {
-    const std::string xml = ReadSample(sample);
-    if (xml.empty()) {
-        state.SkipWithError("the outside sample invoices are not beside the repository");
-        return;
-    }
+    const std::string xml = ReadSampleOrSkip(state, sample);
+    if (xml.empty()) return;
     const std::string pdf = "/tmp/trevolan-road-bench-" + std::to_string(getpid()) + ".pdf";
     const std::string params = std::string("VersaoManual=4.0\r\nImprimirVolume=1\r\n") +
                                "ModeloRetrato=" TREVOLAN_DATA_DIR "/Templates/vm40/Danfe/Retrato.rtm\r\n" +

@@ -1,7 +1,5 @@
 #include "danfe/danfe_dados_input_p.h"
 
-#include <libxml/xmlsave.h>
-
 #include <cstring>
 
 namespace trevolan {
@@ -60,15 +58,6 @@ bool OnlyInheritsItsDefaultNamespace(const xmlNode* root) {
     return true;
 }
 
-std::string Dump(xmlNode* node) {
-    XmlBufferPtr buffer(xmlBufferCreate());
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
-    if (save == nullptr) throw XmlLibraryError("could not serialise xml");
-    xmlSaveTree(save, node);
-    xmlSaveClose(save);
-    return XmlText(xmlBufferContent(buffer.get()));
-}
-
 }  // namespace
 
 DanfeInput::DanfeInput(std::string_view preparedXml) {
@@ -105,7 +94,7 @@ std::string DanfeInput::ElementText(const XmlNode& element) {
         !OnlyInheritsItsDefaultNamespace(node)) {
         return element.Xml();
     }
-    std::string text = Dump(node);
+    std::string text = DumpXmlNode(node);
     bool declaredHere = node->ns == nullptr;
     for (const xmlNs* declared = node->nsDef; declared != nullptr; declared = declared->next) {
         if (declared->prefix == nullptr) declaredHere = true;

@@ -1,7 +1,6 @@
 #include "danfe/nfe_danfe.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "danfe/danfe_dados_202.h"
@@ -15,6 +14,7 @@
 #include "platform/convert.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "report/bitmap_surface.h"
 #include "report/cairo_handles.h"
 #include "report/image_loader.h"
 
@@ -46,18 +46,8 @@ bool HasJpgExtension(std::string_view path) {
 // A picture of the decoded bitmap that embeds the file's own JPEG bytes in PDF output.
 std::shared_ptr<const report::DecodedImage> PictureFromBitmap(const ImageBuffer& bitmap,
                                                               const std::string& jpegBytes) {
-    report::CairoSurfacePtr surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.width, bitmap.height));
+    report::CairoSurfacePtr surface = report::SurfaceFromBitmap(bitmap);
     report::CheckCairoStatus(cairo_surface_status(surface.get()), "The logo cannot be drawn");
-    cairo_surface_flush(surface.get());
-    unsigned char* rows = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.width) * 4;
-    for (int row = 0; row < bitmap.height; ++row) {
-        std::memcpy(rows + static_cast<std::size_t>(row) * stride,
-                    bitmap.pixels.data() + static_cast<std::size_t>(row) * bitmap.width, rowBytes);
-    }
-    cairo_surface_mark_dirty(surface.get());
     return std::make_shared<const report::DecodedImage>(
         surface.release(), 96.0, std::vector<std::uint8_t>(jpegBytes.begin(), jpegBytes.end()));
 }

@@ -15,21 +15,29 @@
 namespace trevolan {
 namespace {
 
-// libjpeg's own handler ends the process on an error; this one jumps back to the decoder.
+// libjpeg's own handler ends the process on an error; this one keeps libjpeg's reason and jumps
+// back to the decoder.
 struct JumpingErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    JpegDamage damage;
+    char message[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void JumpBack(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JumpingErrorManager*>(info->err)->jump, 1);
+    auto* manager = reinterpret_cast<JumpingErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
 }
 
 // Warnings that mean picture data is missing or garbled (a truncated file, a broken entropy
-// stream) refuse the picture rather than show it with grey holes; harmless ones (an unknown
-// JFIF revision, stray bytes between markers, a bad ICC profile) are let through.
+// stream) refuse the picture, when asked to, rather than show it with grey holes; harmless ones
+// (an unknown JFIF revision, stray bytes between markers, a bad ICC profile) are let through.
 void FailOnDamage(j_common_ptr info, int level) {
-    if (level >= 0) return;
+    if (level >= 0 ||
+        reinterpret_cast<JumpingErrorManager*>(info->err)->damage == JpegDamage::Tolerate) {
+        return;
+    }
     switch (info->err->msg_code) {
         case JWRN_ARITH_BAD_CODE:
         case JWRN_BOGUS_PROGRESSION:
@@ -49,7 +57,7 @@ void PrintNothing(j_common_ptr) {}
 
 // A logo has a few hundred thousand pixels. A header that claims more than this is refused
 // before anything is allocated for it, so a damaged or hostile file cannot exhaust memory.
-constexpr unsigned long long kMaxPixels = 1ull << 26;
+constexpr std::uint64_t kMaxLogoPixels = std::uint64_t{1} << 26;
 
 // The byte order that makes each pixel one native 32-bit ARGB value.
 constexpr J_COLOR_SPACE kNativeArgb =
@@ -73,15 +81,30 @@ void CmykRowToArgb(const JSAMPLE* cmyk, int width, bool inverted, std::uint32_t*
     }
 }
 
+// The resolution the JFIF header declares, 0 when it declares none.
+double DeclaredResolutionDpi(const jpeg_decompress_struct& info) {
+    if (info.X_density == 0) return 0;
+    switch (info.density_unit) {
+        case 1:
+            return info.X_density;
+        case 2:
+            return info.X_density * 2.54;
+        default:
+            return 0;
+    }
+}
+
 // The only function that calls setjmp. No object with a destructor lives in it, so a jump
 // back from libjpeg skips nothing that had to run; libjpeg's own pool holds the scratch row.
-bool Decode(const unsigned char* data, unsigned long size, ImageBuffer& image) {
+// On failure errors.message holds the reason.
+bool Decode(const unsigned char* data, unsigned long size, std::uint64_t maxPixels,
+            JumpingErrorManager& errors, JpegPicture& picture) {
     jpeg_decompress_struct info;
-    JumpingErrorManager errors;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = JumpBack;
     errors.base.emit_message = FailOnDamage;
     errors.base.output_message = PrintNothing;
+    errors.message[0] = '\0';
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -89,18 +112,23 @@ bool Decode(const unsigned char* data, unsigned long size, ImageBuffer& image) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, size);
     jpeg_read_header(&info, TRUE);
-    if (static_cast<unsigned long long>(info.image_width) * info.image_height > kMaxPixels) {
+    if (std::uint64_t{info.image_width} * info.image_height > maxPixels) {
+        std::snprintf(errors.message, sizeof errors.message, "Image too large (%u x %u pixels)",
+                      info.image_width, info.image_height);
         jpeg_destroy_decompress(&info);
         return false;
     }
+    picture.resolutionDpi = DeclaredResolutionDpi(info);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : kNativeArgb;
     jpeg_start_decompress(&info);
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
+    ImageBuffer& image = picture.bitmap;
     try {
         image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     } catch (...) {
+        std::snprintf(errors.message, sizeof errors.message, "Insufficient memory");
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -127,13 +155,33 @@ bool Decode(const unsigned char* data, unsigned long size, ImageBuffer& image) {
 
 }  // namespace
 
+bool DecodeJpeg(std::string_view bytes, JpegDamage damage, std::uint64_t maxPixels,
+                JpegPicture& picture, std::string& error) noexcept {
+    try {
+        JumpingErrorManager errors;
+        errors.damage = damage;
+        JpegPicture decoded;
+        if (!Decode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<unsigned long>(bytes.size()), maxPixels, errors, decoded)) {
+            error = errors.message;
+            return false;
+        }
+        picture = std::move(decoded);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool LoadJpegToBitmap(const std::string& fileName, ImageBuffer& bitmap) noexcept {
     try {
-        const std::string bytes = ReadFileBytes(fileName);
-        ImageBuffer decoded;
-        if (!Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), decoded))
+        JpegPicture picture;
+        std::string error;
+        if (!DecodeJpeg(ReadFileBytes(fileName), JpegDamage::Refuse, kMaxLogoPixels, picture,
+                        error)) {
             return false;
-        bitmap = std::move(decoded);
+        }
+        bitmap = std::move(picture.bitmap);
         return true;
     } catch (...) {
         return false;

@@ -72,16 +72,24 @@ std::string TrimmedMessage(const char* message) {
     return text;
 }
 
+XmlErrorEntry EntryOf(const xmlError& error) {
+    return XmlErrorEntry{TrimmedMessage(error.message), error.line, error.level};
+}
+
 }  // namespace
 
 SharedXmlDoc ShareXmlDoc(XmlDocPtr document) {
     return SharedXmlDoc(document.release(), XmlDocDeleter());
 }
 
+std::string XmlErrorEntry::Describe() const {
+    if (message.empty() || line <= 0) return message;
+    return message + " (line " + std::to_string(line) + ")";
+}
+
 void XmlErrorCollector::Receive(void* collector, xmlErrorPtr error) {
     if (collector == nullptr || error == nullptr) return;
-    static_cast<XmlErrorCollector*>(collector)->entries_.push_back(
-        XmlErrorEntry{TrimmedMessage(error->message), error->line, error->level});
+    static_cast<XmlErrorCollector*>(collector)->entries_.push_back(EntryOf(*error));
 }
 
 std::vector<XmlErrorEntry> XmlErrorCollector::Errors() const {
@@ -117,6 +125,10 @@ void ThrowXmlLibraryError(std::string_view action, const XmlErrorCollector& erro
     }
     if (reason.empty()) reason = "unknown error";
     throw XmlLibraryError(std::string(action) + ": " + reason);
+}
+
+std::string DescribeXmlError(const xmlError* error) {
+    return error != nullptr ? EntryOf(*error).Describe() : std::string();
 }
 
 void InitializeXmlLibrary() {

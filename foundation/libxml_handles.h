@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
+#include <libxml/xmlwriter.h>
 #include <libxml/xpath.h>
 
 #include <memory>
@@ -63,6 +64,11 @@ struct XmlBufferDeleter {
 };
 using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
 
+struct XmlTextWriterDeleter {
+    void operator()(xmlTextWriter* writer) const { xmlFreeTextWriter(writer); }
+};
+using XmlTextWriterPtr = std::unique_ptr<xmlTextWriter, XmlTextWriterDeleter>;
+
 // Strings the library allocates for the caller (xmlNodeGetContent, xmlGetProp, ...).
 struct XmlCharDeleter {
     void operator()(xmlChar* text) const { xmlFree(text); }
@@ -88,6 +94,9 @@ struct XmlErrorEntry {
     std::string message;  // without the library's final line break
     int line = 0;         // 1-based line in the parsed text, 0 when unknown
     xmlErrorLevel level = XML_ERR_NONE;
+
+    // The message with its line when known, "message (line 3)"; "" for no message.
+    std::string Describe() const;
 };
 
 // Receives the structured errors of one libxml2 context, in the order they happen, instead of
@@ -111,6 +120,23 @@ private:
 // collector holds an error; the library's last error stands in when the collector is empty.
 void CheckXml(bool ok, std::string_view action, const XmlErrorCollector& errors);
 [[noreturn]] void ThrowXmlLibraryError(std::string_view action, const XmlErrorCollector& errors);
+
+// The library's description of one error, with its line when known ("" for no error).
+std::string DescribeXmlError(const xmlError* error);
+
+// The error checker for a layer with an exception class of its own: raises ErrorType
+// "<what>: <the library's text>", or just what when the library said nothing.
+template <typename ErrorType>
+[[noreturn]] void ThrowXmlError(const std::string& what, const xmlError* error) {
+    const std::string detail = DescribeXmlError(error);
+    throw ErrorType(detail.empty() ? what : what + ": " + detail);
+}
+
+// The options every parse of ours starts from: no network, and the text taken as the UTF-8 it
+// was decoded to, whatever encoding it declares. DTD loading, entity substitution and the
+// huge-document mode stay off, so external entities are never read and the library's expansion
+// limits hold.
+constexpr int kSafeXmlParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
 
 // Runs once per process before any other libxml2 call of ours: initialises the parser and
 // installs the external-entity loader, which refuses every address that is not a local file

@@ -55,9 +55,7 @@ ParseResult Parse(std::string_view text, WhiteSpace whiteSpace) {
     context->_private = &errors;
     context->sax->serror = ReceiveParserError;
 
-    // No network, no DTD loading, no entity substitution and no huge-document mode: external
-    // entities are never read and the library's expansion limits stay on.
-    int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
+    int options = kSafeXmlParseOptions;
     if (whiteSpace == WhiteSpace::Strip) options |= XML_PARSE_NOBLANKS;
     result.document.reset(xmlCtxtReadMemory(
         context.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options));

@@ -4,10 +4,7 @@
 
 namespace trevolan {
 
-namespace {
-
-// Writes one node as UTF-8 without declaration or indentation; characters stay characters.
-std::string Dump(xmlNode* node) {
+std::string DumpXmlNode(xmlNode* node) {
     XmlBufferPtr buffer(xmlBufferCreate());
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
     if (save == nullptr) throw XmlLibraryError("could not serialise xml");
@@ -16,19 +13,21 @@ std::string Dump(xmlNode* node) {
     return XmlText(xmlBufferContent(buffer.get()));
 }
 
+namespace {
+
 // An element copied into a document of its own, as its root, picks up a declaration on the
 // root for every namespace it or its attributes use that only its ancestors declared; the
 // declarations inside it are copied as they are. (xmlReconciliateNs is not used: it renames a
 // nested default namespace to a made-up prefix.)
 std::string DumpElementWithNamespaces(xmlNode* element) {
     if (element->parent == nullptr || element->parent->type == XML_DOCUMENT_NODE) {
-        return Dump(element);
+        return DumpXmlNode(element);
     }
     XmlDocPtr copy(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     xmlNode* clone = xmlDocCopyNode(element, copy.get(), 1);
     if (clone == nullptr) throw XmlLibraryError("could not serialise xml");
     xmlDocSetRootElement(copy.get(), clone);
-    return Dump(clone);
+    return DumpXmlNode(clone);
 }
 
 std::string DumpDocument(xmlDoc* document) {
@@ -43,7 +42,7 @@ std::string DumpDocument(xmlDoc* document) {
         text += "?>\r\n";
     }
     for (xmlNode* child = document->children; child != nullptr; child = child->next) {
-        text += Dump(child);
+        text += DumpXmlNode(child);
         text += "\r\n";
     }
     return text;
@@ -103,11 +102,11 @@ std::string XmlNode::Xml() const {
             return DumpElementWithNamespaces(node_);
         case XML_ATTRIBUTE_NODE: {
             // The library writes an attribute with the blank that separates it inside a tag.
-            std::string text = Dump(node_);
+            std::string text = DumpXmlNode(node_);
             return text.starts_with(" ") ? text.substr(1) : text;
         }
         default:
-            return Dump(node_);
+            return DumpXmlNode(node_);
     }
 }
 

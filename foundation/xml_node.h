@@ -11,6 +11,10 @@ namespace trevolan {
 
 class XmlNodeList;
 
+// One node written as UTF-8 without declaration or indentation, characters kept as characters.
+// Namespaces its ancestors declare are not added (XmlNode::Xml adds them).
+std::string DumpXmlNode(xmlNode* node);
+
 // One node of a parsed document (element, attribute, text, ...), or null. It holds a shared
 // reference to its document, so it stays valid after the wrapper that selected it reloads or
 // goes away; reloading never leaves a dangling node behind.

@@ -1,14 +1,11 @@
 #include "report/image_loader.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include <jpeglib.h>
-
+#include "foundation/jpeg_loader.h"
+#include "report/bitmap_surface.h"
 #include "report/cairo_handles.h"
 #include "report/report_error.h"
 
@@ -18,111 +15,9 @@ namespace {
 
 constexpr double DefaultResolutionDpi = 96;
 
-struct JpegErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-// libjpeg must not return to its caller after an error; we jump back to DecodeJpeg.
-[[noreturn]] void OnJpegError(j_common_ptr info) {
-    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
-    (*info->err->format_message)(info, manager->message);
-    std::longjmp(manager->jump, 1);
-}
-
-// Warnings of damaged but readable files are not worth a message.
-void OnJpegMessage(j_common_ptr) {}
-
-// Plain data only: everything DecodeJpeg touches survives a longjmp.
-struct JpegDecoding {
-    jpeg_decompress_struct info;
-    JpegErrorManager error;
-    cairo_surface_t* surface;
-    double resolutionDpi;
-};
-
-// Turns one row of CMYK samples into cairo's RGB24 pixels. Adobe writes CMYK inverted.
-void CmykRowToRgb(const JSAMPLE* cmyk, std::uint32_t* pixels, JDIMENSION width, bool inverted) {
-    for (JDIMENSION column = 0; column < width; ++column, cmyk += 4) {
-        unsigned cyan = cmyk[0], magenta = cmyk[1], yellow = cmyk[2], black = cmyk[3];
-        if (!inverted) {
-            cyan = 255 - cyan;
-            magenta = 255 - magenta;
-            yellow = 255 - yellow;
-            black = 255 - black;
-        }
-        std::uint32_t red = cyan * black / 255;
-        std::uint32_t green = magenta * black / 255;
-        std::uint32_t blue = yellow * black / 255;
-        pixels[column] = 0xff000000u | (red << 16) | (green << 8) | blue;
-    }
-}
-
-// The one function that uses setjmp. It fills decoding.surface (RGB24) and returns true, or
-// returns false with libjpeg's message in decoding.error.message; the caller releases the surface.
-bool DecodeJpeg(JpegDecoding& decoding, const unsigned char* bytes, unsigned long size) {
-    decoding.surface = nullptr;
-    decoding.info.err = jpeg_std_error(&decoding.error.base);
-    decoding.error.base.error_exit = OnJpegError;
-    decoding.error.base.output_message = OnJpegMessage;
-    decoding.error.message[0] = '\0';
-    if (setjmp(decoding.error.jump)) {
-        jpeg_destroy_decompress(&decoding.info);
-        return false;
-    }
-    jpeg_create_decompress(&decoding.info);
-    jpeg_mem_src(&decoding.info, bytes, size);
-    jpeg_read_header(&decoding.info, TRUE);
-    bool cmyk =
-        decoding.info.jpeg_color_space == JCS_CMYK || decoding.info.jpeg_color_space == JCS_YCCK;
-    // libjpeg-turbo writes cairo's native 32-bit pixel layout directly.
-    decoding.info.out_color_space =
-        cmyk ? JCS_CMYK : (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? JCS_EXT_BGRX : JCS_EXT_XRGB);
-    decoding.resolutionDpi = DefaultResolutionDpi;
-    if (decoding.info.X_density > 0) {
-        if (decoding.info.density_unit == 1) {
-            decoding.resolutionDpi = decoding.info.X_density;
-        } else if (decoding.info.density_unit == 2) {
-            decoding.resolutionDpi = decoding.info.X_density * 2.54;
-        }
-    }
-    jpeg_start_decompress(&decoding.info);
-    int width = static_cast<int>(decoding.info.output_width);
-    int height = static_cast<int>(decoding.info.output_height);
-    decoding.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(decoding.surface) != CAIRO_STATUS_SUCCESS) {
-        std::snprintf(decoding.error.message, sizeof decoding.error.message, "%s",
-                      cairo_status_to_string(cairo_surface_status(decoding.surface)));
-        jpeg_destroy_decompress(&decoding.info);
-        return false;
-    }
-    cairo_surface_flush(decoding.surface);
-    unsigned char* pixels = cairo_image_surface_get_data(decoding.surface);
-    int stride = cairo_image_surface_get_stride(decoding.surface);
-    JSAMPARRAY cmykRow = nullptr;
-    if (cmyk) {
-        cmykRow =
-            (*decoding.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoding.info),
-                                               JPOOL_IMAGE, decoding.info.output_width * 4, 1);
-    }
-    while (decoding.info.output_scanline < decoding.info.output_height) {
-        unsigned char* target =
-            pixels + static_cast<std::ptrdiff_t>(decoding.info.output_scanline) * stride;
-        if (cmyk) {
-            jpeg_read_scanlines(&decoding.info, cmykRow, 1);
-            CmykRowToRgb(cmykRow[0], reinterpret_cast<std::uint32_t*>(target),
-                         decoding.info.output_width, decoding.info.saw_Adobe_marker);
-        } else {
-            JSAMPROW row = target;
-            jpeg_read_scanlines(&decoding.info, &row, 1);
-        }
-    }
-    jpeg_finish_decompress(&decoding.info);
-    jpeg_destroy_decompress(&decoding.info);
-    cairo_surface_mark_dirty(decoding.surface);
-    return true;
-}
+// Cairo's image surfaces end at 32767 pixels a side; a JPEG header that claims more pixels than
+// the largest of them holds is refused before any memory is taken for it.
+constexpr std::uint64_t LargestSurfacePixels = std::uint64_t{32767} * 32767;
 
 std::uint32_t ReadBigEndian32(const unsigned char* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
@@ -166,18 +61,19 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
+// A damaged picture shows what it holds, with grey where data is missing.
 std::shared_ptr<const DecodedImage> LoadJpeg(std::string_view bytes) {
-    JpegDecoding decoding{};
-    bool decoded = DecodeJpeg(decoding, reinterpret_cast<const unsigned char*>(bytes.data()),
-                              static_cast<unsigned long>(bytes.size()));
-    CairoSurfacePtr surface(decoding.surface);
-    if (!decoded) {
-        throw ReportError(std::string("The JPEG picture cannot be read: ") +
-                          decoding.error.message);
+    JpegPicture picture;
+    std::string reason;
+    if (!DecodeJpeg(bytes, JpegDamage::Tolerate, LargestSurfacePixels, picture, reason)) {
+        throw ReportError("The JPEG picture cannot be read: " + reason);
     }
-    std::vector<std::uint8_t> jpegBytes(bytes.begin(), bytes.end());
-    return std::make_shared<const DecodedImage>(surface.release(), decoding.resolutionDpi,
-                                                std::move(jpegBytes));
+    CairoSurfacePtr surface = SurfaceFromBitmap(picture.bitmap);
+    CheckCairoStatus(cairo_surface_status(surface.get()), "The JPEG picture cannot be read");
+    const double resolutionDpi =
+        picture.resolutionDpi > 0 ? picture.resolutionDpi : DefaultResolutionDpi;
+    return std::make_shared<const DecodedImage>(
+        surface.release(), resolutionDpi, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 std::shared_ptr<const DecodedImage> LoadPng(std::string_view bytes) {
@@ -192,25 +88,7 @@ std::shared_ptr<const DecodedImage> LoadPng(std::string_view bytes) {
 
 DecodedImage::DecodedImage(cairo_surface_t* surface, double resolutionDpi,
                            std::vector<std::uint8_t> jpegBytes)
-    : surface_(surface), resolutionDpi_(resolutionDpi), jpegBytes_(std::move(jpegBytes)) {
-    if (!jpegBytes_.empty()) {
-        // Cairo may hold the surface beyond this object (an unfinished PDF), so it gets its own
-        // copy of the JPEG data to embed.
-        auto* copy = static_cast<unsigned char*>(std::malloc(jpegBytes_.size()));
-        if (copy == nullptr) {
-            cairo_surface_destroy(surface_);
-            throw std::bad_alloc();
-        }
-        std::memcpy(copy, jpegBytes_.data(), jpegBytes_.size());
-        cairo_status_t status = cairo_surface_set_mime_data(surface_, CAIRO_MIME_TYPE_JPEG, copy,
-                                                            jpegBytes_.size(), std::free, copy);
-        if (status != CAIRO_STATUS_SUCCESS) {
-            std::free(copy);
-            cairo_surface_destroy(surface_);
-            CheckCairoStatus(status, "The JPEG picture cannot be attached");
-        }
-    }
-}
+    : surface_(surface), resolutionDpi_(resolutionDpi), jpegBytes_(std::move(jpegBytes)) {}
 
 DecodedImage::~DecodedImage() { cairo_surface_destroy(surface_); }
 

@@ -12,7 +12,7 @@ namespace trevolan::report {
 
 // A decoded picture, shared by the documents that show it. The surface is a cairo image surface
 // (RGB24, or ARGB32 for a PNG with transparency); a picture read from a JPEG keeps its original
-// bytes attached as JPEG mime data, so the PDF holds the JPEG itself instead of re-encoding it.
+// bytes, so the PDF holds the JPEG itself instead of re-encoding it.
 class DecodedImage {
 public:
     DecodedImage(cairo_surface_t* surface, double resolutionDpi,

@@ -6,13 +6,14 @@
 
 namespace trevolan::report {
 
-// Writes documents as PDF through cairo: every page at the document's size, fonts embedded as
-// Unicode subsets, pictures at their own resolution (JPEG as JPEG), the outline as bookmarks and
-// the document information as metadata.
+// Writes documents as PDF files (PdfWriter): every page at the document's size, fonts embedded
+// as subsets with Unicode maps, pictures at their own resolution (JPEG as JPEG), the outline as
+// bookmarks and the document information as metadata.
 class PdfDevice {
 public:
-    // Written under a temporary name in the same folder and renamed into place, so a failure
-    // never leaves a half-written file under the name. Failures raise ReportError with the path.
+    // Written under a temporary name in the same folder, flushed and renamed into place, so a
+    // failure never leaves a half-written file under the name. Failures raise ReportError with
+    // the path.
     static void WriteFile(const Document& document, const std::string& path);
     static std::string WriteToBytes(const Document& document);
 };

@@ -26,7 +26,7 @@ CairoSurfacePtr RasterDevice::RenderPage(const Document& document, std::size_t p
     cairo_set_source_rgb(cairo.get(), 1, 1, 1);
     cairo_paint(cairo.get());
     cairo_scale(cairo.get(), scale, scale);
-    CairoPlayer player(cairo.get(), document.Measurer(), CairoTarget::Pixels);
+    CairoPlayer player(cairo.get(), document.Measurer());
     player.Play(document.Pages()[pageIndex]);
     CheckCairoStatus(cairo_status(cairo.get()), "The page cannot be drawn");
     cairo.reset();

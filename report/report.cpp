@@ -52,13 +52,16 @@ void Report::Adopt(std::shared_ptr<const CompiledTemplate> compiled) {
 }
 
 void Report::LoadTemplate(const std::string& path) {
-    Adopt(TemplateCache::Load(ResolvePath(path), *measurer_));
+    std::string resolved = ResolvePath(path);
+    Adopt(TemplateCache::Load(resolved, *measurer_));
+    templatePath_ = std::move(resolved);
 }
 
 void Report::SetTemplate(ReportTemplate reportTemplate) {
     reportTemplate.Validate();
     Adopt(CompiledTemplate::Create(
         std::make_shared<const ReportTemplate>(std::move(reportTemplate)), *measurer_));
+    templatePath_.clear();
 }
 
 const CompiledTemplate& Report::Compiled() const {

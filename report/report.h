@@ -45,6 +45,8 @@ public:
     // set earlier are dropped.
     void LoadTemplate(const std::string& path);
     void SetTemplate(ReportTemplate reportTemplate);
+    // The file the template was loaded from, resolved; empty for a template set in memory.
+    const std::string& TemplatePath() const { return templatePath_; }
     // Raises when no template is loaded.
     const ReportTemplate& Template() const;
 
@@ -94,6 +96,7 @@ private:
 
     std::shared_ptr<const TextMeasurer> measurer_;
     std::shared_ptr<const CompiledTemplate> compiled_;
+    std::string templatePath_;
     PipelineSet pipelines_;
     PictureOverrides pictures_;
     OutputSettings output_;

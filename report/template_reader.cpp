@@ -4,10 +4,11 @@
 
 #include <cstring>
 
+#include "foundation/libxml_handles.h"
 #include "platform/convert.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
-#include "report/libxml_p.h"
+#include "report/report_error.h"
 #include "report/template_schema.h"
 
 namespace trevolan::report {
@@ -350,13 +351,14 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
     // Templates are UTF-8; a byte-order mark or Windows-1252 bytes are decoded first and the
     // declared encoding is then ignored, as for every XML text of the system.
     std::string text = DecodeTextBytes(bytes);
-    XmlParserContextPtr context(xmlNewParserCtxt());
+    InitializeXmlLibrary();
+    XmlParserCtxtPtr context(xmlNewParserCtxt());
     if (!context) {
         throw ReportError("The report template " + sourceName + " cannot be read: out of memory.");
     }
     XmlDocPtr document(
         xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                          "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                          "UTF-8", kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!document) {
         std::string parseError = DescribeXmlError(xmlCtxtGetLastError(context.get()));
         throw ReportError("The report template " + sourceName + " cannot be read: " +

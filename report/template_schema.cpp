@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-#include "report/libxml_p.h"
+#include "foundation/libxml_handles.h"
+#include "report/report_error.h"
 
 namespace trevolan::report {
 
@@ -305,24 +306,20 @@ const ParsedSchema& Schema() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::string_view text = SchemaText;
-        XmlSchemaParserContextPtr context(
+        InitializeXmlLibrary();
+        XmlSchemaParserCtxtPtr context(
             xmlSchemaNewMemParserCtxt(text.data(), static_cast<int>(text.size())));
         if (!context) {
-            ThrowXmlError("The report template schema cannot be loaded", xmlGetLastError());
+            ThrowXmlError<ReportError>("The report template schema cannot be loaded",
+                                       xmlGetLastError());
         }
         parsed.schema.reset(xmlSchemaParse(context.get()));
         if (!parsed.schema) {
-            ThrowXmlError("The report template schema cannot be loaded", xmlGetLastError());
+            ThrowXmlError<ReportError>("The report template schema cannot be loaded",
+                                       xmlGetLastError());
         }
     });
     return parsed;
-}
-
-void KeepFirstError(void* userData, xmlError* error) {
-    auto* first = static_cast<std::string*>(userData);
-    if (first->empty()) {
-        *first = DescribeXmlError(error);
-    }
 }
 
 }  // namespace
@@ -330,16 +327,17 @@ void KeepFirstError(void* userData, xmlError* error) {
 const char* TemplateSchema::Namespace() { return "urn:trevolan:report-template"; }
 
 std::string TemplateSchema::Check(xmlDoc* document) {
-    XmlSchemaValidContextPtr context(xmlSchemaNewValidCtxt(Schema().schema.get()));
+    XmlSchemaValidCtxtPtr context(xmlSchemaNewValidCtxt(Schema().schema.get()));
     if (!context) {
-        ThrowXmlError("The report template schema cannot be used", xmlGetLastError());
+        ThrowXmlError<ReportError>("The report template schema cannot be used", xmlGetLastError());
     }
-    std::string firstError;
-    xmlSchemaSetValidStructuredErrors(context.get(), KeepFirstError, &firstError);
+    XmlErrorCollector errors;
+    xmlSchemaSetValidStructuredErrors(context.get(), XmlErrorCollector::Receive, &errors);
     int result = xmlSchemaValidateDoc(context.get(), document);
     if (result == 0) {
         return "";
     }
+    std::string firstError = errors.Entries().empty() ? "" : errors.Entries().front().Describe();
     return firstError.empty() ? "the document does not follow the template schema" : firstError;
 }
 

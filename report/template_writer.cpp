@@ -3,8 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "foundation/libxml_handles.h"
 #include "platform/file_io.h"
-#include "report/libxml_p.h"
+#include "report/report_error.h"
 #include "report/template_reader.h"
 #include "report/template_schema.h"
 
@@ -63,11 +64,11 @@ public:
     Writer() {
         buffer_.reset(xmlBufferCreate());
         if (!buffer_) {
-            ThrowXmlError("The report template cannot be written", xmlGetLastError());
+            ThrowXmlError<ReportError>(WriteFailure, xmlGetLastError());
         }
         writer_.reset(xmlNewTextWriterMemory(buffer_.get(), 0));
         if (!writer_) {
-            ThrowXmlError("The report template cannot be written", xmlGetLastError());
+            ThrowXmlError<ReportError>(WriteFailure, xmlGetLastError());
         }
         Check(xmlTextWriterSetIndent(writer_.get(), 1));
         Check(xmlTextWriterSetIndentString(writer_.get(), Xml("  ")));
@@ -97,8 +98,13 @@ public:
     }
 
 private:
+    static constexpr const char* WriteFailure = "The report template cannot be written";
+
+    // The writer's calls return a negative number on failure.
     static void Check(int result) {
-        CheckXmlWrite(result, "The report template cannot be written");
+        if (result < 0) {
+            ThrowXmlError<ReportError>(WriteFailure, xmlGetLastError());
+        }
     }
 
     void Start(const char* name) { Check(xmlTextWriterStartElement(writer_.get(), Xml(name))); }

@@ -2,7 +2,7 @@
 # that sits above its own folder in the dependency order.
 set(allowed_platform "platform")
 set(allowed_foundation "platform;foundation")
-set(allowed_report "platform;report")
+set(allowed_report "platform;foundation;report")
 set(allowed_danfe "platform;foundation;report;danfe")
 set(allowed_danfelib "platform;foundation;report;danfe;danfelib")
 set(allowed_nfemodel "platform;foundation;nfemodel")

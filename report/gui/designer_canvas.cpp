@@ -235,7 +235,7 @@ void DesignerCanvas::PaintBand(QPainter& painter, int band) {
         std::vector<DisplayItem> items = sketch_.Items(element);
         std::move(items.begin(), items.end(), std::back_inserter(sketch.items));
     }
-    CairoPlayer(cairo.get(), document_.Measurer(), CairoTarget::Pixels).Play(sketch);
+    CairoPlayer(cairo.get(), document_.Measurer()).Play(sketch);
     CheckCairoStatus(cairo_status(cairo.get()), "The band cannot be drawn");
     cairo.reset();
     cairo_surface_flush(surface.get());

@@ -24,9 +24,8 @@ void QtFrontEnd::ShowPreview(Report& report, std::shared_ptr<const Document> doc
 }
 
 void QtFrontEnd::ShowDesigner(Report& report) {
-    // The report does not tell which file its template came from, so the designer asks for a
-    // file name on the first save.
-    DesignerWindow::ShowModal(report.Template(), std::string(), &report.Pipelines(),
+    // A template set in memory has no file: the designer then asks for a name on the first save.
+    DesignerWindow::ShowModal(report.Template(), report.TemplatePath(), &report.Pipelines(),
                               Report::SharedMeasurer());
 }
 

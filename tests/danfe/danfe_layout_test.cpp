@@ -15,6 +15,7 @@
 #include "danfe/nfe_danfe.h"
 #include "danfe_test_support.h"
 #include "fixtures/nfe_fixture.h"
+#include "fixtures/pdf_text.h"
 #include "fixtures/test_support.h"
 #include "platform/text.h"
 #include "report/document.h"
@@ -32,27 +33,6 @@ const char* const HomologationPhrase = "SEM VALOR FISCAL";
 
 std::string TemplatePath(const std::string& version, const std::string& layout) {
     return SourceFolder() + "data/Templates/" + version + "/Danfe/" + layout + ".rtm";
-}
-
-std::string ToolOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-    ::pclose(pipe);
-    return output;
-}
-
-bool PdfToolsInstalled() {
-    return std::system("pdftotext -v >/dev/null 2>&1") == 0 &&
-           std::system("pdfinfo -v >/dev/null 2>&1") == 0;
-}
-
-bool BarCodeToolsInstalled() {
-    return std::system("zbarimg --version >/dev/null 2>&1") == 0 &&
-           std::system("pdftoppm -v >/dev/null 2>&1") == 0;
 }
 
 // Runs of blanks become one blank, so texts read the same wherever pdftotext spaced them.
@@ -207,7 +187,7 @@ protected:
         EXPECT_TRUE(output.warnings.empty()) << layout << ": " << output.warnings.front();
         exported.document = output.document;
         exported.notes = output.notes;
-        std::string text = ToolOutput("pdftotext -layout '" + exported.pdf + "' -");
+        std::string text = PdfText(exported.pdf, PdfTextLayout::Physical);
         std::size_t start = 0;
         for (std::size_t feed = text.find('\f'); feed != std::string::npos;
              feed = text.find('\f', start)) {
@@ -221,26 +201,20 @@ protected:
     std::vector<std::string> BarCodes(const ExportedDanfe& exported, int page) {
         std::string prefix = output_.Path() + "raster";
         // The bar codes live in the page header: the top 90 mm are enough.
-        std::string command = "pdftoppm -r 300 -gray -png -H 1063 -W 3508 -f " +
-                              std::to_string(page) + " -l " + std::to_string(page) +
-                              " -singlefile '" + exported.pdf + "' '" + prefix + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::vector<std::string> codes;
-        std::string lines = ToolOutput("zbarimg --raw -q -Sdisable -Scode128.enable '" + prefix +
-                                       ".png' 2>/dev/null");
-        std::size_t start = 0;
-        for (std::size_t end = lines.find('\n'); end != std::string::npos;
-             end = lines.find('\n', start)) {
-            if (end > start) codes.push_back(lines.substr(start, end - start));
-            start = end + 1;
-        }
-        return codes;
+        EXPECT_TRUE(RunProgram({"pdftoppm", "-r", "300", "-gray", "-png", "-H", "1063", "-W",
+                                "3508", "-f", std::to_string(page), "-l", std::to_string(page),
+                                "-singlefile", exported.pdf, prefix})
+                        .has_value())
+            << "pdftoppm cannot rasterise page " << page << " of " << exported.pdf;
+        return NonEmptyLines(RunProgram({"zbarimg", "--raw", "-q", "-Sdisable",
+                                         "-Scode128.enable", prefix + ".png"})
+                                 .value_or(""));
     }
 
     void ExpectSampleInBothLayouts(const std::string& xml, const std::string& name);
 
     static int PdfPages(const std::string& pdf) {
-        std::string info = ToolOutput("pdfinfo '" + pdf + "'");
+        std::string info = PdfInfo(pdf);
         std::smatch match;
         return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)"))
                    ? std::stoi(match[1])

@@ -217,21 +217,21 @@ TEST_F(NFeDanfeTest, AbsentFraseContingenciaGivesAnEmptyPhrase) {
 }
 
 TEST_F(NFeDanfeTest, AGoodJpgLogoIsPlaced) {
-    const std::string logo = WriteFile("logo.jpg", JpegBytes(24, 12));
+    const std::string logo = WriteFile("logo.jpg", SolidJpeg(24, 12, {128}));
     EXPECT_EQ(ExportPictureWidths("LogotipoEmitente=" + logo), std::vector<int>{24});
     EXPECT_TRUE(ExceptionLogLines().empty());
 }
 
 TEST_F(NFeDanfeTest, APngLogoIsPlacedThroughThePictureLoader) {
-    const std::string logo = WriteFile("logo.png", PngBytes(30, 10));
+    const std::string logo = WriteFile("logo.png", SolidPng(30, 10));
     EXPECT_EQ(ExportPictureWidths("LogotipoEmitente=" + logo), std::vector<int>{30});
     EXPECT_TRUE(ExceptionLogLines().empty());
 }
 
 // The template's own picture is 3 pixels wide.
 TEST_F(NFeDanfeTest, ALogoThatCannotBePlacedKeepsTheTemplatePicture) {
-    WriteFile("damaged.jpg", JpegBytes(24, 12).substr(0, 40));
-    WriteFile("upper.JPG", JpegBytes(24, 12));
+    WriteFile("damaged.jpg", SolidJpeg(24, 12, {128}).substr(0, 40));
+    WriteFile("upper.JPG", SolidJpeg(24, 12, {128}));
     const struct {
         std::string logo;
         std::vector<int> widths;
@@ -259,7 +259,7 @@ TEST_F(NFeDanfeTest, ALogoThatCannotBePlacedKeepsTheTemplatePicture) {
 }
 
 TEST_F(NFeDanfeTest, ATemplateWithoutTheLogoImageLogsOnce) {
-    WriteFile("logo.jpg", JpegBytes(24, 12));
+    WriteFile("logo.jpg", SolidJpeg(24, 12, {128}));
     danfe_.SetXML(Note().xml);
     danfe_.SetParams(
         Params({"ImprimirVolume=1", "VersaoManual=4.0", "SalvarComo=" + Folder() + "danfe.pdf",

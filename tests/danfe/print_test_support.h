@@ -1,13 +1,6 @@
 #pragma once
 
-#include <cairo.h>
 #include <gtest/gtest.h>
-
-// jpeglib.h needs FILE and size_t declared before it.
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
 
 #include <memory>
 #include <optional>
@@ -17,6 +10,7 @@
 
 #include "danfe/print_rb.h"
 #include "fixtures/nfe_fixture.h"
+#include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
 #include "foundation/exception_log.h"
 #include "platform/user_interface.h"
@@ -26,7 +20,7 @@
 
 // Helpers of the tests of the DANFE object, the report driver and the viewer-side DANFE:
 // recorders standing in for the devices, the windows and the message boxes, the small templates
-// of tests/danfe/templates, pictures, and the exception log of a folder of the test's own.
+// of tests/danfe/templates, and the exception log of a folder of the test's own.
 namespace trevolan::testing {
 
 inline std::string DanfeTemplate(const std::string& name) {
@@ -141,66 +135,9 @@ public:
     int designers = 0;
 };
 
-// A PNG picture of the given size.
-inline std::string PngBytes(int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cairo = cairo_create(surface);
-    cairo_set_source_rgb(cairo, 0.1, 0.5, 0.3);
-    cairo_paint(cairo);
-    cairo_destroy(cairo);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
-// A grey JPEG picture of the given size.
-inline std::string JpegBytes(int width, int height) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width), 128);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&info, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
-
 // The lines of the exception log of the current program folder.
 inline std::vector<std::string> ExceptionLogLines() {
-    std::vector<std::string> lines;
-    const std::string text = ReadFile(ExceptionLogFileName());
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
+    return NonEmptyLines(ReadFile(ExceptionLogFileName()));
 }
 
 // Every test runs with its own program folder, which holds the exception log, and with the

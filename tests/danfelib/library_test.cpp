@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -96,15 +96,13 @@ TEST_F(LibraryTest, OnlyTheFiveEntryPointsAreExported) {
          {"Exportar", "Visualizar", "Editar", "Imprimir", "UltimaMensagemErro"}) {
         EXPECT_NE(::dlsym(library_, name), nullptr) << name;
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> symbols(
-        ::popen(("nm -D --defined-only '" + LibraryPath() + "'").c_str(), "r"), ::pclose);
-    ASSERT_NE(symbols, nullptr);
+    const std::optional<std::string> symbols =
+        RunProgram({"nm", "-D", "--defined-only", LibraryPath()});
+    ASSERT_TRUE(symbols.has_value());
     std::set<std::string> exported;
-    char line[1024];
-    while (std::fgets(line, sizeof line, symbols.get()) != nullptr) {
-        const std::string text(line);
-        const std::size_t last = text.find_last_of(' ');
-        if (last != std::string::npos) exported.insert(Trim(text.substr(last + 1)));
+    for (const std::string& line : NonEmptyLines(*symbols)) {
+        const std::size_t last = line.find_last_of(' ');
+        if (last != std::string::npos) exported.insert(Trim(line.substr(last + 1)));
     }
     EXPECT_EQ(exported, (std::set<std::string>{"Exportar", "Visualizar", "Editar", "Imprimir",
                                                "UltimaMensagemErro"}));

@@ -2,53 +2,16 @@
 
 #include <gtest/gtest.h>
 
-// jpeglib.h needs FILE and size_t declared before it.
-#include <cstdio>
-
-#include <jpeglib.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
+#include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
 
 namespace trevolan {
 namespace {
 
+using testing::SolidJpeg;
 using testing::TemporaryFolder;
-
-// A solid picture of one sample per component, encoded at full quality so that decoding gives
-// the samples back within a few steps.
-std::string EncodeSolidJpeg(int width, int height, J_COLOR_SPACE space, int components,
-                            std::vector<JSAMPLE> sample) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row;
-    for (int x = 0; x < width; ++x) row.insert(row.end(), sample.begin(), sample.end());
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&info, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
 
 void ExpectEveryPixelNear(const ImageBuffer& image, unsigned red, unsigned green, unsigned blue) {
     ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width * image.height));
@@ -67,8 +30,7 @@ protected:
 };
 
 TEST_F(JpegLoaderTest, DecodesColourPicturesIntoOpaqueArgb) {
-    const std::string path =
-        folder_.Write("logo.jpg", EncodeSolidJpeg(17, 9, JCS_RGB, 3, {200, 40, 90}));
+    const std::string path = folder_.Write("logo.jpg", SolidJpeg(17, 9, {200, 40, 90}));
     ASSERT_TRUE(LoadJpegToBitmap(path, image_));
     EXPECT_EQ(image_.width, 17);
     EXPECT_EQ(image_.height, 9);
@@ -76,8 +38,7 @@ TEST_F(JpegLoaderTest, DecodesColourPicturesIntoOpaqueArgb) {
 }
 
 TEST_F(JpegLoaderTest, ConvertsGrayscalePictures) {
-    const std::string path =
-        folder_.Write("cinza.jpg", EncodeSolidJpeg(8, 8, JCS_GRAYSCALE, 1, {128}));
+    const std::string path = folder_.Write("cinza.jpg", SolidJpeg(8, 8, {128}));
     ASSERT_TRUE(LoadJpegToBitmap(path, image_));
     ExpectEveryPixelNear(image_, 128, 128, 128);
 }
@@ -85,14 +46,13 @@ TEST_F(JpegLoaderTest, ConvertsGrayscalePictures) {
 TEST_F(JpegLoaderTest, ConvertsAdobeCmykPictures) {
     // libjpeg marks CMYK files as Adobe's, whose samples are stored inverted (255 is no ink):
     // no cyan, full magenta, half yellow, no black.
-    const std::string path =
-        folder_.Write("cmyk.jpg", EncodeSolidJpeg(8, 8, JCS_CMYK, 4, {255, 0, 128, 255}));
+    const std::string path = folder_.Write("cmyk.jpg", SolidJpeg(8, 8, {255, 0, 128, 255}));
     ASSERT_TRUE(LoadJpegToBitmap(path, image_));
     ExpectEveryPixelNear(image_, 255, 0, 128);
 }
 
 TEST_F(JpegLoaderTest, BadFilesGiveFalseAndLeaveTheBitmapAlone) {
-    const std::string valid = EncodeSolidJpeg(64, 64, JCS_RGB, 3, {10, 20, 30});
+    const std::string valid = SolidJpeg(64, 64, {10, 20, 30});
     std::string huge = valid;
     // The frame header (SOF0) claims 65500 x 65500 pixels for the same few bytes of data.
     const std::size_t frame = huge.find("\xFF\xC0");
@@ -113,6 +73,39 @@ TEST_F(JpegLoaderTest, BadFilesGiveFalseAndLeaveTheBitmapAlone) {
         EXPECT_EQ(image_.width, 3) << path;
         EXPECT_TRUE(image_.pixels.empty()) << path;
     }
+}
+
+// The logo routine refuses a damaged picture; the report engine asks for what it holds, with grey
+// where data is missing.
+TEST(DecodeJpegTest, RefusesOrToleratesDamageAsAsked) {
+    const std::string valid = SolidJpeg(64, 64, {10, 20, 30});
+    // Cut halfway through the picture data, which starts after the start-of-scan marker.
+    const std::size_t scan = valid.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    const std::string truncated = valid.substr(0, scan + (valid.size() - scan) / 2);
+    JpegPicture picture;
+    std::string error;
+    EXPECT_FALSE(DecodeJpeg(truncated, JpegDamage::Refuse, 1 << 20, picture, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(picture.bitmap.pixels.empty());
+    ASSERT_TRUE(DecodeJpeg(truncated, JpegDamage::Tolerate, 1 << 20, picture, error)) << error;
+    EXPECT_EQ(picture.bitmap.width, 64);
+    EXPECT_EQ(picture.bitmap.height, 64);
+    EXPECT_NEAR((picture.bitmap.pixels.front() >> 16) & 0xFF, 10, 3);
+}
+
+TEST(DecodeJpegTest, GivesTheDeclaredResolutionAndRefusesTooManyPixels) {
+    JpegPicture picture;
+    std::string error;
+    ASSERT_TRUE(
+        DecodeJpeg(SolidJpeg(8, 8, {1, 2, 3}, 300), JpegDamage::Refuse, 64, picture, error));
+    EXPECT_DOUBLE_EQ(picture.resolutionDpi, 300);
+    ASSERT_TRUE(DecodeJpeg(SolidJpeg(8, 8, {1, 2, 3}), JpegDamage::Refuse, 64, picture, error));
+    EXPECT_DOUBLE_EQ(picture.resolutionDpi, 0);
+
+    EXPECT_FALSE(DecodeJpeg(SolidJpeg(9, 8, {1, 2, 3}), JpegDamage::Tolerate, 64, picture, error));
+    EXPECT_NE(error.find("9 x 8"), std::string::npos) << error;
+    EXPECT_EQ(picture.bitmap.width, 8);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "danfe_shape_data.h"
+#include "fixtures/pdf_text.h"
+#include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
 #include "platform/file_io.h"
 #include "report/report.h"
@@ -21,23 +22,6 @@ using report::testing::MakeDanfeShapeData;
 using report::testing::TemplatesFolder;
 using trevolan::testing::ProgramFolderOverride;
 using trevolan::testing::TemporaryFolder;
-
-std::string ToolOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, read);
-    }
-    ::pclose(pipe);
-    return output;
-}
-
-bool HasPopplerTools() { return !ToolOutput("command -v pdftotext pdfinfo").empty(); }
 
 std::string MessageOf(const std::function<void()>& action) {
     try {
@@ -103,7 +87,7 @@ TEST_F(DriverApiTest, OutputSettingsStartAsTheTemplateHasThemAndTakeOverrides) {
 }
 
 TEST_F(DriverApiTest, PdfDeviceWritesTheDocument) {
-    if (!HasPopplerTools()) {
+    if (!trevolan::testing::PdfToolsInstalled()) {
         GTEST_SKIP() << "pdftotext and pdfinfo are not installed";
     }
     TemporaryFolder folder;
@@ -111,8 +95,8 @@ TEST_F(DriverApiTest, PdfDeviceWritesTheDocument) {
     report_.SetDevice(DeviceType::Pdf);
     report_.SetPdfFileName(path);
     report_.Print();
-    EXPECT_NE(ToolOutput("pdfinfo '" + path + "'").find("Pages:           1"), std::string::npos);
-    std::string text = ToolOutput("pdftotext -layout '" + path + "' -");
+    EXPECT_NE(trevolan::testing::PdfInfo(path).find("Pages:           1"), std::string::npos);
+    std::string text = trevolan::testing::PdfText(path, trevolan::testing::PdfTextLayout::Physical);
     for (const char* expected : {"DANFE", "PRODUTO DE TESTE NUMERO 3", "000.001.000", "1/1",
                                  "DESTINATÁRIO/REMETENTE", "12.345.678/0001-95"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
@@ -150,7 +134,7 @@ TEST_F(DriverApiTest, FindsElementsByNameAndPutsPicturesOnlyIntoItsOwnImages) {
     EXPECT_EQ(report_.FindElement("nada"), nullptr);
 
     TemporaryFolder folder;
-    std::string picture = folder.Write("logo.png", report::testing::PngBytes(40, 26));
+    std::string picture = folder.Write("logo.png", trevolan::testing::SolidPng(40, 26));
     report_.SetPictureFromFile(*logo, picture);
     std::shared_ptr<const Document> document = report_.Render();
     int images = 0;
@@ -195,6 +179,8 @@ TEST(DriverApiFailureTest, TemplatePathsMayUseBackslashesAndAnyCaseUnderTheProgr
     Report report;
     report.LoadTemplate("templates\\DANFE\\retrato.rtm");
     EXPECT_EQ(report.Template().mainPipeline, "Dados");
+    // The designer saves back to the file that was found, spelled as it is on disk.
+    EXPECT_EQ(report.TemplatePath(), folder.Path() + "Templates/Danfe/Retrato.rtm");
 }
 
 TEST(DriverApiFailureTest, TemplatesAreReadOnceAndAgainWhenTheFileChanges) {

@@ -2,72 +2,21 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
 #include "report/report_error.h"
 
 namespace trevolan::report {
 namespace {
 
-// A JPEG of one flat colour: components per pixel follow the colour space (1 grey, 3 RGB, 4 CMYK).
-std::string FlatJpeg(J_COLOR_SPACE space, std::vector<unsigned char> pixel, int width, int height,
-                     int dotsPerInch = 0) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = static_cast<int>(pixel.size());
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (dotsPerInch > 0) {
-        info.density_unit = 1;
-        info.X_density = static_cast<UINT16>(dotsPerInch);
-        info.Y_density = static_cast<UINT16>(dotsPerInch);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row;
-    for (int column = 0; column < width; ++column) {
-        row.insert(row.end(), pixel.begin(), pixel.end());
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&info, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-std::string HalfTransparentPng(int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cairo = cairo_create(surface);
-    cairo_set_source_rgba(cairo, 0, 0, 1, 0.5);
-    cairo_paint(cairo);
-    cairo_destroy(cairo);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
+using trevolan::testing::SolidJpeg;
+using trevolan::testing::SolidPng;
 
 std::uint32_t Crc32(std::string_view bytes) {
     std::uint32_t crc = 0xffffffffu;
@@ -123,21 +72,21 @@ bool Near(std::uint32_t pixel, std::uint32_t expected) {
 }
 
 TEST(ImageLoader, DecodesJpegColourSpacesToRgb) {
+    // The number of samples picks the colour space: 1 grey, 3 RGB, 4 CMYK.
     struct JpegCase {
         const char* name;
-        J_COLOR_SPACE space;
         std::vector<unsigned char> pixel;
         std::uint32_t expected;
     };
     // Adobe's CMYK is stored inverted (255 is no ink), which is what libjpeg writes for CMYK.
     const JpegCase cases[] = {
-        {"rgb", JCS_RGB, {200, 30, 40}, 0xc81e28},
-        {"grey", JCS_GRAYSCALE, {128}, 0x808080},
-        {"cmyk", JCS_CMYK, {255, 0, 0, 255}, 0xff0000},
-        {"cmyk with black", JCS_CMYK, {255, 255, 0, 128}, 0x808000},
+        {"rgb", {200, 30, 40}, 0xc81e28},
+        {"grey", {128}, 0x808080},
+        {"cmyk", {255, 0, 0, 255}, 0xff0000},
+        {"cmyk with black", {255, 255, 0, 128}, 0x808000},
     };
     for (const JpegCase& example : cases) {
-        std::string bytes = FlatJpeg(example.space, example.pixel, 17, 9);
+        std::string bytes = SolidJpeg(17, 9, example.pixel);
         auto image = ImageLoader::FromBytes(bytes);
         EXPECT_EQ(image->WidthPixels(), 17) << example.name;
         EXPECT_EQ(image->HeightPixels(), 9) << example.name;
@@ -147,22 +96,29 @@ TEST(ImageLoader, DecodesJpegColourSpacesToRgb) {
     }
 }
 
+// A cut-off file shows the rows it holds rather than nothing.
+TEST(ImageLoader, ShowsWhatADamagedJpegHolds) {
+    std::string bytes = SolidJpeg(64, 64, {200, 30, 40});
+    // Cut halfway through the picture data, which starts after the start-of-scan marker.
+    std::size_t scan = bytes.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    auto image = ImageLoader::FromBytes(bytes.substr(0, scan + (bytes.size() - scan) / 2));
+    EXPECT_EQ(image->WidthPixels(), 64);
+    EXPECT_EQ(image->HeightPixels(), 64);
+    EXPECT_TRUE(Near(PixelAt(*image, 1, 1), 0xc81e28)) << std::hex << PixelAt(*image, 1, 1);
+}
+
 TEST(ImageLoader, KeepsTheJpegBytesForThePdf) {
-    std::string bytes = FlatJpeg(JCS_RGB, {1, 2, 3}, 8, 8, 300);
+    std::string bytes = SolidJpeg(8, 8, {1, 2, 3}, 300);
     auto image = ImageLoader::FromBytes(bytes);
     ASSERT_TRUE(image->IsJpeg());
     EXPECT_EQ(std::string(image->JpegBytes().begin(), image->JpegBytes().end()), bytes);
-    const unsigned char* attached = nullptr;
-    unsigned long attachedLength = 0;
-    cairo_surface_get_mime_data(image->Surface(), CAIRO_MIME_TYPE_JPEG, &attached, &attachedLength);
-    ASSERT_NE(attached, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(attached), attachedLength), bytes);
     EXPECT_DOUBLE_EQ(image->ResolutionDpi(), 300);
     EXPECT_DOUBLE_EQ(image->NaturalWidthPoints(), 8 * 72.0 / 300);
 }
 
 TEST(ImageLoader, ReadsPngWithTransparencyAndResolution) {
-    std::string bytes = HalfTransparentPng(5, 3);
+    std::string bytes = SolidPng(5, 3, {0, 0, 1, 0.5});
     auto image = ImageLoader::FromBytes(bytes);
     EXPECT_FALSE(image->IsJpeg());
     EXPECT_EQ(image->WidthPixels(), 5);
@@ -180,7 +136,7 @@ TEST(ImageLoader, ReadsPngWithTransparencyAndResolution) {
 
 TEST(ImageLoader, ReadsFilesAndNamesThePathOnFailure) {
     testing::TemporaryFolder folder;
-    std::string path = folder.Write("logo.jpg", FlatJpeg(JCS_RGB, {9, 9, 9}, 4, 2));
+    std::string path = folder.Write("logo.jpg", SolidJpeg(4, 2, {9, 9, 9}));
     EXPECT_EQ(ImageLoader::FromFile(path)->WidthPixels(), 4);
 
     const std::string missing = folder.Path() + "missing.png";
@@ -205,7 +161,7 @@ TEST(ImageLoader, RefusesWhatItCannotRead) {
         "GIF89a",
         std::string("\xff\xd8\xff\xe0 garbage after the marker", 30),
         std::string("\x89PNG\r\n\x1a\n", 8),
-        FlatJpeg(JCS_RGB, {1, 2, 3}, 8, 8).substr(0, 40),
+        SolidJpeg(8, 8, {1, 2, 3}).substr(0, 40),
     };
     for (const std::string& input : inputs) {
         EXPECT_THROW(ImageLoader::FromBytes(input), ReportError) << input.size() << " bytes";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/test_pictures.h"
 #include "report/image_loader.h"
 #include "report/report.h"
 #include "report/report_error.h"
@@ -14,7 +15,6 @@ namespace {
 using testing::ExpectDumpMatches;
 using testing::FindRun;
 using testing::MakeDataset;
-using testing::PngBytes;
 using testing::TemplatesFolder;
 
 constexpr double Mm = PointsPerMillimetre;
@@ -126,7 +126,7 @@ TEST_F(LayoutElementsTest, DrawsEmbeddedPicturesAndOnesSetAtRunTime) {
 
     const Element* logo = report_.FindElement("PPIMAGE1");
     ASSERT_NE(logo, nullptr);
-    report_.SetPicture(*logo, ImageLoader::FromBytes(PngBytes(30, 20)));
+    report_.SetPicture(*logo, ImageLoader::FromBytes(trevolan::testing::SolidPng(30, 20)));
     document = report_.Render();
     images = ItemsOf<Image>(*document);
     ASSERT_EQ(images.size(), 3u);

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fixtures/pdf_text.h"
 #include "fixtures/test_support.h"
 #include "report/pango_handles.h"
 #include "report/pdf_device.h"
@@ -18,27 +17,13 @@ namespace {
 
 const std::string AccessKey = "35240112345678000195550010000012341000012345";
 
-std::string ToolOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, read);
-    }
-    ::pclose(pipe);
+// The bar code zbarimg reads in the picture, without its line break.
+std::string ReadBarCode(const std::string& png) {
+    std::string output = testing::RunProgram({"zbarimg", "--raw", "-q", png}).value_or("");
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
         output.pop_back();
     }
     return output;
-}
-
-bool ToolsInstalled() {
-    return std::system("zbarimg --version >/dev/null 2>&1") == 0 &&
-           std::system("pdftoppm -v >/dev/null 2>&1") == 0;
 }
 
 // Grey level (0 black to 255 white) of a pixel on white paper.
@@ -94,7 +79,7 @@ protected:
 std::shared_ptr<const TextMeasurer> RasterDeviceTest::measurer_;
 
 TEST_F(RasterDeviceTest, AccessKeyBarCodeDecodesFromRasterAndPdf) {
-    if (!ToolsInstalled()) {
+    if (!testing::BarCodeToolsInstalled()) {
         GTEST_SKIP() << "zbar-tools (zbarimg) or poppler-utils (pdftoppm) is not installed";
     }
     BarCode scaled;
@@ -109,17 +94,14 @@ TEST_F(RasterDeviceTest, AccessKeyBarCodeDecodesFromRasterAndPdf) {
         auto document = OnePage({340, 70}, barCode);
         const std::string png = folder_.Path() + "key.png";
         RasterDevice(300).WritePng(*document, 0, png);
-        EXPECT_EQ(ToolOutput("zbarimg --raw -q '" + png + "' 2>/dev/null"), AccessKey)
-            << barCode.Dump();
+        EXPECT_EQ(ReadBarCode(png), AccessKey) << barCode.Dump();
 
         // The PDF's vector bars, rasterised at 300 dpi by another renderer.
         const std::string pdf = folder_.Path() + "key.pdf";
         PdfDevice::WriteFile(*document, pdf);
-        ToolOutput("pdftoppm -r 300 -png -singlefile '" + pdf + "' '" + folder_.Path() +
-                   "fromPdf'");
-        EXPECT_EQ(ToolOutput("zbarimg --raw -q '" + folder_.Path() + "fromPdf.png' 2>/dev/null"),
-                  AccessKey)
-            << barCode.Dump();
+        testing::RunProgram(
+            {"pdftoppm", "-r", "300", "-png", "-singlefile", pdf, folder_.Path() + "fromPdf"});
+        EXPECT_EQ(ReadBarCode(folder_.Path() + "fromPdf.png"), AccessKey) << barCode.Dump();
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -15,8 +15,8 @@
 #include "platform/dataset.h"
 #include "report/document.h"
 
-// Helpers shared by the report engine's tests: small datasets, pictures, and the expected-file
-// comparison of laid-out documents.
+// Helpers shared by the report engine's tests: small datasets and the expected-file comparison
+// of laid-out documents.
 namespace trevolan::report::testing {
 
 inline std::string TemplatesFolder() {
@@ -47,25 +47,6 @@ inline std::unique_ptr<Dataset> MakeDataset(const std::string& name,
     return dataset;
 }
 
-// A PNG picture of the given size in one colour.
-inline std::string PngBytes(int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cairo = cairo_create(surface);
-    cairo_set_source_rgb(cairo, 0.2, 0.4, 0.8);
-    cairo_paint(cairo);
-    cairo_destroy(cairo);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
 // Compares a document's dump with tests/report/expected/<name>.txt. With the environment
 // variable TREVOLAN_UPDATE_EXPECTED set, the file is rewritten instead (for intended changes).
 inline void ExpectDumpMatches(const Document& document, const std::string& name) {
@@ -75,10 +56,9 @@ inline void ExpectDumpMatches(const Document& document, const std::string& name)
         std::ofstream(path, std::ios::binary) << actual;
         return;
     }
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file.good()) << "no expected file " << path
-                             << "; run with TREVOLAN_UPDATE_EXPECTED=1 to write it";
-    std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(std::filesystem::is_regular_file(path))
+        << "no expected file " << path << "; run with TREVOLAN_UPDATE_EXPECTED=1 to write it";
+    std::string expected = trevolan::testing::ReadFile(path);
     EXPECT_EQ(actual, expected) << "the layout of " << name << " changed; when intended, run with "
                                 << "TREVOLAN_UPDATE_EXPECTED=1 and review the diff";
 }

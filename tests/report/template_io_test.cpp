@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
 #include "report/report_error.h"
 #include "report/template_reader.h"
@@ -66,7 +67,7 @@ ReportTemplate FullTemplate() {
     page.text = "{grouppage}/{grouppages}";
     header.elements.push_back(page);
     Element logo(ElementKind::Image, "ppImage1", {1, 10, 27, 17.7});
-    logo.picture = {report::testing::PngBytes(3, 2), ImageScaling::KeepAspect,
+    logo.picture = {trevolan::testing::SolidPng(3, 2), ImageScaling::KeepAspect,
                     ImagePlacement::Centre};
     header.elements.push_back(logo);
     Element key(ElementKind::BarCode, "barChave", {100, 10, 80, 10});

@@ -1,7 +1,6 @@
 #include "report/gui/designer_window.h"
 
 #include <gtest/gtest.h>
-#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -26,11 +25,7 @@
 namespace trevolan::report::gui {
 namespace {
 
-void Trigger(QWidget& window, const char* action) {
-    auto* found = window.findChild<QAction*>(QLatin1String(action));
-    ASSERT_NE(found, nullptr) << action;
-    found->trigger();
-}
+using testing::Trigger;
 
 // The index of a band in the designer by its title.
 int BandNamed(const DesignerDocument& document, const QString& title) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -38,6 +39,13 @@ protected:
         QtFrontEnd::Install();
     }
 };
+
+// Triggers the window's action of that object name, as a click on its button or menu item does.
+inline void Trigger(QWidget& window, const char* action) {
+    auto* found = window.findChild<QAction*>(QLatin1String(action));
+    ASSERT_NE(found, nullptr) << action;
+    found->trigger();
+}
 
 // Runs action on the next modal window of type Window (a box, a dialog, the preview or the
 // designer) once it is open and its event loop runs. Deleting the returned timer stops waiting.

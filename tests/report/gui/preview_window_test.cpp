@@ -2,7 +2,6 @@
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -24,11 +23,7 @@
 namespace trevolan::report::gui {
 namespace {
 
-void Trigger(QWidget& window, const char* action) {
-    auto* found = window.findChild<QAction*>(QLatin1String(action));
-    ASSERT_NE(found, nullptr) << action;
-    found->trigger();
-}
+using testing::Trigger;
 
 class PreviewWindowTest : public testing::QtTest {};
 
