@@ -1,86 +1,23 @@
 #include "report/pdf_device.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixtures/pdf_text.h"
+#include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
 #include "report/report_error.h"
 
 namespace trevolan::report {
 namespace {
 
-// Standard output of a poppler tool run on files of our own temporary folder.
-std::string ToolOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, read);
-    }
-    ::pclose(pipe);
-    return output;
-}
-
-bool PopplerInstalled() { return std::system("pdftotext -v >/dev/null 2>&1") == 0; }
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\f')) {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
-std::string NoisyJpeg(int width, int height) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    unsigned seed = 7;
-    while (info.next_scanline < info.image_height) {
-        for (unsigned char& sample : row) {
-            seed = seed * 1103515245u + 12345u;
-            sample = static_cast<unsigned char>(seed >> 16);
-        }
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&info, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
-
+// The non-empty lines of a poppler tool's output, without trailing blanks and without the form
+// feed pdftotext ends each page with.
 TextRun Text(PageBox box, std::string text, FontSpec font) {
     TextRun run;
     run.box = box;
@@ -95,7 +32,7 @@ protected:
     static void TearDownTestSuite() { measurer_.reset(); }
 
     void SetUp() override {
-        if (!PopplerInstalled()) {
+        if (!testing::PdfToolsInstalled()) {
             GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) is not installed";
         }
     }
@@ -126,21 +63,24 @@ TEST_F(PdfDeviceTest, WritesPagesTextEmbeddedFontsOutlineAndMetadata) {
     const std::string path = folder_.Path() + "danfe.pdf";
     PdfDevice::WriteFile(*TwoPages(), path);
 
-    std::string info = ToolOutput("pdfinfo '" + path + "'");
+    std::string info = testing::PdfInfo(path);
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           DANFE 000.001.234"), std::string::npos) << info;
     EXPECT_NE(info.find("Author:          Emitente Ltda"), std::string::npos) << info;
     EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
 
-    std::string firstPage = ToolOutput("pdftotext -f 1 -l 1 '" + path + "' -");
+    std::string firstPage =
+        testing::RunProgram({"pdftotext", "-f", "1", "-l", "1", path, "-"}).value_or("");
     EXPECT_NE(firstPage.find("DESTINATÁRIO/REMETENTE"), std::string::npos) << firstPage;
     EXPECT_NE(firstPage.find("Nº 000.001.234"), std::string::npos) << firstPage;
     EXPECT_NE(firstPage.find("FOLHA: 1/2"), std::string::npos) << firstPage;
-    std::string secondPage = ToolOutput("pdftotext -f 2 -l 2 '" + path + "' -");
+    std::string secondPage =
+        testing::RunProgram({"pdftotext", "-f", "2", "-l", "2", path, "-"}).value_or("");
     EXPECT_NE(secondPage.find("FOLHA: 2/2"), std::string::npos) << secondPage;
 
     // Every font is an embedded subset with a Unicode map.
-    std::vector<std::string> fonts = SplitLines(ToolOutput("pdffonts '" + path + "'"));
+    std::vector<std::string> fonts =
+        testing::ToolOutputLines(testing::RunProgram({"pdffonts", path}).value_or(""));
     ASSERT_GE(fonts.size(), 5u);
     std::string names;
     for (std::size_t index = 2; index < fonts.size(); ++index) {
@@ -165,7 +105,7 @@ TEST_F(PdfDeviceTest, WritesPagesTextEmbeddedFontsOutlineAndMetadata) {
 }
 
 TEST_F(PdfDeviceTest, EmbedsJpegPicturesUnchangedAtTheirOwnResolution) {
-    const std::string jpeg = NoisyJpeg(64, 40);
+    const std::string jpeg = testing::NoisyJpeg(64, 40);
     DocumentBuilder builder({200, 200}, measurer_);
     std::size_t page = builder.AddPage();
     builder.Add(page, Image{{10, 10, 76.5, 50},
@@ -176,7 +116,8 @@ TEST_F(PdfDeviceTest, EmbedsJpegPicturesUnchangedAtTheirOwnResolution) {
     PdfDevice::WriteFile(*builder.Finish(), path);
 
     EXPECT_NE(testing::ReadFile(path).find(jpeg), std::string::npos);
-    std::vector<std::string> images = SplitLines(ToolOutput("pdfimages -list '" + path + "'"));
+    std::vector<std::string> images =
+        testing::ToolOutputLines(testing::RunProgram({"pdfimages", "-list", path}).value_or(""));
     ASSERT_EQ(images.size(), 3u);
     std::istringstream columns(images[2]);
     std::vector<std::string> words;
@@ -206,8 +147,9 @@ TEST_F(PdfDeviceTest, DrawsTheLinesTheMeasurerBroke) {
 
     const std::string path = folder_.Path() + "memo.pdf";
     PdfDevice::WriteFile(*document, path);
-    std::vector<std::string> drawn = SplitLines(ToolOutput("pdftotext -raw '" + path + "' -"));
-    ASSERT_EQ(drawn.size(), metrics.LineCount()) << ToolOutput("pdftotext -raw '" + path + "' -");
+    const std::string text = testing::RunProgram({"pdftotext", "-raw", path, "-"}).value_or("");
+    std::vector<std::string> drawn = testing::ToolOutputLines(text);
+    ASSERT_EQ(drawn.size(), metrics.LineCount()) << text;
     for (std::size_t index = 0; index < drawn.size(); ++index) {
         std::string measured =
             memo.substr(metrics.lines[index].startByte, metrics.lines[index].lengthBytes);

@@ -5,7 +5,6 @@
 #include <zlib.h>
 #include FT_OUTLINE_H
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -21,36 +20,8 @@
 namespace trevolan::report {
 namespace {
 
-// Standard output of a tool run on files of our own temporary folder.
-std::string ToolOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, read);
-    }
-    ::pclose(pipe);
-    return output;
-}
-
-std::vector<std::string> NonEmptyLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\f')) {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
+// The non-empty lines of a poppler tool's output, without trailing blanks and without the form
+// feed pdftotext ends each page with.
 std::string Inflate(const std::string& deflated, std::size_t length) {
     std::string bytes(length, '\0');
     uLongf size = static_cast<uLongf>(length);
@@ -151,8 +122,8 @@ protected:
     int DifferingCells(const Document& document) {
         const std::string path = WritePdf(document, "page.pdf");
         GreyPicture screen = FromSurface(RasterDevice(DotsPerInch).RenderPage(document, 0).get());
-        ToolOutput("pdftoppm -r " + std::to_string(DotsPerInch) + " -gray -singlefile '" + path +
-                   "' '" + folder_.Path() + "page'");
+        testing::RunProgram({"pdftoppm", "-r", std::to_string(DotsPerInch), "-gray", "-singlefile",
+                             path, folder_.Path() + "page"});
         GreyPicture printed = FromPgm(testing::ReadFile(folder_.Path() + "page.pgm"));
         EXPECT_EQ(printed.width, screen.width);
         EXPECT_EQ(printed.height, screen.height);
@@ -208,8 +179,8 @@ TEST_F(PdfWriterTest, TextReadsBackExactlyWithAccentsAndOtherScripts) {
     }
     const std::string path = WritePdf(*builder.Finish(), "scripts.pdf");
 
-    std::vector<std::string> drawn =
-        NonEmptyLines(ToolOutput("pdftotext -raw -enc UTF-8 '" + path + "' -"));
+    std::vector<std::string> drawn = testing::ToolOutputLines(
+        testing::RunProgram({"pdftotext", "-raw", "-enc", "UTF-8", path, "-"}).value_or(""));
     ASSERT_EQ(drawn.size(), written.size());
     for (std::size_t index = 0; index < drawn.size(); ++index) {
         EXPECT_EQ(drawn[index], written[index].first);
@@ -300,10 +271,13 @@ TEST_F(PdfWriterTest, CrossReferenceTablePointsAtEveryObject) {
     EXPECT_NE(bytes.find("/Size " + std::to_string(count) + " "), std::string::npos);
     EXPECT_EQ(bytes.substr(bytes.size() - 6), "%%EOF\n");
 
-    if (std::system("qpdf --version >/dev/null 2>&1") == 0) {
+    if (testing::RunProgram({"qpdf", "--version"}).has_value()) {
         const std::string path = folder_.Path() + "checked.pdf";
         folder_.Write("checked.pdf", bytes);
-        EXPECT_NE(ToolOutput("qpdf --check '" + path + "' 2>&1").find("No syntax or stream"),
+        // qpdf prints its all-clear line when it finds only warnings; they must not fail the run.
+        EXPECT_NE(testing::RunProgram({"qpdf", "--check", "--warning-exit-0", path})
+                      .value_or("")
+                      .find("No syntax or stream"),
                   std::string::npos);
     }
 }
@@ -321,17 +295,18 @@ TEST_F(PdfWriterTest, WritesTheOutlineTreeAndTheMetadata) {
     builder.AddOutlineEntry({"Nota 1235", 2, 0});
     const std::string path = WritePdf(*builder.Finish(), "outline.pdf");
 
-    std::string info = ToolOutput("pdfinfo '" + path + "'");
+    std::string info = testing::PdfInfo(path);
     EXPECT_NE(info.find("Title:           DANFE nº 1234 – São Paulo"), std::string::npos) << info;
     EXPECT_NE(info.find("Subject:         NF-e"), std::string::npos) << info;
     EXPECT_NE(info.find("Creator:         zuraruza"), std::string::npos) << info;
     EXPECT_NE(info.find("Producer:"), std::string::npos) << info;
     EXPECT_NE(info.find("CreationDate:"), std::string::npos) << info;
 
-    std::string xml = ToolOutput("pdftohtml -xml -i -stdout '" + path + "' 2>/dev/null");
+    std::string xml =
+        testing::RunProgram({"pdftohtml", "-xml", "-i", "-stdout", path}).value_or("");
     std::size_t outline = xml.find("<outline>");
     ASSERT_NE(outline, std::string::npos) << xml;
-    std::vector<std::string> tree = NonEmptyLines(xml.substr(outline));
+    std::vector<std::string> tree = testing::ToolOutputLines(xml.substr(outline));
     const std::vector<std::string> expected = {
         "<outline>",  "<item page=\"1\">Nota 1234</item>",
         "<outline>",  "<item page=\"1\">Página 1</item>",
@@ -369,13 +344,14 @@ TEST_F(PdfWriterTest, TransparentPicturesGetASoftMask) {
                             ImagePlacement::TopLeft});
     const std::string path = WritePdf(*builder.Finish(), "alpha.pdf");
 
-    std::vector<std::string> images = NonEmptyLines(ToolOutput("pdfimages -list '" + path + "'"));
-    ASSERT_EQ(images.size(), 4u) << ToolOutput("pdfimages -list '" + path + "'");
+    const std::string list = testing::RunProgram({"pdfimages", "-list", path}).value_or("");
+    std::vector<std::string> images = testing::ToolOutputLines(list);
+    ASSERT_EQ(images.size(), 4u) << list;
     EXPECT_NE(images[2].find(" image "), std::string::npos) << images[2];
     EXPECT_NE(images[3].find(" smask "), std::string::npos) << images[3];
 
     // The red half covers the blue page; the transparent half lets it show through.
-    ToolOutput("pdftoppm -r 72 -singlefile '" + path + "' '" + folder_.Path() + "alpha'");
+    testing::RunProgram({"pdftoppm", "-r", "72", "-singlefile", path, folder_.Path() + "alpha"});
     std::string ppm = testing::ReadFile(folder_.Path() + "alpha.ppm");
     ASSERT_EQ(ppm.substr(0, 2), "P6");
     std::size_t data = ppm.find("255\n") + 4;
