@@ -186,7 +186,7 @@ public:
 
     std::size_t FontIndex(const FontSpec& font) {
         for (std::size_t index = 0; index < fonts_.size(); ++index) {
-            if (fonts_[index].spec == font) {
+            if (fonts_[index].style == font) {
                 return index;
             }
         }
@@ -251,7 +251,7 @@ public:
 
 private:
     struct Font {
-        FontSpec spec;
+        FontSpec style;
         PangoFontDescriptionPtr description;
         // The description as an attribute over the whole text, for itemizing without a layout.
         PangoAttrListPtr attributes;
