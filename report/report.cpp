@@ -42,13 +42,8 @@ std::shared_ptr<const TextMeasurer> Report::SharedMeasurer() {
 void Report::Adopt(std::shared_ptr<const CompiledTemplate> compiled) {
     compiled_ = std::move(compiled);
     pictures_.clear();
-    const ReportSettings& settings = compiled_->Settings();
-    output_.device = settings.device;
-    output_.copies = settings.copies;
-    output_.printerName = settings.printerName;
-    output_.showPrintDialog = settings.showPrintDialog;
-    output_.showCancelDialog = settings.showCancelDialog;
-    output_.pdfFileName = settings.pdfFileName;
+    // The report's output starts as the template's; the driver overrides it per report.
+    output_ = static_cast<const OutputSettings&>(compiled_->Settings());
 }
 
 void Report::LoadTemplate(const std::string& path) {

@@ -16,17 +16,6 @@
 
 namespace trevolan::report {
 
-// The output settings of one report: the template's, until the driver overrides them.
-struct OutputSettings {
-    DeviceType device = DeviceType::Screen;
-    int copies = 1;
-    // Empty: the system's default printer.
-    std::string printerName;
-    bool showPrintDialog = true;
-    bool showCancelDialog = false;
-    std::string pdfFileName;
-};
-
 // A report as a driver uses it: load a template, bind dataset views as pipelines, put pictures
 // into image elements, choose the device and its settings, then render and send the document to
 // the device. Every failure raises ReportError. Reports share one text measurer unless given

@@ -27,14 +27,8 @@ struct MarginsMm {
     bool operator==(const MarginsMm&) const = default;
 };
 
-struct ReportSettings {
-    // The sheet as it comes out of the printer; landscape turns it.
-    double paperWidthMm = 210;
-    double paperHeightMm = 297;
-    PaperOrientation orientation = PaperOrientation::Portrait;
-    MarginsMm margins;
-
-    // Output defaults that the driver may override when it prints.
+// Where and how a report goes out: a template's defaults, which a driver may override per report.
+struct OutputSettings {
     DeviceType device = DeviceType::Screen;
     int copies = 1;
     // Empty: the system's default printer.
@@ -42,6 +36,16 @@ struct ReportSettings {
     bool showPrintDialog = true;
     bool showCancelDialog = false;
     std::string pdfFileName;
+
+    bool operator==(const OutputSettings&) const = default;
+};
+
+struct ReportSettings : OutputSettings {
+    // The sheet as it comes out of the printer; landscape turns it.
+    double paperWidthMm = 210;
+    double paperHeightMm = 297;
+    PaperOrientation orientation = PaperOrientation::Portrait;
+    MarginsMm margins;
 
     bool outlineEnabled = false;
     // Title of each page's outline entry; {page}, {pages}, {grouppage} and {grouppages} are
