@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "platform/exception.h"
 #include "platform/text.h"
@@ -73,19 +74,26 @@ int StrToIntDef(std::string_view text, int fallback) {
     return static_cast<int>(value);
 }
 
-bool StrToBoolDef(std::string_view text, bool fallback) {
+// The class library's rule: any number (whole or decimal) is true unless it is zero; else the
+// words "true" and "false" in any case.
+std::optional<bool> ParseBoolean(std::string_view text) {
     std::int64_t number = 0;
     if (ParseInteger(text, number)) return number != 0;
+    double decimal = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, decimal);
+    if (!text.empty() && parsed.ec == std::errc() && parsed.ptr == end) return decimal != 0;
     if (SameText(text, "true")) return true;
     if (SameText(text, "false")) return false;
-    return fallback;
+    return std::nullopt;
+}
+
+bool StrToBoolDef(std::string_view text, bool fallback) {
+    return ParseBoolean(text).value_or(fallback);
 }
 
 bool StrToBool(std::string_view text) {
-    std::int64_t number = 0;
-    if (ParseInteger(text, number)) return number != 0;
-    if (SameText(text, "true")) return true;
-    if (SameText(text, "false")) return false;
+    if (const std::optional<bool> value = ParseBoolean(text)) return *value;
     throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
 }
 

@@ -65,6 +65,8 @@ TEST(ConvertTest, StrToBoolTakesNumbersAndWords) {
     EXPECT_TRUE(StrToBool("1"));
     EXPECT_TRUE(StrToBool("-1"));
     EXPECT_TRUE(StrToBool("$10"));
+    EXPECT_TRUE(StrToBool("2.5"));
+    EXPECT_FALSE(StrToBool("0.0"));
     EXPECT_TRUE(StrToBool("true"));
     EXPECT_TRUE(StrToBool("TRUE"));
     EXPECT_FALSE(StrToBool("False"));
