@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "report/pdf_device.h"
+#include "report/output/pdf_device.h"
 #include "report/report.h"
 #include "tests/report/danfe_shape_data.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "report/pdf_device.h"
-#include "report/raster_device.h"
+#include "report/output/pdf_device.h"
+#include "report/output/raster_device.h"
 
 namespace trevolan::report {
 namespace {

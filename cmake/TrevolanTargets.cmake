@@ -1,12 +1,17 @@
-# One static library per source folder, built from every .cpp directly inside it.
-# trevolan_folder_library(<name> [SUBDIR <dir>] [LINKS <targets>...])
+# One static library per source folder, built from every .cpp directly inside it and inside the
+# stage folders it names.
+# trevolan_folder_library(<name> [SUBDIR <dir>] [STAGES <dirs>...] [LINKS <targets>...])
 function(trevolan_folder_library name)
-  cmake_parse_arguments(ARG "" "SUBDIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SUBDIR" "STAGES;LINKS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_SUBDIR)
     set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SUBDIR})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(patterns ${dir}/*.cpp ${dir}/*.c)
+  foreach(stage IN LISTS ARG_STAGES)
+    list(APPEND patterns ${dir}/${stage}/*.cpp ${dir}/${stage}/*.c)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(NOT sources)
     # A folder that has no code yet still gives a target, so links above it stay valid.
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)

@@ -14,9 +14,9 @@
 #include "platform/convert.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
-#include "report/bitmap_surface.h"
-#include "report/cairo_handles.h"
-#include "report/image_loader.h"
+#include "report/document/bitmap_surface.h"
+#include "report/text/cairo_handles.h"
+#include "report/document/image_loader.h"
 
 namespace trevolan {
 

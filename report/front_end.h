@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "report/document.h"
+#include "report/document/document.h"
 
 namespace trevolan::report {
 

@@ -3,12 +3,12 @@
 #include <mutex>
 
 #include "platform/paths.h"
-#include "report/image_loader.h"
-#include "report/layout_engine.h"
-#include "report/pdf_device.h"
-#include "report/printer_device.h"
-#include "report/report_error.h"
-#include "report/template_cache.h"
+#include "report/document/image_loader.h"
+#include "report/layout/layout_engine.h"
+#include "report/output/pdf_device.h"
+#include "report/output/printer_device.h"
+#include "report/text/report_error.h"
+#include "report/layout/template_cache.h"
 
 namespace trevolan::report {
 

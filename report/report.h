@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "platform/dataset.h"
-#include "report/document.h"
+#include "report/document/document.h"
 #include "report/front_end.h"
-#include "report/layout_band_filler.h"
-#include "report/layout_template.h"
-#include "report/pipeline_set.h"
-#include "report/template_model.h"
-#include "report/text_measurer.h"
+#include "report/layout/layout_band_filler.h"
+#include "report/layout/layout_template.h"
+#include "report/template/pipeline_set.h"
+#include "report/template/template_model.h"
+#include "report/text/text_measurer.h"
 
 namespace trevolan::report {
 

@@ -1,5 +1,6 @@
-# Fails when a source file includes Qt below the Qt layers, or includes a header of a folder
-# that sits above its own folder in the dependency order.
+# Fails when a source file includes Qt below the Qt layers, includes a header of a folder that
+# sits above its own folder in the dependency order, or, inside the report engine, includes a
+# header of a stage above its own.
 set(allowed_platform "platform")
 set(allowed_foundation "platform;foundation")
 set(allowed_report "platform;foundation;report")
@@ -9,6 +10,28 @@ set(allowed_nfemodel "platform;foundation;nfemodel")
 set(allowed_nfe "platform;foundation;nfemodel;nfe")
 set(allowed_viewer "platform;foundation;report;danfe;nfemodel;nfe;viewer")
 set(allowed_exporter "platform;foundation;report;danfe;nfemodel;nfe;viewer;exporter")
+# The report engine's stages, and the stages each may include ("top" is report/ itself).
+set(stages_text "text")
+set(stages_document "text;document")
+set(stages_template "text;document;template")
+set(stages_layout "text;document;template;layout")
+set(stages_output "text;document;template;output")
+set(stages_top "text;document;template;layout;output;top")
+set(stages_gui "text;document;template;layout;output;top;gui")
+set(report_stages text document template layout output gui)
+
+# The stage a path inside report/ belongs to ("report/layout/x.h" -> layout, "report/x.h" -> top).
+function(report_stage_of path out)
+  set(stage top)
+  if(path MATCHES "^report/([a-z_]+)/")
+    list(FIND report_stages ${CMAKE_MATCH_1} known)
+    if(NOT known EQUAL -1)
+      set(stage ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  set(${out} ${stage} PARENT_SCOPE)
+endfunction()
+
 set(folders platform foundation report danfe danfelib nfemodel nfe viewer exporter)
 set(project_folders ${folders})
 
@@ -34,6 +57,14 @@ foreach(folder IN LISTS folders)
           list(FIND allowed_${folder} ${target} ok)
           if(ok EQUAL -1)
             string(APPEND failures "${relative}: includes ${target}/ from ${folder}/: ${line}\n")
+          endif()
+        endif()
+        if(folder STREQUAL "report" AND line MATCHES "[<\"](report/[^>\"]+)")
+          report_stage_of(${relative} own_stage)
+          report_stage_of(${CMAKE_MATCH_1} included_stage)
+          list(FIND stages_${own_stage} ${included_stage} stage_ok)
+          if(stage_ok EQUAL -1)
+            string(APPEND failures "${relative}: includes the ${included_stage} stage from the ${own_stage} stage: ${line}\n")
           endif()
         endif()
       endif()

@@ -19,8 +19,8 @@
 #include "report/gui/gui_application.h"
 #include "report/gui/qt_front_end.h"
 #include "report/gui/qt_user_interface.h"
-#include "report/printer_device.h"
-#include "report/report_error.h"
+#include "report/output/printer_device.h"
+#include "report/text/report_error.h"
 
 namespace trevolan {
 

@@ -13,8 +13,8 @@
 
 #include "platform/exception.h"
 #include "platform/user_interface.h"
-#include "report/cairo_handles.h"
-#include "report/cairo_player.h"
+#include "report/text/cairo_handles.h"
+#include "report/output/cairo_player.h"
 #include "report/gui/designer_document.h"
 
 namespace trevolan::report::gui {

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "report/gui/designer_sketch.h"
-#include "report/template_model.h"
+#include "report/template/template_model.h"
 
 namespace trevolan::report::gui {
 

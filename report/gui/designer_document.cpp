@@ -4,10 +4,10 @@
 #include <set>
 
 #include "platform/text.h"
-#include "report/layout_engine.h"
-#include "report/layout_template.h"
-#include "report/report_error.h"
-#include "report/template_writer.h"
+#include "report/layout/layout_engine.h"
+#include "report/layout/layout_template.h"
+#include "report/text/report_error.h"
+#include "report/template/template_writer.h"
 
 namespace trevolan::report::gui {
 

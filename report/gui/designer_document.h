@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "report/document.h"
-#include "report/pipeline_set.h"
-#include "report/template_model.h"
-#include "report/text_measurer.h"
+#include "report/document/document.h"
+#include "report/template/pipeline_set.h"
+#include "report/template/template_model.h"
+#include "report/text/text_measurer.h"
 
 namespace trevolan::report::gui {
 

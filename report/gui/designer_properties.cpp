@@ -21,8 +21,8 @@
 
 #include "platform/user_interface.h"
 #include "report/gui/designer_document.h"
-#include "report/image_loader.h"
-#include "report/report_error.h"
+#include "report/document/image_loader.h"
+#include "report/text/report_error.h"
 
 namespace trevolan::report::gui {
 

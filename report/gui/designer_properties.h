@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "report/template_model.h"
+#include "report/template/template_model.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,6 +1,6 @@
 #include "report/gui/designer_sketch.h"
 
-#include "report/image_loader.h"
+#include "report/document/image_loader.h"
 
 namespace trevolan::report::gui {
 

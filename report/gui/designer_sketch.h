@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "report/document.h"
-#include "report/template_model.h"
+#include "report/document/document.h"
+#include "report/template/template_model.h"
 
 namespace trevolan::report::gui {
 

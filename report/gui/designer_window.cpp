@@ -17,7 +17,7 @@
 #include "report/gui/designer_canvas.h"
 #include "report/gui/designer_properties.h"
 #include "report/gui/preview_window.h"
-#include "report/printer_device.h"
+#include "report/output/printer_device.h"
 
 namespace trevolan::report::gui {
 

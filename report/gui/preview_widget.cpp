@@ -13,7 +13,7 @@
 
 #include "platform/exception.h"
 #include "platform/user_interface.h"
-#include "report/raster_device.h"
+#include "report/output/raster_device.h"
 
 namespace trevolan::report::gui {
 

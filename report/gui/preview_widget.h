@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "report/document.h"
+#include "report/document/document.h"
 #include "report/front_end.h"
 
 namespace trevolan::report::gui {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "report/document.h"
-#include "report/printer_device.h"
+#include "report/document/document.h"
+#include "report/output/printer_device.h"
 
 class QAction;
 class QLabel;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "report/printer_device.h"
+#include "report/output/printer_device.h"
 
 class QListWidget;
 class QPushButton;

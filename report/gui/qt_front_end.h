@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "report/front_end.h"
-#include "report/printer_device.h"
+#include "report/output/printer_device.h"
 
 namespace trevolan::report::gui {
 

@@ -18,7 +18,7 @@
 #include "fixtures/pdf_text.h"
 #include "fixtures/test_support.h"
 #include "platform/text.h"
-#include "report/document.h"
+#include "report/document/document.h"
 #include "report/report.h"
 
 // The DANFE templates exported through the DANFE object: the PDF's text (pdftotext), its pages

@@ -9,7 +9,7 @@
 #include "fixtures/pdf_text.h"
 #include "foundation/exceptions.h"
 #include "print_test_support.h"
-#include "report/report_error.h"
+#include "report/text/report_error.h"
 
 namespace trevolan::testing {
 namespace {

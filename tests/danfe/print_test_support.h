@@ -14,7 +14,7 @@
 #include "fixtures/test_support.h"
 #include "foundation/exception_log.h"
 #include "platform/user_interface.h"
-#include "report/document.h"
+#include "report/document/document.h"
 #include "report/front_end.h"
 #include "report/report.h"
 

@@ -10,8 +10,8 @@
 #include "danfe/danfe_dados_40.h"
 #include "fixtures/test_support.h"
 #include "platform/text.h"
-#include "report/template_model.h"
-#include "report/template_reader.h"
+#include "report/template/template_model.h"
+#include "report/template/template_reader.h"
 
 // The DANFE template files as data: page and output settings, bands, bindings, display formats,
 // fonts and alignment, for both reader versions and all four layouts.

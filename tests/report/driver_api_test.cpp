@@ -10,9 +10,9 @@
 #include "fixtures/test_support.h"
 #include "platform/file_io.h"
 #include "report/report.h"
-#include "report/report_error.h"
-#include "report/template_reader.h"
-#include "report/template_writer.h"
+#include "report/text/report_error.h"
+#include "report/template/template_reader.h"
+#include "report/template/template_writer.h"
 #include "report_fixtures.h"
 
 namespace trevolan::report {

@@ -13,7 +13,7 @@
 
 #include "fixtures/test_support.h"
 #include "platform/dataset.h"
-#include "report/document.h"
+#include "report/document/document.h"
 
 // Helpers shared by the report engine's tests: small datasets and the expected-file comparison
 // of laid-out documents.

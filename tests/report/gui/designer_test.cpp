@@ -19,8 +19,8 @@
 #include "report/gui/preview_window.h"
 #include "report/gui/qt_front_end.h"
 #include "report/report.h"
-#include "report/template_reader.h"
-#include "report/template_writer.h"
+#include "report/template/template_reader.h"
+#include "report/template/template_writer.h"
 
 namespace trevolan::report::gui {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/dataset.h"
-#include "report/document.h"
+#include "report/document/document.h"
 #include "report/gui/gui_application.h"
 #include "report/gui/qt_front_end.h"
-#include "report/template_model.h"
+#include "report/template/template_model.h"
 
 namespace trevolan::report::gui::testing {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gui_test_support.h"
-#include "report/raster_device.h"
+#include "report/output/raster_device.h"
 
 namespace trevolan::report::gui {
 namespace {

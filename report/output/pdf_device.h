@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "report/document/document.h"
+
+namespace trevolan::report {
+
+// Writes documents as PDF files (PdfWriter): every page at the document's size, fonts embedded
+// as subsets with Unicode maps, pictures at their own resolution (JPEG as JPEG), the outline as
+// bookmarks and the document information as metadata.
+class PdfDevice {
+public:
+    // Written under a temporary name in the same folder, flushed and renamed into place, so a
+    // failure never leaves a half-written file under the name. Failures raise ReportError with
+    // the path.
+    static void WriteFile(const Document& document, const std::string& path);
+    static std::string WriteToBytes(const Document& document);
+};
+
+}  // namespace trevolan::report

@@ -1,0 +1,210 @@
+#include "report/text/text_measurer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/document/document.h"
+
+namespace trevolan::report {
+namespace {
+
+class TextMeasurerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { measurer_ = TextMeasurer::Create(); }
+    static void TearDownTestSuite() { measurer_.reset(); }
+
+    static std::shared_ptr<const TextMeasurer> measurer_;
+};
+
+std::shared_ptr<const TextMeasurer> TextMeasurerTest::measurer_;
+
+TEST_F(TextMeasurerTest, TemplateFontsResolveToTheirMetricTwins) {
+    EXPECT_EQ(measurer_->ResolvedFamily({"Arial", 8, false, false}), "Liberation Sans");
+    EXPECT_EQ(measurer_->ResolvedFamily({"Arial", 8, true, false}), "Liberation Sans");
+    EXPECT_EQ(measurer_->ResolvedFamily({"Times New Roman", 8, false, true}), "Liberation Serif");
+}
+
+// Advance widths of Arial in thousandths of an em: unhinted at 72 dpi, one em is the point size,
+// so widths add up exactly, at any size.
+TEST_F(TextMeasurerTest, WidthsFollowTheFontsAdvancesUnhinted) {
+    struct WidthCase {
+        FontSpec font;
+        const char* text;
+        double thousandths;
+    };
+    const WidthCase cases[] = {
+        {{"Arial", 10, false, false}, "DANFE", 722 + 667 + 722 + 611 + 667},
+        {{"Arial", 10, true, false}, "DANFE", 722 + 722 + 722 + 611 + 667},
+        {{"Arial", 5, false, false}, "DANFE", 722 + 667 + 722 + 611 + 667},
+        {{"Arial", 7.5, false, false}, "0123456789", 10 * 556},
+        {{"Times New Roman", 12, false, false}, "NF-e", 722 + 556 + 333 + 444},
+    };
+    for (const WidthCase& example : cases) {
+        double expected = example.thousandths * example.font.sizePoints / 1000;
+        EXPECT_NEAR(measurer_->SingleLineWidth(example.text, example.font), expected, 0.01)
+            << example.text << " at " << example.font.sizePoints;
+    }
+}
+
+TEST_F(TextMeasurerTest, WrapsAtWordsWithinTheLineLength) {
+    const std::string text =
+        "Documento emitido por ME ou EPP optante pelo Simples Nacional. Nao gera direito a "
+        "credito fiscal de IPI.";
+    TextStyle style{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::On};
+    const double lineLength = 80;
+    TextMetrics metrics = measurer_->Measure(text, style, lineLength);
+    ASSERT_GT(metrics.LineCount(), 3u);
+    std::string joined;
+    for (std::size_t index = 0; index < metrics.LineCount(); ++index) {
+        const TextLine& line = metrics.lines[index];
+        EXPECT_LE(line.width, lineLength + 0.01);
+        if (index > 0) {
+            // Every line after the first starts a word.
+            EXPECT_EQ(text[line.startByte - 1], ' ');
+            EXPECT_NE(text[line.startByte], ' ');
+            EXPECT_NEAR(line.top, metrics.lines[index - 1].top + metrics.lines[index - 1].height,
+                        1e-9);
+        }
+        joined += text.substr(line.startByte, line.lengthBytes);
+    }
+    // A wrapped line keeps the blank it broke after, so the lines cover the text.
+    EXPECT_EQ(joined, text);
+    EXPECT_NEAR(metrics.height, metrics.HeightOfLines(metrics.LineCount()), 1e-9);
+    EXPECT_NEAR(metrics.lines[0].height, measurer_->LineHeight(style.font), 1e-9);
+    EXPECT_GT(metrics.lines[0].baseline, 0);
+    EXPECT_LT(metrics.lines[0].baseline, metrics.lines[0].height);
+
+    // Cutting at a line start and measuring the rest gives the rest's lines unchanged, so a memo
+    // continued on the next page breaks where it did.
+    std::size_t cut = metrics.lines[2].startByte;
+    TextMetrics rest = measurer_->Measure(std::string_view(text).substr(cut), style, lineLength);
+    ASSERT_EQ(rest.LineCount(), metrics.LineCount() - 2);
+    for (std::size_t index = 0; index < rest.LineCount(); ++index) {
+        EXPECT_EQ(rest.lines[index].startByte + cut, metrics.lines[index + 2].startByte);
+    }
+}
+
+TEST_F(TextMeasurerTest, AWordLongerThanTheLineBreaksBetweenCharacters) {
+    TextStyle style{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::On};
+    TextMetrics metrics =
+        measurer_->Measure("contato@empresa-com-nome-muito-longo.com.br", style, 40);
+    ASSERT_GT(metrics.LineCount(), 1u);
+    for (const TextLine& line : metrics.lines) {
+        EXPECT_LE(line.width, 40.01);
+    }
+}
+
+// Unwrapped single lines are shaped without a pango layout; a wrapped text with room to spare
+// goes through the layout, and the two must agree to the glyph.
+TEST_F(TextMeasurerTest, SingleLinesMatchTheLayoutExactly) {
+    const char* texts[] = {
+        "DANFE",        "AVATAR To Wa Yo",   "DESTINATÁRIO/REMETENTE", "Nº 000.001.234",
+        "R$ 1.234,56 ", " espaços  duplos ", "A\u0301gua fina office", "Ω ≈ ★ fallback ★",
+        "abc שלום def",
+    };
+    for (const FontSpec& font :
+         {FontSpec{"Arial", 6}, FontSpec{"Times New Roman", 9.5, true, true}}) {
+        for (const char* text : texts) {
+            TextStyle single{font, HorizontalAlignment::Left, WordWrap::Off};
+            TextStyle wrapped{font, HorizontalAlignment::Left, WordWrap::On};
+            auto fast = measurer_->Shape(text, single, 0);
+            auto laidOut = measurer_->Shape(text, wrapped, 10000);
+            ASSERT_NE(fast, laidOut);
+            const TextMetrics& a = fast->Metrics();
+            const TextMetrics& b = laidOut->Metrics();
+            ASSERT_EQ(a.LineCount(), 1u) << text;
+            ASSERT_EQ(b.LineCount(), 1u) << text;
+            EXPECT_EQ(a.width, b.width) << text;
+            EXPECT_EQ(a.height, b.height) << text;
+            EXPECT_EQ(a.lines[0].baseline, b.lines[0].baseline) << text;
+            EXPECT_EQ(a.lines[0].lengthBytes, b.lines[0].lengthBytes) << text;
+            ASSERT_EQ(fast->GlyphRuns().size(), laidOut->GlyphRuns().size()) << text;
+            for (std::size_t run = 0; run < fast->GlyphRuns().size(); ++run) {
+                const GlyphRun& x = fast->GlyphRuns()[run];
+                const GlyphRun& y = laidOut->GlyphRuns()[run];
+                EXPECT_EQ(x.font, y.font) << text;
+                ASSERT_EQ(x.glyphs.size(), y.glyphs.size()) << text;
+                for (std::size_t glyph = 0; glyph < x.glyphs.size(); ++glyph) {
+                    EXPECT_EQ(x.glyphs[glyph].index, y.glyphs[glyph].index) << text;
+                    EXPECT_EQ(x.glyphs[glyph].x, y.glyphs[glyph].x) << text << " glyph " << glyph;
+                    EXPECT_EQ(x.glyphs[glyph].y, y.glyphs[glyph].y) << text << " glyph " << glyph;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TextMeasurerTest, CarriageReturnsAndLineFeedsBreakLines) {
+    TextStyle style{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::Off};
+    const std::string text = "one\r\ntwo\rthree\nfour";
+    TextMetrics metrics = measurer_->Measure(text, style, 0);
+    ASSERT_EQ(metrics.LineCount(), 4u);
+    const char* expected[] = {"one", "two", "three", "four"};
+    for (std::size_t index = 0; index < 4; ++index) {
+        const TextLine& line = metrics.lines[index];
+        EXPECT_EQ(text.substr(line.startByte, line.lengthBytes), expected[index]);
+    }
+    EXPECT_NEAR(metrics.width, measurer_->SingleLineWidth("three", style.font), 1e-9);
+}
+
+TEST_F(TextMeasurerTest, CountsLinesThatFitAHeight) {
+    TextStyle style{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::Off};
+    TextMetrics metrics = measurer_->Measure("a\nb\nc\nd", style, 0);
+    double line = metrics.lines[0].height;
+    EXPECT_EQ(metrics.LinesThatFit(0), 0u);
+    EXPECT_EQ(metrics.LinesThatFit(line * 0.99), 0u);
+    EXPECT_EQ(metrics.LinesThatFit(line * 2), 2u);
+    EXPECT_EQ(metrics.LinesThatFit(line * 2.5), 2u);
+    EXPECT_EQ(metrics.LinesThatFit(line * 10), 4u);
+    EXPECT_NEAR(metrics.HeightOfLines(3), line * 3, 1e-6);
+    EXPECT_NEAR(metrics.HeightOfLines(9), metrics.height, 1e-9);
+}
+
+TEST_F(TextMeasurerTest, ShapesEachTextOnce) {
+    TextStyle style{{"Arial", 5, false, false}, HorizontalAlignment::Centre, WordWrap::Off};
+    auto first = measurer_->Shape("VALOR TOTAL DA NOTA", style, 100);
+    // An unwrapped text does not depend on the line length.
+    EXPECT_EQ(measurer_->Shape("VALOR TOTAL DA NOTA", style, 57), first);
+    style.wrap = WordWrap::On;
+    auto wrapped = measurer_->Shape("VALOR TOTAL DA NOTA", style, 30);
+    EXPECT_NE(wrapped, first);
+    EXPECT_EQ(measurer_->Shape("VALOR TOTAL DA NOTA", style, 30), wrapped);
+    EXPECT_GT(wrapped->Metrics().LineCount(), 1u);
+}
+
+// Note after note brings new values; a template's labels, asked for on every page, stay shaped
+// while the values of old notes are let go.
+TEST_F(TextMeasurerTest, KeepsTextsInUseWhileOthersComeAndGo) {
+    TextStyle style{{"Arial", 5}, HorizontalAlignment::Left, WordWrap::Off};
+    auto label = measurer_->Shape("INSCRIÇÃO ESTADUAL", style, 0);
+    std::weak_ptr<const ShapedText> oldValue = measurer_->Shape("valor da nota 0", style, 0);
+    for (int note = 1; note <= 100; ++note) {
+        for (int value = 0; value < 100; ++value) {
+            measurer_->Shape("valor " + std::to_string(value) + " da nota " + std::to_string(note),
+                             style, 0);
+        }
+        ASSERT_EQ(measurer_->Shape("INSCRIÇÃO ESTADUAL", style, 0), label) << "note " << note;
+    }
+    EXPECT_TRUE(oldValue.expired());
+}
+
+TEST_F(TextMeasurerTest, InvalidUtf8IsShownNotCut) {
+    TextStyle style{{"Arial", 8, false, false}, HorizontalAlignment::Left, WordWrap::Off};
+    double valid = measurer_->SingleLineWidth("ab", style.font);
+    EXPECT_GT(measurer_->SingleLineWidth("a\xff"
+                                         "b",
+                                         style.font),
+              valid);
+}
+
+TEST_F(TextMeasurerTest, EmptyTextIsOneEmptyLine) {
+    TextStyle style{{"Arial", 8, false, false}, HorizontalAlignment::Left, WordWrap::On};
+    TextMetrics metrics = measurer_->Measure("", style, 50);
+    ASSERT_EQ(metrics.LineCount(), 1u);
+    EXPECT_EQ(metrics.width, 0);
+    EXPECT_NEAR(metrics.height, measurer_->LineHeight(style.font), 1e-9);
+}
+
+}  // namespace
+}  // namespace trevolan::report
