@@ -3,11 +3,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "danfe/nfe_danfe.h"
-#include "danfelib/library_windows.h"
 #include "danfelib/trevolan.h"
+#include "danfelib/windows_plugin.h"
 #include "platform/text.h"
 
 namespace trevolan {
@@ -34,24 +33,13 @@ std::string FromCaller(const char16_t* text) {
     return text == nullptr ? std::string() : Utf16ToUtf8(std::u16string_view(text));
 }
 
-void Aguardar(std::chrono::milliseconds duration) {
-    if (LibraryWindows* windows = RegisteredLibraryWindows()) {
-        windows->Wait(duration);
-    } else {
-        std::this_thread::sleep_for(duration);
-    }
-}
-
-// One DANFE object for the one action. Exportar waits one second after the action, also after a
-// failure, before the object goes and the failure is reported.
-void RunAction(Acao acao, std::string parametros, std::string xml) {
-    if (LibraryWindows* windows = RegisteredLibraryWindows()) {
-        windows->OfferWindows();
-    }
+// One DANFE object for the one action; a failure is handed back rather than thrown, so that
+// Exportar's wait still follows it.
+std::exception_ptr RunAction(Acao acao, std::string parametros, std::string xml) {
+    WindowsPlugin::Instance().OfferWindows();
     TvlxNFeDanfe danfe;
     danfe.SetXML(std::move(xml));
     danfe.SetParams(std::move(parametros));
-    std::exception_ptr failure;
     try {
         switch (acao) {
             case Acao::Exportar:
@@ -68,14 +56,9 @@ void RunAction(Acao acao, std::string parametros, std::string xml) {
                 break;
         }
     } catch (...) {
-        failure = std::current_exception();
+        return std::current_exception();
     }
-    if (acao == Acao::Exportar) {
-        Aguardar(std::chrono::milliseconds(1000));
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    return nullptr;
 }
 
 // No exception may cross into a C caller: every failure becomes a non-zero result and a message
@@ -84,8 +67,19 @@ int Perform(Acao acao, const char16_t* parametros, const char16_t* xml) noexcept
     std::u16string& message = LastMessage();
     message.clear();
     try {
-        std::lock_guard<std::recursive_mutex> lock(LibraryLock());
-        RunAction(acao, FromCaller(parametros), FromCaller(xml));
+        std::exception_ptr failure;
+        {
+            std::lock_guard<std::recursive_mutex> lock(LibraryLock());
+            failure = RunAction(acao, FromCaller(parametros), FromCaller(xml));
+        }
+        // Exportar waits one second after the action, also after a failure, before the failure
+        // is reported. The lock is free by then, so concurrent callers overlap their waits.
+        if (acao == Acao::Exportar) {
+            WindowsPlugin::Instance().Wait(std::chrono::milliseconds(1000));
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         return 0;
     } catch (const std::exception& failure) {
         message = Utf8ToUtf16(failure.what());

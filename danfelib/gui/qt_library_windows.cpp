@@ -26,21 +26,23 @@ namespace trevolan {
 
 namespace {
 
-// The library's windows in Qt. They are offered to the engine whenever a display is there, but
-// the QApplication is made only when a window is about to open, so an export or a print to a
-// named printer never starts Qt. Qt windows live on the thread of the application object; a call
-// from another thread gets a clear failure instead of a crash.
+// The library's windows in Qt, the one object of the plug-in. The QApplication is made only when
+// a window is about to open. Qt windows live on the thread of the application object; a call from
+// another thread gets a clear failure instead of a crash.
 class QtLibraryWindows : public LibraryWindows,
                          public report::FrontEnd,
                          public report::PrintDialog,
                          public UserInterface {
 public:
-    void OfferWindows() override {
-        const bool available = report::gui::GuiApplication::DisplayAvailable();
-        report::RegisterFrontEnd(available ? this : nullptr);
-        report::RegisterPrintDialog(available ? this : nullptr);
-        SetUserInterface(available ? this : nullptr);
+    // The plug-in carries its own copy of the engine, and its windows (the preview's print
+    // button) consult that copy's registries.
+    QtLibraryWindows() {
+        report::RegisterFrontEnd(this);
+        report::RegisterPrintDialog(this);
+        SetUserInterface(this);
     }
+
+    bool DisplayAvailable() override { return report::gui::GuiApplication::DisplayAvailable(); }
 
     void Wait(std::chrono::milliseconds duration) override {
         QCoreApplication* application = QCoreApplication::instance();
@@ -52,6 +54,10 @@ public:
         QTimer::singleShot(duration, &loop, &QEventLoop::quit);
         loop.exec();
     }
+
+    report::FrontEnd& FrontEnd() override { return *this; }
+    report::PrintDialog& PrintDialog() override { return *this; }
+    trevolan::UserInterface& UserInterface() override { return *this; }
 
     void ShowPreview(report::Report& report,
                      std::shared_ptr<const report::Document> document) override {
@@ -113,11 +119,11 @@ private:
     report::gui::QtUserInterface userInterface_;
 };
 
-QtLibraryWindows libraryWindows;
-
-// Registered when the library is loaded; the object lives until the process ends.
-const bool registered = (RegisterLibraryWindows(&libraryWindows), true);
-
 }  // namespace
 
 }  // namespace trevolan
+
+extern "C" __attribute__((visibility("default"))) trevolan::LibraryWindows* TrevolanLibraryWindows() {
+    static trevolan::QtLibraryWindows windows;
+    return &windows;
+}

@@ -180,6 +180,28 @@ TEST_F(LibraryTest, SwappedArgumentsAndNullPointersFailCleanly) {
     EXPECT_FALSE(std::filesystem::exists(folder_.Path() + "nunca.pdf"));
 }
 
+// Exporting with a display at hand still maps no Qt: the windows plug-in loads only when a window
+// opens. Checked in a fresh process (a death test run by re-executing this program), since an
+// earlier test of this process may have opened windows.
+TEST_F(LibraryTest, ExportingMapsNoQt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string pdf = folder_.Path() + "sem-qt.pdf";
+    const std::u16string params = ExportParams(pdf);
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    EXPECT_EXIT(
+        {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            const bool exported = Call("Exportar", &params, &xml) == 0;
+            const bool qtMapped = ReadFile("/proc/self/maps").find("libQt6") != std::string::npos;
+            const bool written = std::filesystem::exists(pdf);
+            std::fprintf(stderr, "exported=%d written=%d qt=%d\n", exported, written, qtMapped);
+            // The child leaves by _Exit, past the fixture that would remove its folder.
+            std::filesystem::remove_all(folder_.Path());
+            std::_Exit(exported && written && !qtMapped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "exported=1 written=1 qt=0");
+}
+
 TEST_F(LibraryTest, WindowsWithoutADisplayFailWithAMessage) {
     const std::u16string xml = Utf8ToUtf16(Note().xml);
     const std::u16string viewParams = ExportParams(folder_.Path() + "x.pdf");
