@@ -1,9 +1,11 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "fixtures/test_support.h"
 #include "nfemodel/nfe_custom_data_set.h"
 
 namespace trevolan::testing {
@@ -38,16 +40,40 @@ inline void FillMinimalHeader(TvlxNFeCustomDataSet& document) {
                     {"vOutro_W15", "0.00"}, {"vNF_W16", "20.00"}, {"modFrete_X02", "0"}});
 }
 
-// One item with its product and the mandatory taxes (ICMS 40, PIS and COFINS 07).
+// One item with its product and the mandatory taxes (ICMS 40, PIS and COFINS 07), then the
+// extra values, which may replace them.
 inline void AddMinimalItem(TvlxNFeCustomDataSet& document, std::string_view number,
-                           std::string_view code) {
+                           std::string_view code, FieldValues extra = {}) {
     document.IncluirItem();
     Fill(document, {{"nItem_H02", number}, {"cProd_I02", code}, {"xProd_I04", "Produto"},
                     {"CFOP_I08", "5102"}, {"uCom_I09", "UN"}, {"qCom_I10", "2.0000"},
                     {"vUnCom_I10a", "10.0000"}, {"vProd_I11", "20.00"}, {"uTrib_I13", "UN"},
                     {"qTrib_I14", "2.0000"}, {"vUnTrib_I14a", "10.0000"}, {"orig_N11", "0"},
                     {"CST_N12", "40"}, {"CST_Q06", "07"}, {"CST_S06", "07"}});
+    Fill(document, extra);
     document.SalvarItem();
+}
+
+// The det elements of a saved one-item note whose item takes the extra values.
+template <class Document>
+std::string ItemXml(FieldValues extra) {
+    Document document;
+    document.SetXMLDicionario(SourceFolder() + "data/Templates/vm30/Conversor/NFeDataSets.xml");
+    document.Incluir();
+    FillMinimalHeader(document);
+    AddMinimalItem(document, "1", "P1", extra);
+    document.Salvar();
+    const std::string& note = document.GetLoteNFe().at(0);
+    const std::size_t begin = note.find("<det ");
+    return note.substr(begin, note.find("<total>") - begin);
+}
+
+// The part of text between the first start and end of the element, both included; "".
+inline std::string Element(const std::string& text, const std::string& name) {
+    const std::size_t begin = text.find("<" + name);
+    const std::size_t end = text.find("</" + name + ">");
+    if (begin == std::string::npos || end == std::string::npos) return "";
+    return text.substr(begin, end + name.size() + 3 - begin);
 }
 
 }  // namespace trevolan::testing
