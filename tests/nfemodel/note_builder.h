@@ -1,18 +1,18 @@
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fixtures/test_support.h"
 #include "nfemodel/nfe_custom_data_set.h"
 
 namespace trevolan::testing {
 
-using FieldValues = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+using FieldValues = std::vector<std::pair<std::string_view, std::string_view>>;
 
-inline void Fill(TvlxNFeCustomDataSet& document, FieldValues values) {
+inline void Fill(TvlxNFeCustomDataSet& document, const FieldValues& values) {
     for (const auto& [name, value] : values) document.Campo(name).SetValue(value);
 }
 
@@ -43,7 +43,7 @@ inline void FillMinimalHeader(TvlxNFeCustomDataSet& document) {
 // One item with its product and the mandatory taxes (ICMS 40, PIS and COFINS 07), then the
 // extra values, which may replace them.
 inline void AddMinimalItem(TvlxNFeCustomDataSet& document, std::string_view number,
-                           std::string_view code, FieldValues extra = {}) {
+                           std::string_view code, const FieldValues& extra = {}) {
     document.IncluirItem();
     Fill(document, {{"nItem_H02", number}, {"cProd_I02", code}, {"xProd_I04", "Produto"},
                     {"CFOP_I08", "5102"}, {"uCom_I09", "UN"}, {"qCom_I10", "2.0000"},
@@ -56,7 +56,7 @@ inline void AddMinimalItem(TvlxNFeCustomDataSet& document, std::string_view numb
 
 // The det elements of a saved one-item note whose item takes the extra values.
 template <class Document>
-std::string ItemXml(FieldValues extra) {
+std::string ItemXml(const FieldValues& extra) {
     Document document;
     document.SetXMLDicionario(SourceFolder() + "data/Templates/vm30/Conversor/NFeDataSets.xml");
     document.Incluir();
