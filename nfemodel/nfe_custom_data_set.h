@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nfemodel/vlx_xml_data_set.h"
@@ -89,6 +90,17 @@ protected:
     std::vector<TXmlDataSet*>& PartsNFeMutable() { return fPartsNFe; }
 
 private:
+    // The templates of one contribution (PIS or COFINS) by kind of code.
+    struct ContributionTemplates {
+        char part;
+        std::string_view codeField;
+        std::string_view element;
+        std::string_view rate;
+        std::string_view quantity;
+        std::string_view notTaxed;
+        std::string_view other;
+    };
+    std::string GerarContribuicao(const ContributionTemplates& aGrupo, bool aTabelaEstendida);
     std::string GerarTotal();
     std::string GerarCobr();
     std::string GerarVolumes();

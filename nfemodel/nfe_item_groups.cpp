@@ -129,40 +129,41 @@ std::string TvlxNFeCustomDataSet::GerarIPI() {
 }
 
 std::string TvlxNFeCustomDataSet::GerarGrupoPIS(bool aTabelaEstendida) {
-    const std::string code = Parte('Q').FieldValue("CST_Q06");
-    std::string text;
-    if (OneOf(code, {"01", "02"}))
-        text = ExpandirTemplate(
-            "<PISAliq>@q(CST_Q06)@q(VBC_Q07)@q(PPIS_Q08)@q(VPIS_Q09)</PISAliq>");
-    else if (code == "03")
-        text = ExpandirTemplate(
-            "<PISQtde>@q(CST_Q06)@q(QBCPROD_Q10)@q(VALIQPROD_Q11)@q(VPIS_Q09)</PISQtde>");
-    else if (OneOf(code, {"04", "06", "07", "08", "09"}))
-        text = ExpandirTemplate("<PISNT>@q(CST_Q06)</PISNT>");
-    else if (IsOtherOperation(code, aTabelaEstendida))
-        text = ExpandirTemplate(
-            "<PISOutr>@q(CST_Q06)@q(VBC_Q07)@q(PPIS_Q08)@q(QBCPROD_Q10)@q(VALIQPROD_Q11)"
-            "@q(VPIS_Q09)</PISOutr>");
-    return "<PIS>" + text + "</PIS>";
+    static constexpr ContributionTemplates kPis = {
+        'Q', "CST_Q06", "PIS",
+        "<PISAliq>@q(CST_Q06)@q(VBC_Q07)@q(PPIS_Q08)@q(VPIS_Q09)</PISAliq>",
+        "<PISQtde>@q(CST_Q06)@q(QBCPROD_Q10)@q(VALIQPROD_Q11)@q(VPIS_Q09)</PISQtde>",
+        "<PISNT>@q(CST_Q06)</PISNT>",
+        "<PISOutr>@q(CST_Q06)@q(VBC_Q07)@q(PPIS_Q08)@q(QBCPROD_Q10)@q(VALIQPROD_Q11)@q(VPIS_Q09)"
+        "</PISOutr>"};
+    return GerarContribuicao(kPis, aTabelaEstendida);
 }
 
 std::string TvlxNFeCustomDataSet::GerarGrupoCOFINS(bool aTabelaEstendida) {
-    const std::string code = Parte('S').FieldValue("CST_S06");
+    static constexpr ContributionTemplates kCofins = {
+        'S', "CST_S06", "COFINS",
+        "<COFINSAliq>@s(CST_S06)@s(VBC_S07)@s(PCOFINS_S08)@s(VCOFINS_S11)</COFINSAliq>",
+        "<COFINSQtde>@s(CST_S06)@s(QBCPROD_S09)@s(VALIQPROD_S10)@s(VCOFINS_S11)</COFINSQtde>",
+        "<COFINSNT>@s(CST_S06)</COFINSNT>",
+        "<COFINSOutr>@s(CST_S06)@s(VBC_S07)@s(PCOFINS_S08)@s(QBCPROD_S09)@s(VALIQPROD_S10)"
+        "@s(VCOFINS_S11)</COFINSOutr>"};
+    return GerarContribuicao(kCofins, aTabelaEstendida);
+}
+
+// PIS and COFINS share their code table; the group is written, empty or not, for every code.
+std::string TvlxNFeCustomDataSet::GerarContribuicao(const ContributionTemplates& aGrupo,
+                                                    bool aTabelaEstendida) {
+    const std::string code = Parte(aGrupo.part).FieldValue(aGrupo.codeField);
     std::string text;
     if (OneOf(code, {"01", "02"}))
-        text = ExpandirTemplate(
-            "<COFINSAliq>@s(CST_S06)@s(VBC_S07)@s(PCOFINS_S08)@s(VCOFINS_S11)</COFINSAliq>");
+        text = ExpandirTemplate(aGrupo.rate);
     else if (code == "03")
-        text = ExpandirTemplate(
-            "<COFINSQtde>@s(CST_S06)@s(QBCPROD_S09)@s(VALIQPROD_S10)@s(VCOFINS_S11)"
-            "</COFINSQtde>");
+        text = ExpandirTemplate(aGrupo.quantity);
     else if (OneOf(code, {"04", "06", "07", "08", "09"}))
-        text = ExpandirTemplate("<COFINSNT>@s(CST_S06)</COFINSNT>");
+        text = ExpandirTemplate(aGrupo.notTaxed);
     else if (IsOtherOperation(code, aTabelaEstendida))
-        text = ExpandirTemplate(
-            "<COFINSOutr>@s(CST_S06)@s(VBC_S07)@s(PCOFINS_S08)@s(QBCPROD_S09)@s(VALIQPROD_S10)"
-            "@s(VCOFINS_S11)</COFINSOutr>");
-    return "<COFINS>" + text + "</COFINS>";
+        text = ExpandirTemplate(aGrupo.other);
+    return "<" + std::string(aGrupo.element) + ">" + text + "</" + std::string(aGrupo.element) + ">";
 }
 
 std::string TvlxNFeCustomDataSet::GerarPIS() { return GerarGrupoPIS(false); }

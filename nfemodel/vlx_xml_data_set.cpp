@@ -174,8 +174,10 @@ void TvlxXMLDataSet::SetActiveMasterSource(bool value) {
         if (!value) {
             part->ClearMasterLink();
         } else if (!part->GetXMLMasterSource().empty()) {
-            part->SetMasterLink(FindDataSet(part->GetXMLMasterSource()),
-                                part->GetXMLMasterField(), part->GetXMLKeyField());
+            TXmlDataSet& master = FindDataSet(part->GetXMLMasterSource());
+            // Linking again would only move the part's cursor back to its first record.
+            if (part->Master() == &master) continue;
+            part->SetMasterLink(master, part->GetXMLMasterField(), part->GetXMLKeyField());
         }
     }
 }
