@@ -154,18 +154,28 @@ std::string TvlxNFeCustomDataSet::GerarXmlNFe() {
 }
 
 std::string TvlxNFeCustomDataSet::GerarInfNFe() {
-    TXmlDataSet& a = Parte('A');
-    TXmlDataSet& b = Parte('B');
-    b.First();
-    if (!a.IsEditing()) a.Edit();
+    PrepararChave();
     const std::string key = GeraChaveNFe30(
         Campo("dEmi_B09").Value(), Campo("cUF_B02").Value(), Campo("CNPJ_C02").Value(),
         Campo("mod_B06").Value(), Campo("serie_B07").Value(), Campo("nNF_B08").Value(),
         Campo("cNF_B03").Value());
-    a.SetFieldValue("Id_A03", "NFe" + key);
+    return GravarChave(key, 9);
+}
+
+void TvlxNFeCustomDataSet::PrepararChave() {
+    Parte('B').First();
+    TXmlDataSet& a = Parte('A');
+    if (!a.IsEditing()) a.Edit();
+}
+
+std::string TvlxNFeCustomDataSet::GravarChave(const std::string& aChave,
+                                              std::size_t aTamanhoCNF) {
+    TXmlDataSet& a = Parte('A');
+    TXmlDataSet& b = Parte('B');
+    a.SetFieldValue("Id_A03", "NFe" + aChave);
     a.Post();
     if (!b.IsEditing()) b.Edit();
-    b.SetFieldValue("cNF_B03", PadLeftZeros(b.FieldValue("cNF_B03"), 9));
+    b.SetFieldValue("cNF_B03", PadLeftZeros(b.FieldValue("cNF_B03"), aTamanhoCNF));
     b.SetFieldValue("cDV_B23", RightCodePoints(a.FieldValue("Id_A03"), 1));
     b.Post();
     return "<infNFe " + GerarXmlCampoPorNome(a, "Id_A03") + " " +

@@ -77,6 +77,11 @@ protected:
     virtual std::string GerarNFRef();
     virtual std::string GerarICMSComb(TXmlDataSet& aComb);
 
+    // The access key steps around composing the key: PrepararChave moves B to its record and
+    // opens A; GravarChave stores "NFe" + key in Id_A03, pads cNF_B03 to its size, stores the
+    // check digit in cDV_B23, posts both parts and gives the infNFe start tag.
+    void PrepararChave();
+    std::string GravarChave(const std::string& aChave, std::size_t aTamanhoCNF);
     // The whole note, infNFe start tag to end tag.
     std::string GerarXmlNFe();
     // PIS or COFINS by CST; the extended table adds 49 to 75 and 98 to the "other" group.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <utility>
 
 #include "foundation/accents.h"
 #include "foundation/exceptions.h"

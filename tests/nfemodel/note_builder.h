@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/test_support.h"
+#include "dictionary_fixture.h"
 #include "nfemodel/nfe_custom_data_set.h"
 
 namespace trevolan::testing {
@@ -58,7 +58,7 @@ inline void AddMinimalItem(TvlxNFeCustomDataSet& document, std::string_view numb
 template <class Document>
 std::string ItemXml(const FieldValues& extra) {
     Document document;
-    document.SetXMLDicionario(SourceFolder() + "data/Templates/vm30/Conversor/NFeDataSets.xml");
+    document.SetXMLDicionario(ShippedDictionary110());
     document.Incluir();
     FillMinimalHeader(document);
     AddMinimalItem(document, "1", "P1", extra);
