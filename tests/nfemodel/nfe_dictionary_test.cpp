@@ -114,6 +114,103 @@ TEST(NFeDictionaryTest, TheShippedDictionaryHoldsWhatTheWritersNeed) {
         EXPECT_GE(document->Campo(field).Size(), size) << field;
 }
 
+// The note FillFullNote gives, broken into lines for reading.
+constexpr const char* kFullNote = R"(<infNFe Id="NFe35090599999999000191550010000012340000001230" versao="1.10"><ide>
+<cUF>35</cUF><cNF>000000123</cNF><natOp>Venda</natOp><indPag>0</indPag><mod>55</mod>
+<serie>1</serie><nNF>1234</nNF><dEmi>2009-05-20</dEmi><dSaiEnt>2009-05-21</dSaiEnt>
+<tpNF>1</tpNF><cMunFG>3550308</cMunFG><NFref>
+<refNFe>35090599999999000191550010000012330000001235</refNFe></NFref><NFref><refNF>
+<cUF>35</cUF><AAMM>0904</AAMM><CNPJ>99999999000191</CNPJ><mod>01</mod><serie>1</serie>
+<nNF>77</nNF></refNF></NFref><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>0</cDV><tpAmb>2</tpAmb>
+<finNFe>1</finNFe><procEmi>0</procEmi><verProc>1.0</verProc></ide><emit>
+<CNPJ>99999999000191</CNPJ><xNome>Emitente Ltda</xNome><xFant>Fantasia</xFant><enderEmit>
+<xLgr>Rua A</xLgr><nro>1</nro><xCpl>Sala 1</xCpl><xBairro>Centro</xBairro>
+<cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF><CEP>01001000</CEP><cPais>1058</cPais>
+<xPais>Brasil</xPais><fone>1133334444</fone></enderEmit><IE>123456789012</IE>
+<IEST>123456</IEST><IM>12345</IM><CNAE>4711301</CNAE></emit><avulsa>
+<CNPJ>99999999000191</CNPJ><xOrgao>Secretaria</xOrgao><matr>123</matr>
+<xAgente>Agente</xAgente><fone>1133334444</fone><UF>SP</UF><nDAR>456</nDAR>
+<dEmi>2009-05-19</dEmi><vDAR>10.00</vDAR><repEmi>Reparticao</repEmi><dPag>2009-05-19</dPag>
+</avulsa><dest><CNPJ>11222333000181</CNPJ><xNome>Destino SA</xNome><enderDest>
+<xLgr>Rua B</xLgr><nro>2</nro><xCpl>Fundos</xCpl><xBairro>Bairro</xBairro>
+<cMun>3304557</cMun><xMun>Rio de Janeiro</xMun><UF>RJ</UF><CEP>20000000</CEP>
+<cPais>1058</cPais><xPais>Brasil</xPais><fone>2133334444</fone></enderDest><IE>ISENTO</IE>
+<ISUF>12345678</ISUF></dest><retirada><CNPJ>11222333000181</CNPJ><xLgr>Rua C</xLgr>
+<nro>3</nro><xCpl>Galpao</xCpl><xBairro>Industrial</xBairro><cMun>3550308</cMun>
+<xMun>Sao Paulo</xMun><UF>SP</UF></retirada><entrega><CNPJ>11222333000181</CNPJ>
+<xLgr>Rua C</xLgr><nro>3</nro><xCpl>Galpao</xCpl><xBairro>Industrial</xBairro>
+<cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF></entrega><det nItem="1"><prod>
+<cProd>P1</cProd><cEAN>7891234567895</cEAN><xProd>Remedio &amp; Cia</xProd>
+<NCM>30049099</NCM><EXTIPI>01</EXTIPI><genero>30</genero><CFOP>5102</CFOP><uCom>CX</uCom>
+<qCom>2.0000</qCom><vUnCom>10.0000</vUnCom><vProd>20.00</vProd>
+<cEANTrib>7891234567895</cEANTrib><uTrib>CX</uTrib><qTrib>2.0000</qTrib>
+<vUnTrib>10.0000</vUnTrib><vFrete>1.00</vFrete><vSeg>1.00</vSeg><vDesc>1.00</vDesc><DI>
+<nDI>0912345678</nDI><dDI>2009-04-01</dDI><xLocDesemb>Santos</xLocDesemb>
+<UFDesemb>SP</UFDesemb><dDesemb>2009-04-02</dDesemb><cExportador>EXP1</cExportador><adi>
+<nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB1</cFabricante>
+<vDescDI>1.50</vDescDI></adi><adi><nAdicao>1</nAdicao><nSeqAdic>2</nSeqAdic>
+<cFabricante>FAB2</cFabricante></adi></DI><med><nLote>LOTE1</nLote><qLote>10.000</qLote>
+<dFab>2009-01-01</dFab><dVal>2011-01-01</dVal><vPMC>12.34</vPMC></med><med>
+<nLote>LOTE2</nLote><qLote>5.000</qLote><dFab>2009-02-01</dFab><dVal>2011-02-01</dVal>
+<vPMC>12.34</vPMC></med></prod><imposto><ICMS><ICMS00><orig>1</orig><CST>00</CST>
+<modBC>3</modBC><vBC>20.00</vBC><pICMS>18.00</pICMS><vICMS>3.60</vICMS></ICMS00></ICMS><IPI>
+<cEnq>999</cEnq><IPITrib><CST>50</CST><vBC>20.00</vBC><pIPI>10.00</pIPI><vIPI>2.00</vIPI>
+</IPITrib></IPI><II><vBC>20.00</vBC><vDespAdu>1.00</vDespAdu><vII>2.00</vII>
+<vIOF>0.50</vIOF></II><PIS><PISAliq><CST>01</CST><vBC>20.00</vBC><pPIS>1.65</pPIS>
+<vPIS>0.33</vPIS></PISAliq></PIS><COFINS><COFINSAliq><CST>01</CST><vBC>20.00</vBC>
+<pCOFINS>7.60</pCOFINS><vCOFINS>1.52</vCOFINS></COFINSAliq></COFINS></imposto>
+<infAdProd>Lote conferido</infAdProd></det><det nItem="2"><prod><cProd>P2</cProd><cEAN>
+</cEAN><xProd>Gasolina</xProd><CFOP>5102</CFOP><uCom>L</uCom><qCom>100.0000</qCom>
+<vUnCom>2.5000</vUnCom><vProd>250.00</vProd><cEANTrib></cEANTrib><uTrib>L</uTrib>
+<qTrib>100.0000</qTrib><vUnTrib>2.5000</vUnTrib><comb><cProdANP>210203001</cProdANP>
+<CODIF>123</CODIF><qTemp>1.0000</qTemp><CIDE><qBCProd>100.0000</qBCProd>
+<vAliqProd>0.1000</vAliqProd><vCIDE>10.00</vCIDE></CIDE><ICMSComb><vBCICMS>250.00</vBCICMS>
+<vICMS>45.00</vICMS><vBCICMSST>0.00</vBCICMSST><vICMSST>0.00</vICMSST></ICMSComb><ICMSInter>
+<vBCICMSSTDest>250.00</vBCICMSSTDest><vICMSSTDest>45.00</vICMSSTDest></ICMSInter><ICMSCons>
+<vBCICMSSTCons>250.00</vBCICMSSTCons><vICMSSTCons>45.00</vICMSSTCons><UFCons>RJ</UFCons>
+</ICMSCons></comb></prod><imposto><ICMS><ICMS60><orig>0</orig><CST>60</CST>
+<vBCST>250.00</vBCST><vICMSST>45.00</vICMSST></ICMS60></ICMS><IPI><clEnq>ABC</clEnq>
+<CNPJProd>99999999000191</CNPJProd><cSelo>SELO</cSelo><qSelo>5</qSelo><cEnq>999</cEnq>
+<IPINT><CST>52</CST></IPINT></IPI><PIS><PISOutr><CST>50</CST><vBC>250.00</vBC>
+<pPIS>1.65</pPIS><vPIS>4.13</vPIS></PISOutr></PIS><PISST><vBC>10.00</vBC><pPIS>1.65</pPIS>
+<vPIS>0.17</vPIS></PISST><COFINS><COFINSOutr><CST>50</CST><qBCProd>100.0000</qBCProd>
+<vAliqProd>0.1000</vAliqProd><vCOFINS>10.00</vCOFINS></COFINSOutr></COFINS><COFINSST>
+<qBCProd>100.0000</qBCProd><vAliqProd>0.1000</vAliqProd><vCOFINS>10.00</vCOFINS></COFINSST>
+<ISSQN><vBC>10.00</vBC><vAliq>5.00</vAliq><vISSQN>0.50</vISSQN><cMunFG>3550308</cMunFG>
+<cListServ>101</cListServ></ISSQN></imposto></det><total><ICMSTot><vBC>0.00</vBC>
+<vICMS>0.00</vICMS><vBCST>0.00</vBCST><vST>0.00</vST><vProd>20.00</vProd>
+<vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI>
+<vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>20.00</vNF></ICMSTot>
+<ISSQNtot><vServ>10.00</vServ><vBC>10.00</vBC><vISS>0.50</vISS><vPIS>0.17</vPIS>
+<vCOFINS>0.76</vCOFINS></ISSQNtot><retTrib><vRetPIS>0.10</vRetPIS>
+<vRetCOFINS>0.20</vRetCOFINS><vRetCSLL>0.30</vRetCSLL><vBCIRRF>10.00</vBCIRRF>
+<vIRRF>0.15</vIRRF><vBCRetPrev>10.00</vBCRetPrev><vRetPrev>1.10</vRetPrev></retTrib></total>
+<transp><modFrete>0</modFrete><transporta><CNPJ>11222333000181</CNPJ>
+<xNome>Transportes</xNome><IE>123456789</IE><xEnder>Rua D, 4</xEnder><xMun>Campinas</xMun>
+<UF>SP</UF></transporta><retTransp><vServ>50.00</vServ><vBCRet>50.00</vBCRet>
+<pICMSRet>12.00</pICMSRet><vICMSRet>6.00</vICMSRet><CFOP>5352</CFOP><cMunFG>3509502</cMunFG>
+</retTransp><veicTransp><placa>ABC1234</placa><UF>SP</UF><RNTC>RNTC1</RNTC></veicTransp>
+<reboque><placa>DEF5678</placa><UF>SP</UF></reboque><reboque><placa>GHI9012</placa>
+<UF>MG</UF><RNTC>RNTC2</RNTC></reboque><vol><qVol>1</qVol><esp>Caixa</esp>
+<marca>Marca</marca><nVol>1</nVol><pesoL>1.000</pesoL><pesoB>1.200</pesoB><lacres>
+<nLacre>L1</nLacre></lacres><lacres><nLacre>L2</nLacre></lacres></vol><vol><qVol>2</qVol>
+<esp>Tambor</esp><lacres><nLacre>L3</nLacre></lacres></vol></transp><cobr><fat>
+<nFat>F1</nFat><vOrig>270.00</vOrig><vDesc>1.00</vDesc><vLiq>269.00</vLiq></fat><dup>
+<nDup>1</nDup><dVenc>2009-06-20</dVenc><vDup>134.50</vDup></dup><dup><nDup>2</nDup>
+<dVenc>2009-07-20</dVenc><vDup>134.50</vDup></dup></cobr><infAdic>
+<infAdFisco>Fisco</infAdFisco><infCpl>Complemento</infCpl><obsCont xCampo="Pedido">
+<xTexto>123</xTexto></obsCont><obsCont xCampo="Vendedor"><xTexto>Joao</xTexto></obsCont>
+<obsFisco xCampo="Regime"><xTexto>Especial</xTexto></obsFisco><procRef><nProc>PROC1</nProc>
+<indProc>0</indProc></procRef></infAdic><exporta><UFEmbarq>SP</UFEmbarq>
+<xLocEmbarq>Santos</xLocEmbarq></exporta><compra><xNEmp>EMP1</xNEmp><xPed>PED1</xPed>
+<xCont>CONT1</xCont></compra></infNFe>
+)";
+
+std::string WithoutLineBreaks(std::string text) {
+    std::erase(text, '\n');
+    return text;
+}
+
 // A note with every group of layout 1.10 filled.
 void FillFullNote(TvlxNFeCustomDataSet& document) {
     document.Incluir();
@@ -241,15 +338,8 @@ TEST(NFeDictionaryTest, AFullyFilledNoteIsValidAgainstThePublishedSchema) {
     FillFullNote(*document);
     document->Salvar();
     const std::string& infNFe = document->GetLoteNFe().at(0);
-    for (const char* group : {"<avulsa>", "<retirada>", "<entrega>", "<DI>", "<adi>", "<med>",
-                              "<comb>", "<CIDE>", "<ICMSComb>", "<ICMSInter>", "<ICMSCons>",
-                              "<IPITrib>", "<IPINT>", "<II>", "<PISOutr>", "<PISST>",
-                              "<COFINSOutr>", "<COFINSST>", "<ISSQN>", "<infAdProd>",
-                              "<ISSQNtot>", "<retTrib>", "<transporta>", "<retTransp>",
-                              "<veicTransp>", "<reboque>", "<vol>", "<lacres>", "<fat>", "<dup>",
-                              "<obsCont ", "<obsFisco ", "<procRef>", "<exporta>", "<compra>"})
-        EXPECT_NE(infNFe.find(group), std::string::npos) << group;
-    EXPECT_NE(infNFe.find("<xProd>Remedio &amp; Cia</xProd>"), std::string::npos);
+    // Every group of the layout, the escaped "&" and the plain letters of "Remédio".
+    EXPECT_EQ(infNFe, WithoutLineBreaks(kFullNote));
 
     const std::string schemas = testing::SharedSchemasFolder();
     if (schemas.empty()) GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
