@@ -90,6 +90,14 @@ protected:
     // Wraps text in <tag>…</tag> when it is not empty.
     static std::string Envolver(std::string_view aTag, const std::string& aText);
 
+    // Groups that every layout writes the same way: the import declarations with their
+    // additions, the volumes with their seals, and observations such as obsCont (an element
+    // with an attribute field and a text field, one per record of the part).
+    std::string GerarDI();
+    std::string GerarVolumes();
+    std::string GerarObservacoes(std::string_view aParte, std::string_view aTag,
+                                 std::string_view aCampo, std::string_view aTexto);
+
     // The one-letter parts, set when the dictionary loads.
     TXmlDataSet& Parte(char aLetra) const;
     std::vector<TXmlDataSet*>& PartsNFeMutable() { return fPartsNFe; }
@@ -108,10 +116,6 @@ private:
     std::string GerarContribuicao(const ContributionTemplates& aGrupo, bool aTabelaEstendida);
     std::string GerarTotal();
     std::string GerarCobr();
-    std::string GerarVolumes();
-    std::string GerarObservacoes(std::string_view aParte, std::string_view aTag,
-                                 std::string_view aCampo, std::string_view aTexto);
-    std::string GerarDI();
 
     std::array<TXmlDataSet*, 26> fLetras{};
     std::vector<TXmlDataSet*> fPartsNFeItem;
