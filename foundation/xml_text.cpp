@@ -21,8 +21,8 @@ std::size_t XmlReferenceLength(std::string_view text) {
         const bool hex = position < text.size() && text[position] == 'x';
         if (hex) ++position;
         const std::size_t firstDigit = position;
-        while (position < text.size() && (hex ? IsHexDigit(text[position])
-                                               : IsDecimalDigit(text[position])))
+        while (position < text.size() &&
+               (hex ? IsHexDigit(text[position]) : IsDecimalDigit(text[position])))
             ++position;
         if (position == firstDigit || position >= text.size() || text[position] != ';') return 0;
         return position + 1;

@@ -14,9 +14,9 @@ namespace trevolan {
 namespace {
 
 constexpr std::string_view kHeaderParts[] = {
-    "A", "B", "C", "D", "E", "F", "G", "X", "W", "Y", "Z",
-    "REBOQUE", "VOL", "LACRE", "PROCREF", "OBSCONT", "MANAGER"};
-constexpr std::string_view kItemParts[] = {"H", "I", "J", "K", "L", "M", "N", "O", "P",
+    "A", "B", "C",       "D",   "E",     "F",       "G",       "X",      "W",
+    "Y", "Z", "REBOQUE", "VOL", "LACRE", "PROCREF", "OBSCONT", "MANAGER"};
+constexpr std::string_view kItemParts[] = {"H", "I", "J", "K", "L", "M", "N",  "O",   "P",
                                            "Q", "R", "S", "T", "U", "V", "DI", "ADI", "L1"};
 
 bool HasRequiredField(const TXmlDataSet& part) {
@@ -92,11 +92,10 @@ void TvlxNFeCustomDataSet::SalvarItem() {
     // records without checking them.
     std::vector<TXmlDataSet*> details;
     std::vector<TXmlDataSet*> masters;
-    for (TXmlDataSet* part : fPartsNFeItem)
-        (part->Master() ? details : masters).push_back(part);
-    std::stable_sort(details.begin(), details.end(), [](const TXmlDataSet* a, const TXmlDataSet* b) {
-        return LinkDepth(*a) > LinkDepth(*b);
-    });
+    for (TXmlDataSet* part : fPartsNFeItem) (part->Master() ? details : masters).push_back(part);
+    std::stable_sort(
+        details.begin(), details.end(),
+        [](const TXmlDataSet* a, const TXmlDataSet* b) { return LinkDepth(*a) > LinkDepth(*b); });
     for (TXmlDataSet* part : details) {
         if (!part->IsEditing()) continue;
         if (PossuiDados(*part) || HasRequiredField(*part))
@@ -155,10 +154,10 @@ std::string TvlxNFeCustomDataSet::GerarXmlNFe() {
 
 std::string TvlxNFeCustomDataSet::GerarInfNFe() {
     PrepararChave();
-    const std::string key = GeraChaveNFe30(
-        Campo("dEmi_B09").Value(), Campo("cUF_B02").Value(), Campo("CNPJ_C02").Value(),
-        Campo("mod_B06").Value(), Campo("serie_B07").Value(), Campo("nNF_B08").Value(),
-        Campo("cNF_B03").Value());
+    const std::string key = GeraChaveNFe30(Campo("dEmi_B09").Value(), Campo("cUF_B02").Value(),
+                                           Campo("CNPJ_C02").Value(), Campo("mod_B06").Value(),
+                                           Campo("serie_B07").Value(), Campo("nNF_B08").Value(),
+                                           Campo("cNF_B03").Value());
     return GravarChave(key, 9);
 }
 
@@ -168,8 +167,7 @@ void TvlxNFeCustomDataSet::PrepararChave() {
     if (!a.IsEditing()) a.Edit();
 }
 
-std::string TvlxNFeCustomDataSet::GravarChave(const std::string& aChave,
-                                              std::size_t aTamanhoCNF) {
+std::string TvlxNFeCustomDataSet::GravarChave(const std::string& aChave, std::size_t aTamanhoCNF) {
     TXmlDataSet& a = Parte('A');
     TXmlDataSet& b = Parte('B');
     a.SetFieldValue("Id_A03", "NFe" + aChave);
@@ -188,9 +186,9 @@ std::string TvlxNFeCustomDataSet::GerarIde() {
         throw EvlxNFeDataSetException(
             "Parte B - Identificaçãcão da Nota Fiscal eletrônica não foi preenchida.");
     return "<ide>" +
-           GerarXmlCampos(b, {"cUF_B02", "cNF_B03", "natOp_B04", "indPag_B05", "mod_B06",
-                              "serie_B07", "nNF_B08", "dEmi_B09", "dSaiEnt_B10", "tpNF_B11",
-                              "cMunFG_B12"}) +
+           GerarXmlCampos(b,
+                          {"cUF_B02", "cNF_B03", "natOp_B04", "indPag_B05", "mod_B06", "serie_B07",
+                           "nNF_B08", "dEmi_B09", "dSaiEnt_B10", "tpNF_B11", "cMunFG_B12"}) +
            GerarNFRef() +
            GerarXmlCampos(b, {"tpImp_B21", "tpEmis_B22", "cDV_B23", "tpAmb_B24", "finNFe_B25",
                               "procEmi_B26", "verProc_B27"}) +
@@ -224,9 +222,9 @@ std::string TvlxNFeCustomDataSet::GerarEmit() {
 std::string TvlxNFeCustomDataSet::GerarDest() {
     TXmlDataSet& e = Parte('E');
     return "<dest>" + GerarXmlCampos(e, {"CNPJ_E02", "CPF_E03", "xNome_E04"}) + "<enderDest>" +
-           GerarXmlCampos(e, {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10",
-                              "xMun_E11", "UF_E12", "CEP_E13", "cPais_E14", "xPais_E15",
-                              "fone_E16"}) +
+           GerarXmlCampos(e,
+                          {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10", "xMun_E11",
+                           "UF_E12", "CEP_E13", "cPais_E14", "xPais_E15", "fone_E16"}) +
            "</enderDest>" + GerarXmlCampos(e, {"IE_E17", "ISUF_E18"}) + "</dest>";
 }
 
@@ -294,8 +292,8 @@ std::string TvlxNFeCustomDataSet::GerarObservacoes(std::string_view aParte, std:
         const std::string field = GerarXmlCampoPorNome(part, aCampo);
         const std::string value = GerarXmlCampoPorNome(part, aTexto);
         if (field.empty() && value.empty()) continue;
-        text += "<" + std::string(aTag) + " " + field + ">" + value + "</" + std::string(aTag) +
-                ">";
+        text +=
+            "<" + std::string(aTag) + " " + field + ">" + value + "</" + std::string(aTag) + ">";
     }
     return text;
 }
@@ -307,8 +305,7 @@ std::string TvlxNFeCustomDataSet::GerarInfAdic() {
     text += GerarObservacoes("OBSFISCO", "obsFisco", "xCampo_Z08", "xTexto_Z09");
     TXmlDataSet& processes = FindDataSet("PROCREF");
     processes.SetTagXML("procRef");
-    for (processes.First(); !processes.Eof(); processes.Next())
-        text += GerarXmlRegistro(processes);
+    for (processes.First(); !processes.Eof(); processes.Next()) text += GerarXmlRegistro(processes);
     return Envolver("infAdic", text) +
            Envolver("exporta", ExpandirTemplate("@z(UFEmbarq_ZA02)@z(xLocEmbarq_ZA03)")) +
            Envolver("compra", ExpandirTemplate("@z(xNEmp_ZB02)@z(xPed_ZB03)@z(xCont_ZB04)"));

@@ -74,8 +74,7 @@ std::string TvlxNFeCustomDataSet::GerarProd() {
     text += GerarXmlRegistro(vehicle);
     TXmlDataSet& medicines = Parte('K');
     medicines.SetTagXML("med");
-    for (medicines.First(); !medicines.Eof(); medicines.Next())
-        text += GerarXmlRegistro(medicines);
+    for (medicines.First(); !medicines.Eof(); medicines.Next()) text += GerarXmlRegistro(medicines);
     TXmlDataSet& weapons = Parte('L');
     weapons.SetTagXML("arma");
     for (weapons.First(); !weapons.Eof(); weapons.Next()) text += GerarXmlRegistro(weapons);
@@ -86,19 +85,19 @@ std::string TvlxNFeCustomDataSet::GerarProd() {
 std::string TvlxNFeCustomDataSet::GerarComb() {
     TXmlDataSet& fuel = FindDataSet("L1");
     std::string text = GerarXmlCampos(fuel, {"cProdANP_L102", "CODIF_L103", "qTemp_L104"});
-    text += Envolver("CIDE", GerarXmlCampos(fuel, {"qBCProd_L106", "vAliqProd_L107",
-                                                   "vCIDE_L108"}));
+    text +=
+        Envolver("CIDE", GerarXmlCampos(fuel, {"qBCProd_L106", "vAliqProd_L107", "vCIDE_L108"}));
     text += GerarICMSComb(fuel);
-    text += Envolver("ICMSInter",
-                     GerarXmlCampos(fuel, {"vBCICMSSTDest_L115", "vICMSSTDest_L116"}));
-    text += Envolver("ICMSCons", GerarXmlCampos(fuel, {"vBCICMSSTCons_L118",
-                                                       "vICMSSTCons_L119", "UFcons_L120"}));
+    text += Envolver("ICMSInter", GerarXmlCampos(fuel, {"vBCICMSSTDest_L115", "vICMSSTDest_L116"}));
+    text +=
+        Envolver("ICMSCons",
+                 GerarXmlCampos(fuel, {"vBCICMSSTCons_L118", "vICMSSTCons_L119", "UFcons_L120"}));
     return Envolver("comb", text);
 }
 
 std::string TvlxNFeCustomDataSet::GerarICMSComb(TXmlDataSet& aComb) {
-    return Envolver("ICMS", GerarXmlCampos(aComb, {"vBCICMS_L110", "vICMS_L111",
-                                                   "vBCICMSST_L112", "vICMSST_L113"}));
+    return Envolver("ICMS", GerarXmlCampos(aComb, {"vBCICMS_L110", "vICMS_L111", "vBCICMSST_L112",
+                                                   "vICMSST_L113"}));
 }
 
 std::string TvlxNFeCustomDataSet::GerarICMS() {
@@ -130,7 +129,9 @@ std::string TvlxNFeCustomDataSet::GerarIPI() {
 
 std::string TvlxNFeCustomDataSet::GerarGrupoPIS(bool aTabelaEstendida) {
     static constexpr ContributionTemplates kPis = {
-        'Q', "CST_Q06", "PIS",
+        'Q',
+        "CST_Q06",
+        "PIS",
         "<PISAliq>@q(CST_Q06)@q(VBC_Q07)@q(PPIS_Q08)@q(VPIS_Q09)</PISAliq>",
         "<PISQtde>@q(CST_Q06)@q(QBCPROD_Q10)@q(VALIQPROD_Q11)@q(VPIS_Q09)</PISQtde>",
         "<PISNT>@q(CST_Q06)</PISNT>",
@@ -141,7 +142,9 @@ std::string TvlxNFeCustomDataSet::GerarGrupoPIS(bool aTabelaEstendida) {
 
 std::string TvlxNFeCustomDataSet::GerarGrupoCOFINS(bool aTabelaEstendida) {
     static constexpr ContributionTemplates kCofins = {
-        'S', "CST_S06", "COFINS",
+        'S',
+        "CST_S06",
+        "COFINS",
         "<COFINSAliq>@s(CST_S06)@s(VBC_S07)@s(PCOFINS_S08)@s(VCOFINS_S11)</COFINSAliq>",
         "<COFINSQtde>@s(CST_S06)@s(QBCPROD_S09)@s(VALIQPROD_S10)@s(VCOFINS_S11)</COFINSQtde>",
         "<COFINSNT>@s(CST_S06)</COFINSNT>",
@@ -163,7 +166,8 @@ std::string TvlxNFeCustomDataSet::GerarContribuicao(const ContributionTemplates&
         text = ExpandirTemplate(aGrupo.notTaxed);
     else if (IsOtherOperation(code, aTabelaEstendida))
         text = ExpandirTemplate(aGrupo.other);
-    return "<" + std::string(aGrupo.element) + ">" + text + "</" + std::string(aGrupo.element) + ">";
+    return "<" + std::string(aGrupo.element) + ">" + text + "</" + std::string(aGrupo.element) +
+           ">";
 }
 
 std::string TvlxNFeCustomDataSet::GerarPIS() { return GerarGrupoPIS(false); }

@@ -86,8 +86,8 @@ std::unique_ptr<TvlxCustomXML> TvlxXMLDataSet::CarregarDicionario(
 TvlxXMLDataSet::PartList TvlxXMLDataSet::LoadParts(const std::string& fileName) {
     const std::unique_ptr<TvlxCustomXML> document = CarregarDicionario(fileName);
     const auto fail = [&fileName](const std::string& reason) {
-        return EvlxDataSetLoadTemplateException(
-            Format("Erro no arquivo %s .", {fileName}) + "\r\n" + reason);
+        return EvlxDataSetLoadTemplateException(Format("Erro no arquivo %s .", {fileName}) +
+                                                "\r\n" + reason);
     };
 
     PartList parts;
@@ -165,8 +165,7 @@ void TvlxXMLDataSet::LerAtributosCampo(TXmlField& aField, const XmlNode& aElemen
     if (aElement.HasAttribute("tpnode")) aField.SetTpNode(aElement.GetAttribute("tpnode"));
     if (aElement.HasAttribute("enum")) aField.SetEnum(aElement.GetAttribute("enum"));
     if (aElement.HasAttribute("dica")) aField.SetDica(aElement.GetAttribute("dica"));
-    if (aElement.HasAttribute("display"))
-        aField.SetDisplayLabel(aElement.GetAttribute("display"));
+    if (aElement.HasAttribute("display")) aField.SetDisplayLabel(aElement.GetAttribute("display"));
 }
 
 void TvlxXMLDataSet::SetActiveMasterSource(bool value) {
@@ -231,9 +230,9 @@ int TvlxXMLDataSet::LinkDepth(const Dataset& aPart) {
 
 void TvlxXMLDataSet::CancelPending(const std::vector<TXmlDataSet*>& aParts) {
     std::vector<TXmlDataSet*> ordered = aParts;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const TXmlDataSet* a, const TXmlDataSet* b) {
-        return LinkDepth(*a) > LinkDepth(*b);
-    });
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const TXmlDataSet* a, const TXmlDataSet* b) { return LinkDepth(*a) > LinkDepth(*b); });
     for (TXmlDataSet* part : ordered) part->Cancel();
 }
 
@@ -247,8 +246,8 @@ void TvlxXMLDataSet::LimparDataSets() {
         part->Close();
         part->Open();
         if (part->RecordCount() > 0)
-            throw EvlxDataSetException::CreateFmt("Erro ao Liberar memória para próxima NFe em (%s) ",
-                                                  {part->Name()});
+            throw EvlxDataSetException::CreateFmt(
+                "Erro ao Liberar memória para próxima NFe em (%s) ", {part->Name()});
     }
 }
 
@@ -315,8 +314,7 @@ std::string TvlxXMLDataSet::GerarXmlRegistro(const TXmlDataSet& aPart) const {
     return tag.empty() ? text : "<" + tag + ">" + text + "</" + tag + ">";
 }
 
-std::string TvlxXMLDataSet::GerarXmlCampoPorNome(TXmlDataSet& aPart,
-                                                 std::string_view aNome) const {
+std::string TvlxXMLDataSet::GerarXmlCampoPorNome(TXmlDataSet& aPart, std::string_view aNome) const {
     return GerarXmlCampo(PartField(aPart, aNome));
 }
 
@@ -342,8 +340,8 @@ std::string TvlxXMLDataSet::ExpandirTemplate(std::string_view aTemplate) const {
             if (!inReference) continue;
             inReference = false;
             // The buffer starts with the part letter; values are appended, never re-read.
-            const std::string name = buffer.substr(std::min<std::size_t>(1, buffer.size()),
-                                                   kMaxReferenceName);
+            const std::string name =
+                buffer.substr(std::min<std::size_t>(1, buffer.size()), kMaxReferenceName);
             buffer.clear();
             TXmlDataSet& part = FindDataSet(std::string_view(&partLetter, 1));
             result += name == "*" ? GerarXmlRegistro(part) : GerarXmlCampoPorNome(part, name);

@@ -87,10 +87,17 @@ TEST(NFeWriterTest, KeepsEveryNoteInTheBatchAndTheStatesOfNoteAndItem) {
     document->IncluirItem();
     EXPECT_EQ(document->StateItem(), DatasetState::Insert);
     EXPECT_EQ(ExceptionText([&] { document->IncluirItem(); }), "Item não salvo");
-    Fill(*document, {{"nItem_H02", "1"}, {"cProd_I02", "A"}, {"xProd_I04", "Produto"},
-                     {"CFOP_I08", "5102"}, {"uCom_I09", "UN"}, {"qCom_I10", "1.0000"},
-                     {"vUnCom_I10a", "1.0000"}, {"vProd_I11", "1.00"}, {"uTrib_I13", "UN"},
-                     {"qTrib_I14", "1.0000"}, {"vUnTrib_I14a", "1.0000"}});
+    Fill(*document, {{"nItem_H02", "1"},
+                     {"cProd_I02", "A"},
+                     {"xProd_I04", "Produto"},
+                     {"CFOP_I08", "5102"},
+                     {"uCom_I09", "UN"},
+                     {"qCom_I10", "1.0000"},
+                     {"vUnCom_I10a", "1.0000"},
+                     {"vProd_I11", "1.00"},
+                     {"uTrib_I13", "UN"},
+                     {"qTrib_I14", "1.0000"},
+                     {"vUnTrib_I14a", "1.0000"}});
     document->Salvar();  // posts the open item
     EXPECT_EQ(document->StateItem(), DatasetState::Browse);
     EXPECT_NE(document->GetLoteNFe()[0].find("<cProd>A</cProd>"), std::string::npos);
@@ -156,11 +163,15 @@ TEST(NFeWriterTest, WritesRepeatedAndOptionalHeaderGroups) {
     AddMinimalItem(*document, "1", "P1");
     // A reference by key writes only the key; the other reference writes refNF.
     document->IncluirPart("NREF");
-    Fill(*document, {{"refNFe_B13", "35090599999999000191550010000012340000001230"},
-                     {"cUF_B15", "35"}});
+    Fill(*document,
+         {{"refNFe_B13", "35090599999999000191550010000012340000001230"}, {"cUF_B15", "35"}});
     document->IncluirPart("NREF");
-    Fill(*document, {{"cUF_B15", "35"}, {"AAMM_B16", "0904"}, {"CNPJ_B17", "99999999000191"},
-                     {"mod_B18", "01"}, {"serie_B19", "1"}, {"nNF_B20", "77"}});
+    Fill(*document, {{"cUF_B15", "35"},
+                     {"AAMM_B16", "0904"},
+                     {"CNPJ_B17", "99999999000191"},
+                     {"mod_B18", "01"},
+                     {"serie_B19", "1"},
+                     {"nNF_B20", "77"}});
     // Two volumes with two seals each; a third volume holding only a seal is dropped.
     Fill(*document, {{"qVol_X27", "1"}, {"nLacre_X34", "L1"}});
     document->IncluirPart("LACRE");
@@ -179,8 +190,10 @@ TEST(NFeWriterTest, WritesRepeatedAndOptionalHeaderGroups) {
     document->SalvarCobranca();
     document->IncluirCobranca();
     Fill(*document, {{"nDup_Y08", "2"}, {"vDup_Y10", "10.00"}});
-    Fill(*document, {{"xCampo_Z05", "Pedido"}, {"xTexto_Z06", "P&D <1>"},
-                     {"UFEmbarq_ZA02", "SP"}, {"xLocEmbarq_ZA03", "Santos"}});
+    Fill(*document, {{"xCampo_Z05", "Pedido"},
+                     {"xTexto_Z06", "P&D <1>"},
+                     {"UFEmbarq_ZA02", "SP"},
+                     {"xLocEmbarq_ZA03", "Santos"}});
     document->IncluirPart("OBSFISCO");
     Fill(*document, {{"xCampo_Z08", "Regime"}, {"xTexto_Z09", "Especial"}});
     document->Salvar();
@@ -217,13 +230,13 @@ TEST(NFeWriterTest, WritesItemsInOrderWithTheirOwnGroups) {
     FillMinimalHeader(*document);
     // Item 1: an empty declaration is dropped with its addition; the second has two additions.
     document->IncluirItem();
-    Fill(*document, {{"nItem_H02", "1"}, {"cProd_I02", "A"}, {"xProd_I04", "X"},
-                     {"CFOP_I08", "5102"}, {"uCom_I09", "UN"}, {"qCom_I10", "1"},
-                     {"vUnCom_I10a", "1"}, {"vProd_I11", "1"}, {"uTrib_I13", "UN"},
-                     {"qTrib_I14", "1"}, {"vUnTrib_I14a", "1"}, {"cFabricante_I28", "F0"},
-                     {"nLote_K02", "L1"}, {"CST_N12", "00"}, {"vBC_N15", "1.00"},
-                     {"CST_O09", "52"}, {"cEnq_O06", "999"}, {"CST_Q06", "05"}, {"CST_S06", "05"},
-                     {"infAdProd_V01", "Info"}});
+    Fill(*document, {{"nItem_H02", "1"},   {"cProd_I02", "A"},       {"xProd_I04", "X"},
+                     {"CFOP_I08", "5102"}, {"uCom_I09", "UN"},       {"qCom_I10", "1"},
+                     {"vUnCom_I10a", "1"}, {"vProd_I11", "1"},       {"uTrib_I13", "UN"},
+                     {"qTrib_I14", "1"},   {"vUnTrib_I14a", "1"},    {"cFabricante_I28", "F0"},
+                     {"nLote_K02", "L1"},  {"CST_N12", "00"},        {"vBC_N15", "1.00"},
+                     {"CST_O09", "52"},    {"cEnq_O06", "999"},      {"CST_Q06", "05"},
+                     {"CST_S06", "05"},    {"infAdProd_V01", "Info"}});
     document->SalvarPart("ADI");
     document->SalvarPart("DI");
     document->IncluirPart("DI");
@@ -237,31 +250,43 @@ TEST(NFeWriterTest, WritesItemsInOrderWithTheirOwnGroups) {
     document->SalvarItem();
     // Item 2: fuel with only its ICMS value, an unknown ICMS code and no IPI code.
     document->IncluirItem();
-    Fill(*document, {{"nItem_H02", "2"}, {"cProd_I02", "B"}, {"xProd_I04", "Y"},
-                     {"CFOP_I08", "5102"}, {"uCom_I09", "UN"}, {"qCom_I10", "1"},
-                     {"vUnCom_I10a", "1"}, {"vProd_I11", "1"}, {"uTrib_I13", "UN"},
-                     {"qTrib_I14", "1"}, {"vUnTrib_I14a", "1"}, {"vICMS_L111", "5.00"},
-                     {"CST_N12", "99"}, {"orig_N11", "0"}, {"cEnq_O06", "999"}});
+    Fill(*document, {{"nItem_H02", "2"},
+                     {"cProd_I02", "B"},
+                     {"xProd_I04", "Y"},
+                     {"CFOP_I08", "5102"},
+                     {"uCom_I09", "UN"},
+                     {"qCom_I10", "1"},
+                     {"vUnCom_I10a", "1"},
+                     {"vProd_I11", "1"},
+                     {"uTrib_I13", "UN"},
+                     {"qTrib_I14", "1"},
+                     {"vUnTrib_I14a", "1"},
+                     {"vICMS_L111", "5.00"},
+                     {"CST_N12", "99"},
+                     {"orig_N11", "0"},
+                     {"cEnq_O06", "999"}});
     document->SalvarItem();
     document->Salvar();
     const std::string& note = document->GetLoteNFe()[0];
-    const std::string items = note.substr(note.find("<det "), note.find("<total>") - note.find("<det "));
+    const std::string items =
+        note.substr(note.find("<det "), note.find("<total>") - note.find("<det "));
     const std::string prodTail = "<uTrib>UN</uTrib><qTrib>1</qTrib><vUnTrib>1</vUnTrib>";
-    EXPECT_EQ(items,
-              "<det nItem=\"1\"><prod><cProd>A</cProd><cEAN></cEAN><xProd>X</xProd><CFOP>5102</CFOP>"
-              "<uCom>UN</uCom><qCom>1</qCom><vUnCom>1</vUnCom><vProd>1</vProd><cEANTrib></cEANTrib>" +
-                  prodTail +
-                  "<DI><nDI>D2</nDI><adi><nAdicao>1</nAdicao></adi><adi><nAdicao>2</nAdicao></adi>"
-                  "</DI><med><nLote>L1</nLote></med><med><nLote>L2</nLote></med></prod><imposto>"
-                  "<ICMS><ICMS00><CST>00</CST><vBC>1.00</vBC></ICMS00></ICMS><IPI><cEnq>999</cEnq>"
-                  "<IPINT><CST>52</CST></IPINT></IPI><PIS></PIS><COFINS></COFINS></imposto>"
-                  "<infAdProd>Info</infAdProd></det>"
-                  "<det nItem=\"2\"><prod><cProd>B</cProd><cEAN></cEAN><xProd>Y</xProd>"
-                  "<CFOP>5102</CFOP><uCom>UN</uCom><qCom>1</qCom><vUnCom>1</vUnCom><vProd>1</vProd>"
-                  "<cEANTrib></cEANTrib>" +
-                  prodTail +
-                  "<comb><ICMS><vICMS>5.00</vICMS></ICMS></comb></prod><imposto><ICMS><orig>0</orig>"
-                  "<CST>99</CST></ICMS><PIS></PIS><COFINS></COFINS></imposto></det>");
+    EXPECT_EQ(
+        items,
+        "<det nItem=\"1\"><prod><cProd>A</cProd><cEAN></cEAN><xProd>X</xProd><CFOP>5102</CFOP>"
+        "<uCom>UN</uCom><qCom>1</qCom><vUnCom>1</vUnCom><vProd>1</vProd><cEANTrib></cEANTrib>" +
+            prodTail +
+            "<DI><nDI>D2</nDI><adi><nAdicao>1</nAdicao></adi><adi><nAdicao>2</nAdicao></adi>"
+            "</DI><med><nLote>L1</nLote></med><med><nLote>L2</nLote></med></prod><imposto>"
+            "<ICMS><ICMS00><CST>00</CST><vBC>1.00</vBC></ICMS00></ICMS><IPI><cEnq>999</cEnq>"
+            "<IPINT><CST>52</CST></IPINT></IPI><PIS></PIS><COFINS></COFINS></imposto>"
+            "<infAdProd>Info</infAdProd></det>"
+            "<det nItem=\"2\"><prod><cProd>B</cProd><cEAN></cEAN><xProd>Y</xProd>"
+            "<CFOP>5102</CFOP><uCom>UN</uCom><qCom>1</qCom><vUnCom>1</vUnCom><vProd>1</vProd>"
+            "<cEANTrib></cEANTrib>" +
+            prodTail +
+            "<comb><ICMS><vICMS>5.00</vICMS></ICMS></comb></prod><imposto><ICMS><orig>0</orig>"
+            "<CST>99</CST></ICMS><PIS></PIS><COFINS></COFINS></imposto></det>");
 }
 
 TEST(NFeWriterTest, ChoosesTheTaxGroupsByTheirCodes) {
@@ -291,11 +316,12 @@ TEST(NFeWriterTest, ChoosesTheTaxGroupsByTheirCodes) {
         {"CST_S06", "05", "COFINS", "<COFINS></COFINS>"},
     };
     for (const Case& c : cases) {
-        const std::string item = ItemXml<TvlxDS_pl005a>(
-            {{"cEnq_O06", "999"}, {"vBC_O10", "5.00"}, {"vBC_Q07", "5.00"}, {"vBC_S07", "5.00"},
-             {c.field, c.code}});
-        EXPECT_EQ(Element(item, c.element), c.expected)
-            << c.field << " " << c.code;
+        const std::string item = ItemXml<TvlxDS_pl005a>({{"cEnq_O06", "999"},
+                                                         {"vBC_O10", "5.00"},
+                                                         {"vBC_Q07", "5.00"},
+                                                         {"vBC_S07", "5.00"},
+                                                         {c.field, c.code}});
+        EXPECT_EQ(Element(item, c.element), c.expected) << c.field << " " << c.code;
     }
 }
 

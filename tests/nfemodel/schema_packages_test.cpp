@@ -22,11 +22,19 @@ ItemWriter WriterOf() {
 
 // Every value of part N, so the ICMS templates show which fields each group takes.
 std::string IcmsOf(const ItemWriter& writer, const char* code) {
-    return Element(writer({{"orig_N11", "0"}, {"CST_N12", code}, {"modBC_N13", "3"},
-                           {"pRedBC_N14", "10.00"}, {"vBC_N15", "100.00"}, {"pICMS_N16", "18.00"},
-                           {"vICMS_N17", "16.20"}, {"modBCST_N18", "4"}, {"pMVAST_N19", "30.00"},
-                           {"pRedBCST_N20", "5.00"}, {"vBCST_N21", "130.00"},
-                           {"pICMSST_N22", "18.00"}, {"vICMSST_N23", "7.20"}}),
+    return Element(writer({{"orig_N11", "0"},
+                           {"CST_N12", code},
+                           {"modBC_N13", "3"},
+                           {"pRedBC_N14", "10.00"},
+                           {"vBC_N15", "100.00"},
+                           {"pICMS_N16", "18.00"},
+                           {"vICMS_N17", "16.20"},
+                           {"modBCST_N18", "4"},
+                           {"pMVAST_N19", "30.00"},
+                           {"pRedBCST_N20", "5.00"},
+                           {"vBCST_N21", "130.00"},
+                           {"pICMSST_N22", "18.00"},
+                           {"vICMSST_N23", "7.20"}}),
                    "ICMS");
 }
 
@@ -49,8 +57,10 @@ TEST(SchemaPackagesTest, IcmsGroupsFollowThePackage) {
     };
     const Case cases[] = {
         // pl_005a and pl_005b write every field of N inside the group the code names.
-        {WriterOf<TvlxDS_pl005a>(), "pl_005a", "41", "<ICMS><ICMS40>" + withCode("41") + "</ICMS40></ICMS>"},
-        {WriterOf<TvlxDS_pl005b>(), "pl_005b", "90", "<ICMS><ICMS90>" + withCode("90") + "</ICMS90></ICMS>"},
+        {WriterOf<TvlxDS_pl005a>(), "pl_005a", "41",
+         "<ICMS><ICMS40>" + withCode("41") + "</ICMS40></ICMS>"},
+        {WriterOf<TvlxDS_pl005b>(), "pl_005b", "90",
+         "<ICMS><ICMS90>" + withCode("90") + "</ICMS90></ICMS>"},
         {WriterOf<TvlxDS_pl005b>(), "pl_005b", "99", "<ICMS>" + withCode("99") + "</ICMS>"},
         // From pl_005c on, fixed templates: only the group's fields, in the group's order.
         {WriterOf<TvlxDS_pl005c>(), "pl_005c", "41",
@@ -68,7 +78,8 @@ TEST(SchemaPackagesTest, IcmsGroupsFollowThePackage) {
          "<ICMS><ICMS20><orig>0</orig><CST>20</CST><modBC>3</modBC><pRedBC>10.00</pRedBC>"
          "<vBC>100.00</vBC><pICMS>18.00</pICMS><vICMS>16.20</vICMS></ICMS20></ICMS>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(IcmsOf(c.writer, c.code), c.expected) << c.package << " " << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(IcmsOf(c.writer, c.code), c.expected) << c.package << " " << c.code;
 }
 
 TEST(SchemaPackagesTest, FuelIcmsAndPisCofinsFollowThePackage) {
@@ -96,9 +107,12 @@ TEST(SchemaPackagesTest, FuelIcmsAndPisCofinsFollowThePackage) {
          "<COFINS><COFINSOutr><CST>50</CST><vCOFINS>0.20</vCOFINS></COFINSOutr></COFINS>"},
     };
     for (const Case& c : cases) {
-        const std::string item = c.writer({{"vICMS_L111", "5.00"}, {"CST_N12", "40"},
-                                           {"CST_Q06", "50"}, {"vBC_Q07", "5.00"},
-                                           {"vPIS_Q09", "0.50"}, {"CST_S06", "50"},
+        const std::string item = c.writer({{"vICMS_L111", "5.00"},
+                                           {"CST_N12", "40"},
+                                           {"CST_Q06", "50"},
+                                           {"vBC_Q07", "5.00"},
+                                           {"vPIS_Q09", "0.50"},
+                                           {"CST_S06", "50"},
                                            {"vCOFINS_S11", "0.20"}});
         EXPECT_EQ(Element(item, "comb"), c.comb) << c.package;
         EXPECT_EQ(Element(item, "PIS"), c.pis) << c.package;

@@ -110,7 +110,8 @@ TEST_F(XmlDataSetTest, WritesRecordsAndExpandsTemplates) {
         {"a(b)c) d", "abc d"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(dictionary_.ExpandirTemplate(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(dictionary_.ExpandirTemplate(c.text), c.expected) << c.text;
     EXPECT_THROW(dictionary_.ExpandirTemplate("@p(missing)"), EvlxDataSetFieldNotFoundException);
     EXPECT_THROW(dictionary_.ExpandirTemplate("@q(name)"), EvlxDataSetException);
 }
@@ -122,7 +123,8 @@ TEST_F(XmlDataSetTest, ChecksMandatoryAndAllowedValuesWhenPosting) {
     };
     const Case cases[] = {
         {"", "O Campo [code_P02] referente a [Código] deve ser preenchido.\r\nDica: Use 1, 2 ou 3"},
-        {"  ", "O Campo [code_P02] referente a [Código] deve ser preenchido.\r\nDica: Use 1, 2 ou 3"},
+        {"  ",
+         "O Campo [code_P02] referente a [Código] deve ser preenchido.\r\nDica: Use 1, 2 ou 3"},
         {"4", "Conteúdo 4 é inválido para o campo code_P02 [Código].\r\nDica: Use 1, 2 ou 3"},
         {"2", ""},
     };
