@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/xml_text.h"
 #include "platform/convert.h"
 #include "platform/text.h"
 
@@ -86,9 +87,12 @@ void TvlxEscUn::escape(std::string& text) {
             ++index;
             continue;
         }
-        if (unit == u'&' && (index + 1 >= wide.size() || wide[index + 1] != u'#')) {
+        if (unit == u'&') {
             const std::string candidate = Candidate(wide, index);
-            if (Lookup(kPredefinedNames, candidate) != 0) {
+            // A numeric reference stays only when it is well formed; "P&#D" is text.
+            const bool numericReference = candidate.size() > 2 && candidate[1] == '#' &&
+                                          XmlReferenceLength(candidate) == candidate.size();
+            if (numericReference || Lookup(kPredefinedNames, candidate) != 0) {
                 out += '&';
             } else if (const char32_t code = Lookup(kLatin1Names, candidate); code != 0) {
                 AppendReference(out, code);

@@ -9,7 +9,8 @@ namespace trevolan {
 // escape makes text plain ASCII: every character from code 128 up becomes "&#<code>;" (one
 // decimal reference per code point, taken straight from the UTF-8 text, so nothing is lost and
 // signed texts stay exact), a named Latin-1 entity (&aacute;) becomes its numeric reference, a
-// stray "&" becomes "&amp;", and numeric references and the five predefined XML entities stay.
+// stray "&" becomes "&amp;", and well-formed numeric references ("&#233;", "&#xE9;") and the five
+// predefined XML entities stay; any other "&#" is text ("P&#D" gives "P&amp;#D").
 // "<", ">" and quotes are left alone.
 //
 // unescape decodes numeric references (decimal, or hexadecimal after "x", "X", "0x" or "$") to

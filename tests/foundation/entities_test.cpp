@@ -28,6 +28,8 @@ TEST(EntitiesTest, EscapeGivesPlainAsciiReferences) {
         {"Ação & Cia", "A&#231;&#227;o &amp; Cia"},
         {"&lt;&gt;&amp;&quot;&apos;", "&lt;&gt;&amp;&quot;&apos;"},
         {"&#225; &#xE1;", "&#225; &#xE1;"},
+        {"P&#D Ltda", "P&amp;#D Ltda"},
+        {"&#; &#x; &#12a; &#X41;", "&amp;#; &amp;#x; &amp;#12a; &amp;#X41;"},
         {"&aacute;&Aacute;&copy;&reg;", "&#225;&#193;&#169;&#174;"},
         {"&nbsp;", "&amp;nbsp;"},
         {"&yuml;", "&amp;yuml;"},

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "nfemodel/ds_pl005b.h"
+
+namespace trevolan {
+
+// Schema package pl_005c: ICMS from fixed templates per CST (only the fields each group holds,
+// in the group's order), and the fuel ICMS group named ICMSComb.
+class TvlxDS_pl005c : public TvlxDS_pl005b {
+protected:
+    std::string GerarICMS() override;
+    std::string GerarICMSComb(TXmlDataSet& aComb) override;
+};
+
+}  // namespace trevolan
