@@ -63,10 +63,9 @@ DanfeInput& TvlxNFeDanfeDados::Input() {
         // character references, so it is turned into line breaks before parsing; only the texts
         // that break (description, product information, additional information) are touched.
         static constexpr std::string_view kBreakingElements[] = {"xProd", "infAdProd", "infAdic"};
-        input_ = lineDelimiter_.empty()
-                     ? std::make_unique<DanfeInput>(xml_)
-                     : std::make_unique<DanfeInput>(
-                           MarkLineBreaks(xml_, lineDelimiter_, kBreakingElements));
+        input_ = lineDelimiter_.empty() ? std::make_unique<DanfeInput>(xml_)
+                                        : std::make_unique<DanfeInput>(MarkLineBreaks(
+                                              xml_, lineDelimiter_, kBreakingElements));
     }
     return *input_;
 }

@@ -102,9 +102,10 @@ public:
     // The IBGE code of a state abbreviation (case ignored), "99" for "EX", "" for anything else.
     static std::string BuscaCodigoUF(std::string_view uf);
 
-    // The first <tag> element of text as clean text: "<tag>value</tag>" parsed (safely) and
-    // serialised again with its character references decoded; "" when it does not parse. With
-    // LineBreaks::Replace every LineDelimiter in its character data becomes a carriage return.
+    // The first <tag> element of text as clean text: "<tag>value</tag>" parsed (safely, its
+    // content only) and serialised again with its character references decoded; "" when it does
+    // not parse. With LineBreaks::Replace every LineDelimiter in its character data becomes a
+    // carriage return, matched in the text as written: never in markup or inside a reference.
     std::string ExtraiSecao(std::string_view tag, std::string_view text,
                             LineBreaks lineBreaks) const;
 

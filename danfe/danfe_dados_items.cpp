@@ -52,8 +52,7 @@ void TvlxNFeDanfeDados::PopulaItem(std::string_view itemXml, std::string_view it
     WriteItem("ItemCodigo", tags.Decoded("cProd"));
     WriteItem("ItemEAN", tags.Decoded("cEAN"));
     WriteItem("ItemNCM", tags.Decoded("NCM"));
-    WriteItem("ItemDescricao",
-              ExtraiValorTag("xProd", Section(tags, "xProd")));
+    WriteItem("ItemDescricao", ExtraiValorTag("xProd", Section(tags, "xProd")));
     WriteItem("ItemCST", tags.Decoded("CST"));
     WriteItem("ItemORIG", tags.Decoded("orig"));
     WriteItem("ItemCFOP", tags.Decoded("CFOP"));
@@ -62,8 +61,7 @@ void TvlxNFeDanfeDados::PopulaItem(std::string_view itemXml, std::string_view it
     WriteItem("ItemVUnit", number("vUnCom"));
     WriteItem("ItemVTotal", number("vProd"));
     WriteItem("ItemVDesc", number("vDesc"));
-    WriteItem("ItemObs",
-              ExtraiValorTag("infAdProd", Section(tags, "infAdProd")));
+    WriteItem("ItemObs", ExtraiValorTag("infAdProd", Section(tags, "infAdProd")));
     if (possuiMed_) {
         PopulaLotesMedicamento("<prod>" + std::string(tags.Value("prod")) + "</prod>");
     }

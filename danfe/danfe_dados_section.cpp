@@ -148,7 +148,8 @@ std::string MarkLineBreaks(std::string_view value, std::string_view delimiter,
             if (elements.empty() || tag.size() < 3 || tag[1] == '!' || tag[1] == '?') continue;
             const bool closing = tag[1] == '/';
             const std::size_t nameStart = closing ? 2 : 1;
-            const std::size_t nameEnd = std::min(tag.find_first_of(" \t\r\n/>", nameStart), tag.size());
+            const std::size_t nameEnd =
+                std::min(tag.find_first_of(" \t\r\n/>", nameStart), tag.size());
             const std::string_view name = tag.substr(nameStart, nameEnd - nameStart);
             if (closing) {
                 if (open.empty()) continue;
@@ -161,7 +162,8 @@ std::string MarkLineBreaks(std::string_view value, std::string_view delimiter,
         } else if (c == '&') {
             // A reference is one character of the text: no delimiter is matched inside it.
             const std::size_t semicolon = value.find(';', position);
-            const std::size_t end = semicolon == std::string_view::npos ? value.size() : semicolon + 1;
+            const std::size_t end =
+                semicolon == std::string_view::npos ? value.size() : semicolon + 1;
             marked.append(value.substr(position, end - position));
             position = end;
         } else {

@@ -42,22 +42,34 @@ TEST_F(DanfeContentTest, HiddenBillsAndBatchesAreNeverRead) {
     const std::string billLine = "Duplicata Num.: 123-1, Venc.: 05/12/2011, Valor: 13754.50\r\n";
     const std::string order = "Pedido do cliente 1035\r\n";
     const Case cases[] = {
-        {"commented bill under cobr", AuthorisedNote({{"<cobr>", "<cobr><!--" + bill + "-->"}}),
-         {"123-1"}, billLine + order, 0},
+        {"commented bill under cobr",
+         AuthorisedNote({{"<cobr>", "<cobr><!--" + bill + "-->"}}),
+         {"123-1"},
+         billLine + order,
+         0},
         {"bill in a processing instruction",
-         AuthorisedNote({{"<cobr>", "<cobr><?bill " + bill + "?>"}}), {"123-1"}, billLine + order,
+         AuthorisedNote({{"<cobr>", "<cobr><?bill " + bill + "?>"}}),
+         {"123-1"},
+         billLine + order,
          0},
         {"CDATA bill under cobr",
          AuthorisedNote({{"<nFat>123</nFat>", "<nFat><![CDATA[" + bill + "]]></nFat>"}}),
-         {"123-1"}, billLine + order, 0},
+         {"123-1"},
+         billLine + order,
+         0},
         // Without real bills the note prints no bill line; the CDATA prints as the text it is.
         {"CDATA bill inside infCpl",
          WithoutElement(AuthorisedNote({{"Pedido do cliente 1035",
                                          "<![CDATA[<dup><nDup>999</nDup></dup>]]>"}}),
                         "cobr"),
-         {}, "<dup><nDup>999</nDup></dup>\r\n", 0},
-        {"commented batch", AuthorisedNote({{"cliente 1035", "cliente<!--<med>--> 1035"}}),
-         {"123-1"}, billLine + order, 0},
+         {},
+         "<dup><nDup>999</nDup></dup>\r\n",
+         0},
+        {"commented batch",
+         AuthorisedNote({{"cliente 1035", "cliente<!--<med>--> 1035"}}),
+         {"123-1"},
+         billLine + order,
+         0},
     };
     for (const Case& test : cases) {
         Fill(test.xml);
@@ -82,8 +94,8 @@ TEST_F(DanfeContentTest, ACommentNeverChangesTheEmissionTypeOrTheSignature) {
         std::string outcome;
     };
     const Case cases[] = {
-        {"before nfeProc, no protNFe", ReplaceAll(withoutProtocol, "<nfeProc", comment + "<nfeProc"),
-         normalScan},
+        {"before nfeProc, no protNFe",
+         ReplaceAll(withoutProtocol, "<nfeProc", comment + "<nfeProc"), normalScan},
         {"before nfeProc, cStat 110", ReplaceAll(refused, "<nfeProc", comment + "<nfeProc"),
          notAuthorised},
         {"inside ide, cStat 110", ReplaceAll(refused, "<ide>", "<ide>" + comment), notAuthorised},

@@ -169,12 +169,9 @@ TEST_F(DanfeItemsTest, LineDelimiterIsMatchedBeforeReferencesAreDecoded) {
         std::string_view printed;
     };
     const Case cases[] = {
-        {"|", "A&#124;B", "A|B"},
-        {"|", "A&#x7C;B|C", "A|B\rC"},
-        {"|", "A|B", "A\rB"},
-        {";", "A &amp; B;C", "A & B\rC"},
-        {"&", "A &amp; B", "A & B"},
-        {"amp", "A &amp; ampB", "A & \rB"},
+        {"|", "A&#124;B", "A|B"},    {"|", "A&#x7C;B|C", "A|B\rC"},
+        {"|", "A|B", "A\rB"},        {";", "A &amp; B;C", "A & B\rC"},
+        {"&", "A &amp; B", "A & B"}, {"amp", "A &amp; ampB", "A & \rB"},
     };
     for (const Case& test : cases) {
         auto& reader = Prepare(AuthorisedNote({{"Calça jeans masculina", test.written},
@@ -185,8 +182,8 @@ TEST_F(DanfeItemsTest, LineDelimiterIsMatchedBeforeReferencesAreDecoded) {
         Itens().First();
         EXPECT_EQ(ItemField("ItemDescricao"), test.printed) << test.written;
         EXPECT_EQ(ItemField("ItemObs"), test.printed) << test.written;
-        EXPECT_TRUE(DadosField("ObsContribuinte").ends_with(
-            ReplaceAll(test.printed, "\r", "\r\n") + "\r\n"))
+        EXPECT_TRUE(DadosField("ObsContribuinte")
+                        .ends_with(ReplaceAll(test.printed, "\r", "\r\n") + "\r\n"))
             << test.written;
     }
 }

@@ -107,7 +107,8 @@ TEST_F(DanfeVersionsTest, EachNoteIsJudgedByItsOwnEmissionType) {
         }
     }
 
-    const std::string phrase = "DANFE em Contingência - impresso em decorrência de problemas técnicos";
+    const std::string phrase =
+        "DANFE em Contingência - impresso em decorrência de problemas técnicos";
     const std::string reason = " [Falha de comunicação com a SEFAZ & rede]";
     for (const bool contingencyFirst : {true, false}) {
         Fill(contingencyFirst ? contingency + AuthorisedNote() : AuthorisedNote() + contingency,
@@ -140,8 +141,7 @@ TEST_F(DanfeVersionsTest, EachNoteIsJudgedByItsOwnEmissionType) {
     reader.SetProtocoloDPEC("DPEC-0001");
     reader.SetDataHoraDPEC("2011-09-16T11:00:00");
     reader.PopulaDataSet();
-    EXPECT_EQ(Column(Dados(), "nProt"),
-              (std::vector<std::string>{"135110000000001", "DPEC-0001"}));
+    EXPECT_EQ(Column(Dados(), "nProt"), (std::vector<std::string>{"135110000000001", "DPEC-0001"}));
     EXPECT_EQ(Column(Dados(), "dhRecbto"),
               (std::vector<std::string>{"2011-09-16T10:20:30", "2011-09-16T11:00:00"}));
 }

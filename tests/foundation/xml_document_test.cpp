@@ -115,7 +115,8 @@ TEST(XmlDocumentTest, DocumentTypeDeclarationsAreRefusedBeforeAnythingInThemIsRe
     std::string entityBomb = "<!DOCTYPE r [<!ENTITY big \"" + std::string(50000, 'x') + "\">]><r>";
     for (int i = 0; i < 50000; ++i) entityBomb += "&big;";
     entityBomb += "</r>";
-    const std::string refused = "could not load xml a document type declaration (DOCTYPE) is not allowed";
+    const std::string refused =
+        "could not load xml a document type declaration (DOCTYPE) is not allowed";
     struct Case {
         const char* name;
         std::string text;
@@ -123,17 +124,17 @@ TEST(XmlDocumentTest, DocumentTypeDeclarationsAreRefusedBeforeAnythingInThemIsRe
         std::string quoted;
     };
     const Case cases[] = {
-        {"external entity", "<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>\n<r>&xxe;</r>",
-         "", "<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>"},
-        {"external subset", "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"file://" + dtd +
-                                "\"><r>&fromdtd;</r>",
-         "", "<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r>&fromdtd;</r>"},
+        {"external entity",
+         "<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>\n<r>&xxe;</r>", "",
+         "<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secret + "\">]>"},
+        {"external subset",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r>&fromdtd;</r>", "",
+         "<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r>&fromdtd;</r>"},
         {"bare declaration", "<!DOCTYPE r><r/>", "", "<!DOCTYPE r><r/>"},
-        {"internal entity used many times", entityBomb, "",
-         entityBomb.substr(0, 200)},
+        {"internal entity used many times", entityBomb, "", entityBomb.substr(0, 200)},
         {"after the root's start", "<r>\n<!DOCTYPE r>\n</r>", "", "<!DOCTYPE r>"},
-        {"in wrapped content", "<root><a/>\n<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a></root>", "root",
-         "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        {"in wrapped content", "<root><a/>\n<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a></root>",
+         "root", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
     };
     for (const Case& test : cases) {
         const std::string message = LoadFailure(test.text, test.wrapper);
@@ -174,7 +175,8 @@ TEST(XmlDocumentTest, WrappedContentFailuresNeverShowTheWrapper) {
          "[<nfeProc><NFe><Signature>]"},
         {"<a/>\n<b>x", "could not load xml Premature end of data in tag b line 2 [<b>x]"},
         {"<a/></nfeProc>", "could not load xml Unexpected end tag : nfeProc [<a/></nfeProc>]"},
-        {"<a>x</b>", "could not load xml Opening and ending tag mismatch: a line 1 and b [<a>x</b>]"},
+        {"<a>x</b>",
+         "could not load xml Opening and ending tag mismatch: a line 1 and b [<a>x</b>]"},
         {"<a>&e;</a>", "could not load xml Entity 'e' not defined [<a>&e;</a>]"},
     };
     for (const Case& test : cases) {
