@@ -58,7 +58,15 @@ void TvlxNFeDanfeDados::SetXml(std::string value) {
 }
 
 DanfeInput& TvlxNFeDanfeDados::Input() {
-    if (!input_) input_ = std::make_unique<DanfeInput>(xml_);
+    if (!input_) {
+        // The delimiter is matched in the text as written, before the parser decodes its
+        // character references, so it is turned into line breaks before parsing; only the texts
+        // that break (description, product information, additional information) are touched.
+        static constexpr std::string_view kBreakingElements[] = {"xProd", "infAdProd", "infAdic"};
+        input_ = lineDelimiter_.empty() ? std::make_unique<DanfeInput>(xml_)
+                                        : std::make_unique<DanfeInput>(MarkLineBreaks(
+                                              xml_, lineDelimiter_, kBreakingElements));
+    }
     return *input_;
 }
 
@@ -67,6 +75,8 @@ int TvlxNFeDanfeDados::QtdeNotas() { return Input().NoteCount(); }
 const TaggedText& TvlxNFeDanfeDados::NoteTags(NoteKind kind, int index) {
     return Input().NoteTags(kind, index);
 }
+
+const std::string& TvlxNFeDanfeDados::ContentText() { return Input().ContentText(); }
 
 std::string_view TvlxNFeDanfeDados::GetXmlNF() const {
     return noteTags_ != nullptr ? noteTags_->Text() : std::string_view();
@@ -97,26 +107,31 @@ std::string TvlxNFeDanfeDados::ExtraiSecao(std::string_view tag, std::string_vie
                        lineBreaks == LineBreaks::Replace ? lineDelimiter_ : std::string_view());
 }
 
-std::string TvlxNFeDanfeDados::Section(const TaggedText& text, std::string_view tag,
-                                       LineBreaks lineBreaks) const {
-    return SectionText(tag, text.Value(tag),
-                       lineBreaks == LineBreaks::Replace ? lineDelimiter_ : std::string_view());
+std::string TvlxNFeDanfeDados::Section(const TaggedText& text, std::string_view tag) const {
+    return SectionText(tag, text.Value(tag), "");
 }
 
 void TvlxNFeDanfeDados::PopulaDataSet() {
     datasets_.LimpaDataSets();
     // Several NFe or nfeProc elements, each perhaps with its own declaration, become one
     // well-formed document.
-    xml_ = "<root>" + RemoveXmlDeclarations(xml_) + "</root>";
+    const std::string start = "<" + std::string(kInputWrapper) + ">";
+    const std::string end = "</" + std::string(kInputWrapper) + ">";
+    xml_ = start + RemoveXmlDeclarations(xml_) + end;
     input_.reset();
     const InputRelease release(input_, note_, noteTags_);
+    givenProtocoloDPEC_ = protocoloDPEC_;
+    givenDataHoraDPEC_ = dataHoraDPEC_;
 
+    // A file that is not well-formed is reported as such before any value is looked up in it.
+    Input();
     if (validarRegrasNegocio_) ValidaNotas();
     const int count = QtdeNotas();
-    possuiMed_ = xml_.find("<med>") != std::string::npos;
+    possuiMed_ = ContentText().find("<med>") != std::string::npos;
 
     Dataset& dados = GetDataSource();
     for (int index = 0; index < count; ++index) {
+        noteIndex_ = index;
         ObtemNota(index);
         noteKey_ = IntToStr(index + 1);
         dados.Append();
@@ -144,12 +159,19 @@ void TvlxNFeDanfeDados::ObtemNota(int index) {
     NoteKind kind = NoteKind::InfNFe;
     bool dpecProtocol = false;
     if (validarRegrasNegocio_) {
-        const int tipo = TipoEmissao();
+        const int tipo = TipoEmissao(index);
         if (tipo == 1 || tipo == 3) {
             kind = NoteKind::NfeProc;
-        } else if (tipo == 4 && xml_.find("nProt") != std::string::npos) {
-            kind = NoteKind::NfeProc;
-            dpecProtocol = true;
+        } else if (tipo == 4) {
+            // A DPEC note prints its own authorisation when it has one, else the registration
+            // the parameters gave; never that of another note of the file.
+            protocoloDPEC_ = givenProtocoloDPEC_;
+            dataHoraDPEC_ = givenDataHoraDPEC_;
+            if (Input().NoteTags(NoteKind::NfeProc, index).Text().find("nProt") !=
+                std::string_view::npos) {
+                kind = NoteKind::NfeProc;
+                dpecProtocol = true;
+            }
         }
     }
     note_ = Input().Note(kind, index);

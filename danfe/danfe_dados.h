@@ -17,8 +17,8 @@ class TaggedText;
 // Whether ExtraiSecao turns every LineDelimiter of the section's text into a line break.
 enum class LineBreaks { Keep, Replace };
 
-// Which element of the input a note text is cut from: the authorised note (nfeProc, with its
-// protocol) or the bare note (infNFe).
+// Which element of the input a note text is cut from: the authorised note (the nfeProc that
+// holds the note, with its protocol) or the bare note (infNFe).
 enum class NoteKind { InfNFe, NfeProc };
 
 // The DANFE data reader: fills the six DANFE datasets (DanfeDatasets) from the XML of one note
@@ -28,6 +28,11 @@ enum class NoteKind { InfNFe, NfeProc };
 // PopulaDataSet.
 //
 // Reading conventions of every step:
+//   - every text searched is the document's content only: comments and processing
+//     instructions are gone and CDATA sections are escaped character data, so an element
+//     written inside them is never read (a signature does not cover comments);
+//   - each note is judged by its own emission type: which element it is read from, its checks,
+//     its protocol and its contingency data;
 //   - a section is ExtraiSecao over the note text: its values arrive with their character
 //     references decoded;
 //   - a value read straight from the note or item text is decoded the same way, so "&amp;"
@@ -97,9 +102,10 @@ public:
     // The IBGE code of a state abbreviation (case ignored), "99" for "EX", "" for anything else.
     static std::string BuscaCodigoUF(std::string_view uf);
 
-    // The first <tag> element of text as clean text: "<tag>value</tag>" parsed (safely) and
-    // serialised again with its character references decoded; "" when it does not parse. With
-    // LineBreaks::Replace every LineDelimiter in its character data becomes a carriage return.
+    // The first <tag> element of text as clean text: "<tag>value</tag>" parsed (safely, its
+    // content only) and serialised again with its character references decoded; "" when it does
+    // not parse. With LineBreaks::Replace every LineDelimiter in its character data becomes a
+    // carriage return, matched in the text as written: never in markup or inside a reference.
     std::string ExtraiSecao(std::string_view tag, std::string_view text,
                             LineBreaks lineBreaks) const;
 
@@ -113,18 +119,26 @@ protected:
     virtual void PopulaIdentificacao();
     // Refuses, with EvlxNFeReportException, an input that may not be printed.
     virtual void ValidaNotas() = 0;
-    // The emission type that decides which element a note is read from.
-    virtual int TipoEmissao() = 0;
+    // The emission type of note index (0-based), which decides which element the note is read
+    // from and how it is checked.
+    virtual int TipoEmissao(int index) = 0;
 
     // The text of the note being filled ("" when the input lacks its element), and the same
     // text indexed for reading its tags; valid while PopulaDataSet runs.
     std::string_view GetXmlNF() const;
     const TaggedText& NoteTags() const { return *noteTags_; }
-    // ExtraiSecao over an indexed text.
-    std::string Section(const TaggedText& text, std::string_view tag, LineBreaks lineBreaks) const;
+    // ExtraiSecao over an indexed text of the input. The input's delimiters already stand as
+    // line breaks in the texts that break (xProd, infAdProd, infAdic), matched in the text as
+    // written before the parse decoded its references; no other text holds any.
+    std::string Section(const TaggedText& text, std::string_view tag) const;
     // The text of note index (0-based) of the input, indexed for tag reads; an empty text when
     // the input has no such element.
     const TaggedText& NoteTags(NoteKind kind, int index);
+    // The index of the note being filled.
+    int NoteIndex() const { return noteIndex_; }
+    // The whole input's content as text (no comments, no processing instructions, CDATA
+    // escaped), for the checks that search all of it.
+    const std::string& ContentText();
 
     // The current record of "Dados" and of "DadosItens".
     const std::string& ReadDados(std::string_view field);
@@ -156,6 +170,7 @@ private:
     std::unique_ptr<DanfeFields> fields_;
     std::unique_ptr<DanfeInput> input_;
     bool possuiMed_ = false;
+    int noteIndex_ = 0;
     std::string noteKey_;
     const TaggedText* noteTags_ = nullptr;
     XmlNode note_;
@@ -164,6 +179,9 @@ private:
     std::string fraseContingencia_;
     std::string protocoloDPEC_;
     std::string dataHoraDPEC_;
+    // The DPEC registration the parameters gave, for notes without a protocol of their own.
+    std::string givenProtocoloDPEC_;
+    std::string givenDataHoraDPEC_;
     std::string lineDelimiter_;
     bool validarRegrasNegocio_ = true;
     int infCplMaxRow_ = 7;

@@ -7,12 +7,12 @@
 namespace trevolan {
 
 void TvlxNFeDanfeDados202::ValidaNotas() {
-    if (GetXml().find("Signature") == std::string::npos) {
+    if (ContentText().find("Signature") == std::string::npos) {
         throw EvlxNFeReportException("A Nota não possui Assinatura");
     }
 }
 
-int TvlxNFeDanfeDados202::TipoEmissao() { return 1; }
+int TvlxNFeDanfeDados202::TipoEmissao(int) { return 1; }
 
 void TvlxNFeDanfeDados202::PopulaIdentificacao() {
     TvlxNFeDanfeDados::PopulaIdentificacao();

@@ -14,7 +14,7 @@ protected:
     // Refuses an input without "Signature" with "A Nota não possui Assinatura".
     void ValidaNotas() override;
     // Always 1, whatever the input says.
-    int TipoEmissao() override;
+    int TipoEmissao(int index) override;
     void PopulaIdentificacao() override;
     void PopulaTransporte() override;
 };

@@ -1,5 +1,7 @@
 #include "danfe/danfe_dados_30.h"
 
+#include <algorithm>
+
 #include "danfe/danfe_dados_tags_p.h"
 #include "danfe/danfe_values.h"
 #include "foundation/access_key.h"
@@ -20,13 +22,16 @@ bool IsPositive(std::string_view number) {
 
 }  // namespace
 
-int TvlxNFeDanfeDados30::TipoEmissao() { return StrToInt(ExtraiValorTag("tpEmis", GetXml())); }
+int TvlxNFeDanfeDados30::TipoEmissao(int index) {
+    return StrToInt(NoteTags(NoteKind::InfNFe, index).Value("tpEmis"));
+}
 
 void TvlxNFeDanfeDados30::ValidaNotas() {
-    const int tipo = TipoEmissao();
-    if (tipo != 1 && tipo != 3) return;
-    const int count = QtdeNotas();
+    // An input without any note is judged by its missing emission type, as a note without one.
+    const int count = std::max(QtdeNotas(), 1);
     for (int index = 0; index < count; ++index) {
+        const int tipo = TipoEmissao(index);
+        if (tipo != 1 && tipo != 3) continue;
         const TaggedText& nota = NoteTags(NoteKind::NfeProc, index);
         if (nota.Text().find("protNFe") == std::string_view::npos) {
             throw EvlxNFeReportException("O Xml não é válido para impressão em modo Normal / SCAN");

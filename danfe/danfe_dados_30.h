@@ -12,11 +12,11 @@ public:
     TvlxNFeDanfeDados30() = default;
 
 protected:
-    // For emission types 1 and 3 only, each note's nfeProc must hold protNFe, cStat 100 and an
-    // nProt; other types are printed without any check.
+    // Each note of emission type 1 or 3 must stand in an nfeProc that holds protNFe, cStat 100
+    // and an nProt; notes of other types are printed without any check.
     void ValidaNotas() override;
-    // The first tpEmis of the input as an integer; EConvertError when absent or not a number.
-    int TipoEmissao() override;
+    // The tpEmis of the note as an integer; EConvertError when absent or not a number.
+    int TipoEmissao(int index) override;
     void PopulaIdentificacao() override;
     void PopulaCodBarra() override;
 };

@@ -11,7 +11,7 @@ void TvlxNFeDanfeDados40::PopulaIdentificacao() {
     // Read from the note being filled, so every note of a multi-note input shows its own.
     const TaggedText& nota = NoteTags();
     WriteDados("hSaida", nota.Decoded("hSaiEnt"));
-    if (TipoEmissao() > 1) {
+    if (TipoEmissao(NoteIndex()) > 1) {
         WriteDados("FraseContingencia",
                    ReadDados("FraseContingencia") + " [" + nota.Decoded("xJust") + "]");
         WriteDados("dhContingencia", nota.Decoded("dhCont"));

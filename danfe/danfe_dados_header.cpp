@@ -13,7 +13,7 @@
 namespace trevolan {
 
 void TvlxNFeDanfeDados::PopulaIdentificacao() {
-    const std::string ide = Section(NoteTags(), "ide", LineBreaks::Keep);
+    const std::string ide = Section(NoteTags(), "ide");
     const std::string tpEmis = ExtraiValorTag("tpEmis", ide);
     WriteDados("tpEmis", tpEmis);
     WriteDados("NatOper", ExtraiValorTag("natOp", ide));
@@ -27,11 +27,13 @@ void TvlxNFeDanfeDados::PopulaIdentificacao() {
 }
 
 void TvlxNFeDanfeDados::PopulaEmitente() {
-    const std::string emit = Section(NoteTags(), "emit", LineBreaks::Keep);
+    const std::string emit = Section(NoteTags(), "emit");
     const std::string logradouro = ExtraiValorTag("xLgr", emit);
     const std::string numero = ExtraiValorTag("nro", emit);
     WriteDados("EmitNome", ExtraiValorTag("xNome", emit));
+    // An issuer identified by CPF shows it in the same box, as the recipient's does.
     WriteDados("EmitCNPJ", ExtraiValorTag("CNPJ", emit));
+    if (ReadDados("EmitCNPJ").empty()) WriteDados("EmitCNPJ", ExtraiValorTag("CPF", emit));
     WriteDados("EmitIE", ExtraiValorTag("IE", emit));
     WriteDados("EmitEnd", logradouro + ", " + numero);
     WriteDados("EmitLogradouro", logradouro);
@@ -47,7 +49,7 @@ void TvlxNFeDanfeDados::PopulaEmitente() {
 }
 
 void TvlxNFeDanfeDados::PopulaDestinatario() {
-    const std::string dest = Section(NoteTags(), "dest", LineBreaks::Keep);
+    const std::string dest = Section(NoteTags(), "dest");
     const std::string logradouro = ExtraiValorTag("xLgr", dest);
     const std::string numero = ExtraiValorTag("nro", dest);
     WriteDados("DestCNPJ", ExtraiValorTag("CNPJ", dest));
@@ -66,8 +68,9 @@ void TvlxNFeDanfeDados::PopulaDestinatario() {
 }
 
 void TvlxNFeDanfeDados::PopulaEntrega() {
-    const std::string entrega = Section(NoteTags(), "entrega", LineBreaks::Keep);
+    const std::string entrega = Section(NoteTags(), "entrega");
     WriteDados("EntCNPJ", ExtraiValorTag("CNPJ", entrega));
+    if (ReadDados("EntCNPJ").empty()) WriteDados("EntCNPJ", ExtraiValorTag("CPF", entrega));
     WriteDados("EntEnd", ExtraiValorTag("xLgr", entrega));
     WriteDados("EntNumero", ExtraiValorTag("nro", entrega));
     WriteDados("EntComplemento", ExtraiValorTag("xCpl", entrega));

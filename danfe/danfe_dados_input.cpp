@@ -61,7 +61,8 @@ bool OnlyInheritsItsDefaultNamespace(const xmlNode* root) {
 }  // namespace
 
 DanfeInput::DanfeInput(std::string_view preparedXml) {
-    xpath_.SetXml(preparedXml);
+    xpath_.SetMarkup(Markup::ContentOnly);
+    xpath_.SetWrappedXml(preparedXml, kInputWrapper);
     xpath_.AddNameSpace(kNFeNamespaceBinding);
     xpath_.SelectNodes(".//kvt:infNFe");
     infNFe_ = xpath_.GetSelectedNodes();
@@ -69,12 +70,19 @@ DanfeInput::DanfeInput(std::string_view preparedXml) {
 
 XmlNode DanfeInput::Note(NoteKind kind, int index) {
     if (index < 0) return XmlNode();
-    if (kind == NoteKind::InfNFe) return infNFe_.Item(static_cast<std::size_t>(index));
-    if (!nfeProc_) {
-        xpath_.SelectNodes(".//kvt:nfeProc");
-        nfeProc_ = xpath_.GetSelectedNodes();
+    const XmlNode infNFe = infNFe_.Item(static_cast<std::size_t>(index));
+    if (kind == NoteKind::InfNFe || !infNFe) return infNFe;
+    // A note's authorisation is the protocol beside it, never that of another note of the file.
+    for (xmlNode* node = infNFe.Raw()->parent; node != nullptr && node->type == XML_ELEMENT_NODE;
+         node = node->parent) {
+        if (IsNFeElement(node, "nfeProc")) return XmlNode(infNFe.Document(), node);
     }
-    return nfeProc_->Item(static_cast<std::size_t>(index));
+    return XmlNode();
+}
+
+const std::string& DanfeInput::ContentText() {
+    if (!contentText_) contentText_ = DumpXmlNode(xpath_.DocumentElement().Raw());
+    return *contentText_;
 }
 
 const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {

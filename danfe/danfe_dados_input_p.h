@@ -13,23 +13,36 @@
 
 namespace trevolan {
 
+// The element a fill wraps the input in, so that several notes make one document.
+constexpr std::string_view kInputWrapper = "root";
+
 // The prepared input of one fill, parsed once: the readers take every note, item and check
 // from this one document instead of parsing the whole input again for each of them, and each
 // note is serialised and indexed once however many steps read it.
+//
+// The document holds the input's content only: comments and processing instructions are not
+// kept and CDATA sections are character data, so every text the readers search (the notes,
+// their items, ContentText) shows only what the document says; an element written inside a
+// comment or a CDATA section is never read as one.
 class DanfeInput {
 public:
-    // Raises the XML layer's "could not load xml" failure when the text is not well-formed.
+    // Raises the XML layer's "could not load xml" failure when the text is not well-formed,
+    // with the reason the input's own text gives (never naming the wrapper).
     explicit DanfeInput(std::string_view preparedXml);
     DanfeInput(const DanfeInput&) = delete;
     DanfeInput& operator=(const DanfeInput&) = delete;
 
     // The infNFe elements, as ".//kvt:infNFe" selects them.
     int NoteCount() const { return static_cast<int>(infNFe_.Length()); }
-    // Element index (0-based) of ".//kvt:infNFe" or ".//kvt:nfeProc"; null when there is none.
+    // Note index (0-based): its infNFe element, or the nfeProc element that holds it; null when
+    // there is none.
     XmlNode Note(NoteKind kind, int index);
     // The text of that element with the namespace declarations it inherits, indexed for tag
     // reads; an empty text when there is no such element.
     const TaggedText& NoteTags(NoteKind kind, int index);
+
+    // The whole input's content as text, for the searches that look at all of it.
+    const std::string& ContentText();
 
     // An element serialised on its own, with the declarations of the namespaces it inherits, as
     // XmlNode::Xml writes it.
@@ -48,7 +61,7 @@ private:
 
     TvlxXPath xpath_;
     XmlNodeList infNFe_;
-    std::optional<XmlNodeList> nfeProc_;
+    std::optional<std::string> contentText_;
     std::vector<std::unique_ptr<NoteEntry>> infNFeEntries_;
     std::vector<std::unique_ptr<NoteEntry>> nfeProcEntries_;
 };

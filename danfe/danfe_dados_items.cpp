@@ -52,8 +52,7 @@ void TvlxNFeDanfeDados::PopulaItem(std::string_view itemXml, std::string_view it
     WriteItem("ItemCodigo", tags.Decoded("cProd"));
     WriteItem("ItemEAN", tags.Decoded("cEAN"));
     WriteItem("ItemNCM", tags.Decoded("NCM"));
-    WriteItem("ItemDescricao",
-              ExtraiValorTag("xProd", Section(tags, "xProd", LineBreaks::Replace)));
+    WriteItem("ItemDescricao", ExtraiValorTag("xProd", Section(tags, "xProd")));
     WriteItem("ItemCST", tags.Decoded("CST"));
     WriteItem("ItemORIG", tags.Decoded("orig"));
     WriteItem("ItemCFOP", tags.Decoded("CFOP"));
@@ -62,8 +61,7 @@ void TvlxNFeDanfeDados::PopulaItem(std::string_view itemXml, std::string_view it
     WriteItem("ItemVUnit", number("vUnCom"));
     WriteItem("ItemVTotal", number("vProd"));
     WriteItem("ItemVDesc", number("vDesc"));
-    WriteItem("ItemObs",
-              ExtraiValorTag("infAdProd", Section(tags, "infAdProd", LineBreaks::Replace)));
+    WriteItem("ItemObs", ExtraiValorTag("infAdProd", Section(tags, "infAdProd")));
     if (possuiMed_) {
         PopulaLotesMedicamento("<prod>" + std::string(tags.Value("prod")) + "</prod>");
     }
@@ -86,7 +84,7 @@ void TvlxNFeDanfeDados::PopulaItem(std::string_view itemXml, std::string_view it
 }
 
 void TvlxNFeDanfeDados::PopulaICMS(const TaggedText& item) {
-    const std::string icms = Section(item, "ICMS", LineBreaks::Keep);
+    const std::string icms = Section(item, "ICMS");
     // Reason 7 (SUFRAMA) releases the ICMS: its value is not printed.
     WriteItem("ItemVIcms",
               ExtraiValorTag("motDesICMS", icms) == "7" ? std::string() : Number("vICMS", icms));
@@ -98,14 +96,14 @@ void TvlxNFeDanfeDados::PopulaICMS(const TaggedText& item) {
 }
 
 void TvlxNFeDanfeDados::PopulaPIS(const TaggedText& item) {
-    const std::string pis = Section(item, "PIS", LineBreaks::Keep);
+    const std::string pis = Section(item, "PIS");
     WriteItem("ItemVPIS", Number("vPIS", pis));
     WriteItem("ItemBCalcPIS", Number("vBC", pis));
     WriteItem("ItemAliqPIS", Number("pPIS", pis));
 }
 
 void TvlxNFeDanfeDados::PopulaCOFINS(const TaggedText& item) {
-    const std::string cofins = Section(item, "COFINS", LineBreaks::Keep);
+    const std::string cofins = Section(item, "COFINS");
     WriteItem("ItemVCOFINS", Number("vCOFINS", cofins));
     WriteItem("ItemBCalcCOFINS", Number("vBC", cofins));
     WriteItem("ItemAliqCOFINS", Number("pCOFINS", cofins));
@@ -139,7 +137,7 @@ void TvlxNFeDanfeDados::PopulaLotesMedicamento(std::string_view prod) {
 }
 
 void TvlxNFeDanfeDados::PopulaVeiculoNovo(const TaggedText& item) {
-    const std::string veiculo = Section(item, "veicProd", LineBreaks::Keep);
+    const std::string veiculo = Section(item, "veicProd");
     DatasetFields& veiculos = fields_->veiculos;
     veiculos.Data().Append();
     veiculos.Set("Item", fields_->itens.Get("Item"));

@@ -1,5 +1,6 @@
 #include "danfe/danfe_dados_section_p.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -85,40 +86,120 @@ bool DecodeReference(std::string_view reference, std::string& out) {
     return true;
 }
 
-// Replaces delimiter by a carriage return in the character data below node.
-void ReplaceInCharacterData(xmlNode* node, std::string_view delimiter) {
-    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-            const std::string content = XmlText(child->content);
-            if (content.find(delimiter) == std::string::npos) continue;
-            xmlNodeSetContent(child, XmlChars(ReplaceAll(content, delimiter, "\r")));
-        } else if (child->type == XML_ELEMENT_NODE) {
-            ReplaceInCharacterData(child, delimiter);
+// Where the markup (tag, comment, processing instruction) that starts at position ends.
+std::size_t MarkupEnd(std::string_view value, std::size_t position) {
+    const auto after = [&](std::string_view close) {
+        const std::size_t found = value.find(close, position + 1);
+        return found == std::string_view::npos ? value.size() : found + close.size();
+    };
+    if (value.substr(position, 4) == "<!--") return after("-->");
+    if (value.substr(position, 2) == "<?") return after("?>");
+    // A ">" inside a quoted attribute value does not end the tag.
+    char quote = 0;
+    for (std::size_t at = position + 1; at < value.size(); ++at) {
+        const char c = value[at];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return at + 1;
         }
     }
+    return value.size();
 }
 
 }  // namespace
+
+std::string MarkLineBreaks(std::string_view value, std::string_view delimiter,
+                           std::span<const std::string_view> elements) {
+    if (delimiter.empty() || value.find(delimiter) == std::string_view::npos) {
+        return std::string(value);
+    }
+    constexpr std::string_view kCdataStart = "<![CDATA[";
+    constexpr std::string_view kCdataEnd = "]]>";
+    std::string marked;
+    marked.reserve(value.size());
+    // The open elements, and how many of them are elements whose text breaks.
+    std::vector<std::string_view> open;
+    std::size_t breaking = 0;
+    const auto breaks = [&](std::string_view name) {
+        return std::find(elements.begin(), elements.end(), name) != elements.end();
+    };
+    const auto inBreakingText = [&] { return elements.empty() || breaking > 0; };
+    std::size_t position = 0;
+    while (position < value.size()) {
+        const char c = value[position];
+        if (c == '<' && value.substr(position, kCdataStart.size()) == kCdataStart) {
+            const std::size_t start = position + kCdataStart.size();
+            const std::size_t close = std::min(value.find(kCdataEnd, start), value.size());
+            const std::string_view text = value.substr(start, close - start);
+            marked.append(kCdataStart);
+            // Inside CDATA a reference is plain text: the section is closed around the break.
+            marked.append(inBreakingText() ? ReplaceAll(text, delimiter, "]]>&#xD;<![CDATA[")
+                                           : std::string(text));
+            if (close < value.size()) marked.append(kCdataEnd);
+            position = std::min(close + kCdataEnd.size(), value.size());
+        } else if (c == '<') {
+            const std::size_t end = MarkupEnd(value, position);
+            const std::string_view tag = value.substr(position, end - position);
+            marked.append(tag);
+            position = end;
+            if (elements.empty() || tag.size() < 3 || tag[1] == '!' || tag[1] == '?') continue;
+            const bool closing = tag[1] == '/';
+            const std::size_t nameStart = closing ? 2 : 1;
+            const std::size_t nameEnd =
+                std::min(tag.find_first_of(" \t\r\n/>", nameStart), tag.size());
+            const std::string_view name = tag.substr(nameStart, nameEnd - nameStart);
+            if (closing) {
+                if (open.empty()) continue;
+                if (breaks(open.back())) --breaking;
+                open.pop_back();
+            } else if (!tag.ends_with("/>")) {
+                open.push_back(name);
+                if (breaks(name)) ++breaking;
+            }
+        } else if (c == '&') {
+            // A reference is one character of the text: no delimiter is matched inside it.
+            const std::size_t semicolon = value.find(';', position);
+            const std::size_t end =
+                semicolon == std::string_view::npos ? value.size() : semicolon + 1;
+            marked.append(value.substr(position, end - position));
+            position = end;
+        } else {
+            const std::size_t end = std::min(value.find_first_of("<&", position), value.size());
+            const std::string_view text = value.substr(position, end - position);
+            if (inBreakingText()) {
+                marked.append(ReplaceAll(text, delimiter, "&#xD;"));
+            } else {
+                marked.append(text);
+            }
+            position = end;
+        }
+    }
+    return marked;
+}
 
 std::string ParsedSectionText(std::string_view tag, std::string_view value,
                               std::string_view lineDelimiter) {
     std::string wrapped;
     wrapped.reserve(value.size() + 2 * tag.size() + 5);
-    wrapped.append("<").append(tag).append(">").append(value);
+    wrapped.append("<").append(tag).append(">").append(MarkLineBreaks(value, lineDelimiter));
     wrapped.append("</").append(tag).append(">");
 
     TvlxCustomXML section;
+    section.SetMarkup(Markup::ContentOnly);
     if (!section.LoadXml(wrapped)) return "";
-    const XmlNode root = section.DocumentElement();
-    if (!lineDelimiter.empty()) ReplaceInCharacterData(root.Raw(), lineDelimiter);
-    std::string result = root.Xml();
+    std::string result = section.DocumentElement().Xml();
     TvlxEscUn::unescape(result);
     return result;
 }
 
-std::optional<std::string> ScannedSectionText(std::string_view tag, std::string_view value,
+std::optional<std::string> ScannedSectionText(std::string_view tag, std::string_view rawValue,
                                               std::string_view lineDelimiter) {
-    if (value.empty()) return "<" + std::string(tag) + "/>";
+    if (rawValue.empty()) return "<" + std::string(tag) + "/>";
+    const std::string marked = MarkLineBreaks(rawValue, lineDelimiter);
+    const std::string_view value = marked;
     std::string result;
     result.reserve(value.size() + 2 * tag.size() + 5);
     result.append("<").append(tag).append(">");
@@ -130,7 +211,7 @@ std::optional<std::string> ScannedSectionText(std::string_view tag, std::string_
         if (text.empty()) return true;
         // The parser drops blank-only text between tags in some places and keeps it in others.
         if (onlyBlanks) return false;
-        result += lineDelimiter.empty() ? text : ReplaceAll(text, lineDelimiter, "\r");
+        result += text;
         text.clear();
         onlyBlanks = true;
         return true;

@@ -50,7 +50,7 @@ constexpr std::string_view kVerInformacoes = "VER INF. COMP.";
 }  // namespace
 
 void TvlxNFeDanfeDados::PopulaTotais() {
-    const std::string total = Section(NoteTags(), "total", LineBreaks::Keep);
+    const std::string total = Section(NoteTags(), "total");
     WriteDados("BaseCalcIcms", Number("vBC", total));
     WriteDados("ValorIcms", Number("vICMS", total));
     WriteDados("BaseCalcIcmsSubs", Number("vBCST", total));
@@ -67,14 +67,14 @@ void TvlxNFeDanfeDados::PopulaTotais() {
 }
 
 void TvlxNFeDanfeDados::PopulaISSQN() {
-    const std::string issqn = Section(NoteTags(), "ISSQNtot", LineBreaks::Keep);
+    const std::string issqn = Section(NoteTags(), "ISSQNtot");
     WriteDados("ValorTotServ", Number("vServ", issqn));
     WriteDados("BaseCalcISSQN", Number("vBC", issqn));
     WriteDados("ValorTotISSQN", Number("vISS", issqn));
 }
 
 void TvlxNFeDanfeDados::PopulaTransporte() {
-    const std::string transp = Section(NoteTags(), "transp", LineBreaks::Keep);
+    const std::string transp = Section(NoteTags(), "transp");
     WriteDados("TraCNPJ", ExtraiValorTag("CNPJ", transp));
     if (ReadDados("TraCNPJ").empty()) WriteDados("TraCNPJ", ExtraiValorTag("CPF", transp));
     WriteDados("TraNome", ExtraiValorTag("xNome", transp));
@@ -85,7 +85,7 @@ void TvlxNFeDanfeDados::PopulaTransporte() {
 }
 
 void TvlxNFeDanfeDados::PopulaVeiculoTransporte() {
-    const std::string veiculo = Section(NoteTags(), "veicTransp", LineBreaks::Keep);
+    const std::string veiculo = Section(NoteTags(), "veicTransp");
     WriteDados("VeiCodigoANTT", ExtraiValorTag("RNTC", veiculo));
     WriteDados("VeiPlaca", ExtraiValorTag("placa", veiculo));
     WriteDados("VeiUF", ExtraiValorTag("UF", veiculo));
@@ -146,7 +146,7 @@ void TvlxNFeDanfeDados::ResumeVolumes() {
 }
 
 void TvlxNFeDanfeDados::PopulaInfAdic() {
-    const std::string infAdic = Section(NoteTags(), "infAdic", LineBreaks::Replace);
+    const std::string infAdic = Section(NoteTags(), "infAdic");
     const std::string fisco = ExtraiValorTag("infAdFisco", infAdic);
 
     std::string text;

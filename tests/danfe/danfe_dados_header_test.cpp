@@ -76,6 +76,35 @@ TEST_F(DanfeHeaderTest, RecipientDocumentIsTheCnpjElseTheCpf) {
     }
 }
 
+// An issuer or a delivery place identified by CPF prints it in its identifier box, as the
+// recipient's does.
+TEST_F(DanfeHeaderTest, IssuerAndDeliveryDocumentIsTheCnpjElseTheCpf) {
+    struct Case {
+        std::string_view group;
+        std::string_view cnpj;
+        std::string_view field;
+        std::string_view document;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"<emit>\n        ", "<CNPJ>11222333000181</CNPJ>", "EmitCNPJ", "<CPF>11122233396</CPF>",
+         "11122233396"},
+        {"<emit>\n        ", "<CNPJ>11222333000181</CNPJ>", "EmitCNPJ",
+         "<CNPJ>11222333000181</CNPJ><CPF>11122233396</CPF>", "11222333000181"},
+        {"<emit>\n        ", "<CNPJ>11222333000181</CNPJ>", "EmitCNPJ", "", ""},
+        {"<entrega>\n        ", "<CNPJ>55666777000102</CNPJ>", "EntCNPJ", "<CPF>98765432100</CPF>",
+         "98765432100"},
+        {"<entrega>\n        ", "<CNPJ>55666777000102</CNPJ>", "EntCNPJ",
+         "<CNPJ>55666777000102</CNPJ><CPF>98765432100</CPF>", "55666777000102"},
+        {"<entrega>\n        ", "<CNPJ>55666777000102</CNPJ>", "EntCNPJ", "", ""},
+    };
+    for (const Case& test : cases) {
+        Fill(AuthorisedNote({{std::string(test.group) + std::string(test.cnpj),
+                              std::string(test.group) + std::string(test.document)}}));
+        EXPECT_EQ(DadosField(test.field), test.expected) << test.field << " " << test.document;
+    }
+}
+
 TEST_F(DanfeHeaderTest, PhrasesFollowEnvironmentAndEmissionType) {
     struct Case {
         std::string_view tpAmb;

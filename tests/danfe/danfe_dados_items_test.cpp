@@ -160,6 +160,34 @@ TEST_F(DanfeItemsTest, LineDelimiterBreaksDescriptionAndAdditionalInformation) {
     EXPECT_EQ(ItemField("ItemCodigo"), "A&B-01");
 }
 
+// The delimiter is matched in the text as written: a character reference that happens to stand
+// for it is the character itself, not a line break.
+TEST_F(DanfeItemsTest, LineDelimiterIsMatchedBeforeReferencesAreDecoded) {
+    struct Case {
+        std::string_view delimiter;
+        std::string_view written;
+        std::string_view printed;
+    };
+    const Case cases[] = {
+        {"|", "A&#124;B", "A|B"},    {"|", "A&#x7C;B|C", "A|B\rC"},
+        {"|", "A|B", "A\rB"},        {";", "A &amp; B;C", "A & B\rC"},
+        {"&", "A &amp; B", "A & B"}, {"amp", "A &amp; ampB", "A & \rB"},
+    };
+    for (const Case& test : cases) {
+        auto& reader = Prepare(AuthorisedNote({{"Calça jeans masculina", test.written},
+                                               {"Tamanho 42", test.written},
+                                               {"Pedido do cliente 1035", test.written}}));
+        reader.SetLineDelimiter(std::string(test.delimiter));
+        reader.PopulaDataSet();
+        Itens().First();
+        EXPECT_EQ(ItemField("ItemDescricao"), test.printed) << test.written;
+        EXPECT_EQ(ItemField("ItemObs"), test.printed) << test.written;
+        EXPECT_TRUE(DadosField("ObsContribuinte")
+                        .ends_with(ReplaceAll(test.printed, "\r", "\r\n") + "\r\n"))
+            << test.written;
+    }
+}
+
 TEST_F(DanfeItemsTest, MalformedBatchDateStopsTheFill) {
     auto& reader = Prepare(ReplaceAll(DanfeFixture("medicine_and_vehicle_items.xml"),
                                       "<dFab>2011-02-20</dFab>", "<dFab>2011-2-20</dFab>"));

@@ -26,8 +26,13 @@ TEST(SectionTextTest, DecodesReferencesAndTurnsTheDelimiterIntoLineBreaks) {
         {"<xNome>linha 1|linha 2</xNome>", "|", "<emit><xNome>linha 1\rlinha 2</xNome></emit>"},
         // Only character data: a delimiter that also occurs in tag names leaves the markup alone.
         {"<xNome>xis</xNome>", "x", "<emit><xNome>\ris</xNome></emit>"},
-        // The delimiter is found in the decoded text, not inside a reference.
+        // The delimiter is matched in the text as written, never inside a reference.
         {"<xNome>A &amp; B;C</xNome>", ";", "<emit><xNome>A & B\rC</xNome></emit>"},
+        {"<xNome>A&#124;B|C</xNome>", "|", "<emit><xNome>A|B\rC</xNome></emit>"},
+        {"<xNome>&amp;amp;</xNome>", "amp", "<emit><xNome>&\r;</xNome></emit>"},
+        // Comments and processing instructions are no content; CDATA is text.
+        {"<!--<xNome>x</xNome>--><xNome>A<?pi?>B</xNome>", "", "<emit><xNome>AB</xNome></emit>"},
+        {"<xNome><![CDATA[<b>|</b>]]></xNome>", "|", "<emit><xNome><b>\r</b></xNome></emit>"},
         {"<a></a><a>x</a>", "", "<emit><a/><a>x</a></emit>"},
         {"", "", "<emit/>"},
         {"<a>unclosed", "", ""},

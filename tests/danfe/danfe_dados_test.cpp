@@ -78,6 +78,46 @@ TEST_F(DanfeDadosTest, MalformedInputFailsWithTheLoadError) {
     }
 }
 
+// The message a user sees for a damaged file: the parser's reason and the start of the line,
+// never a value looked up in it nor the element the reader wraps the input in.
+TEST_F(DanfeDadosTest, AFileThatIsNotWellFormedIsReportedWithTheParsersReason) {
+    const std::string oneLine = ReplaceAll(AuthorisedNote(), "\n", "");
+    struct Case {
+        std::string name;
+        std::string xml;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cut short", "<nfeProc><NFe><Signature>",
+         "could not load xml Premature end of data in tag Signature line 1 "
+         "[<nfeProc><NFe><Signature>]"},
+        {"end tag missing", oneLine.substr(0, oneLine.size() - std::string("</nfeProc>").size()),
+         "could not load xml Premature end of data in tag nfeProc line 1 [" +
+             oneLine.substr(38, 200) + "]"},
+        {"end tag missing after a line of a million characters",
+         ReplaceAll(oneLine.substr(0, oneLine.size() - std::string("</nfeProc>").size()),
+                    "Pedido do cliente 1035", std::string(1000000, 'x')),
+         "could not load xml Premature end of data in tag nfeProc line 1 [" +
+             oneLine.substr(38, 200) + "]"},
+        {"stray end tag", "<a/></nfeProc>",
+         "could not load xml Unexpected end tag : nfeProc [<a/></nfeProc>]"},
+        {"document type", "<!DOCTYPE nfeProc [<!ENTITY x \"y\">]>\n" + AuthorisedNote(),
+         "could not load xml a document type declaration (DOCTYPE) is not allowed "
+         "[<!DOCTYPE nfeProc [<!ENTITY x \"y\">]>]"},
+    };
+    for (const Case& test : cases) {
+        for (const Manual manual : {Manual::V202, Manual::V30, Manual::V40}) {
+            auto& reader = Prepare(test.xml, manual);
+            try {
+                reader.PopulaDataSet();
+                ADD_FAILURE() << test.name << " was read";
+            } catch (const Exception& error) {
+                EXPECT_EQ(error.Message(), test.message) << test.name << " " << ManualName(manual);
+            }
+        }
+    }
+}
+
 TEST_F(DanfeDadosTest, EmptyInputGivesNoRecords) {
     for (const Manual manual : {Manual::V202, Manual::V30, Manual::V40}) {
         auto& reader = Prepare("", manual);

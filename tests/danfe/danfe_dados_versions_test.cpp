@@ -82,6 +82,70 @@ TEST_F(DanfeVersionsTest, CheckMatrix) {
     }
 }
 
+// A file may hold notes of several emission types: each note is checked, read and printed by
+// its own, never by the first note's.
+TEST_F(DanfeVersionsTest, EachNoteIsJudgedByItsOwnEmissionType) {
+    const std::string contingency = BareNote("2");
+    const std::string refused = AuthorisedNote({{"<cStat>100</cStat>", "<cStat>110</cStat>"}});
+    const std::string notAuthorised = "Danfe não autorizada para Impressão.";
+    struct Case {
+        std::string name;
+        std::string xml;
+        std::string outcome;
+    };
+    const Case refusals[] = {
+        {"contingency, then cStat 110", contingency + refused, notAuthorised},
+        {"cStat 110, then contingency", refused + contingency, notAuthorised},
+        {"contingency, then normal without protocol",
+         contingency + WithoutElement(AuthorisedNote(), "protNFe"),
+         "O Xml não é válido para impressão em modo Normal / SCAN"},
+    };
+    for (const Case& test : refusals) {
+        for (const Manual manual : {Manual::V30, Manual::V40}) {
+            EXPECT_EQ(Outcome(test.xml, manual), test.outcome)
+                << test.name << " " << ManualName(manual);
+        }
+    }
+
+    const std::string phrase =
+        "DANFE em Contingência - impresso em decorrência de problemas técnicos";
+    const std::string reason = " [Falha de comunicação com a SEFAZ & rede]";
+    for (const bool contingencyFirst : {true, false}) {
+        Fill(contingencyFirst ? contingency + AuthorisedNote() : AuthorisedNote() + contingency,
+             Manual::V40);
+        ASSERT_EQ(Dados().RecordCount(), 2);
+        std::vector<std::string> protocols;
+        std::vector<std::string> phrases;
+        std::vector<std::string> contingencyData;
+        for (Dados().First(); !Dados().Eof(); Dados().Next()) {
+            protocols.push_back(DadosField("nProt"));
+            phrases.push_back(DadosField("FraseContingencia"));
+            contingencyData.push_back(DadosField("CodBarraDadosNFe").empty() ? "" : "36 digits");
+        }
+        std::vector<std::string> expectedProtocols = {"", "135110000000001"};
+        std::vector<std::string> expectedPhrases = {phrase + reason, ""};
+        std::vector<std::string> expectedData = {"36 digits", ""};
+        if (!contingencyFirst) {
+            std::swap(expectedProtocols[0], expectedProtocols[1]);
+            std::swap(expectedPhrases[0], expectedPhrases[1]);
+            std::swap(expectedData[0], expectedData[1]);
+        }
+        EXPECT_EQ(protocols, expectedProtocols) << contingencyFirst;
+        EXPECT_EQ(phrases, expectedPhrases) << contingencyFirst;
+        EXPECT_EQ(contingencyData, expectedData) << contingencyFirst;
+    }
+
+    // A DPEC note without a protocol of its own prints the registration the parameters gave,
+    // not the protocol of the DPEC note before it.
+    auto& reader = Prepare(Authorised("4") + BareNote("4"), Manual::V40);
+    reader.SetProtocoloDPEC("DPEC-0001");
+    reader.SetDataHoraDPEC("2011-09-16T11:00:00");
+    reader.PopulaDataSet();
+    EXPECT_EQ(Column(Dados(), "nProt"), (std::vector<std::string>{"135110000000001", "DPEC-0001"}));
+    EXPECT_EQ(Column(Dados(), "dhRecbto"),
+              (std::vector<std::string>{"2011-09-16T10:20:30", "2011-09-16T11:00:00"}));
+}
+
 TEST_F(DanfeVersionsTest, RefusalsAreLoggedAndLeaveNoRecord) {
     EXPECT_EQ(Outcome(AuthorisedNote({{"<cStat>100</cStat>", "<cStat>110</cStat>"}}), Manual::V40),
               "Danfe não autorizada para Impressão.");

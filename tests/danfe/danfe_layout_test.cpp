@@ -757,8 +757,9 @@ TEST_F(DanfeLayoutTest, IdentifiersPrintByTheirLength) {
         const report::Page& page = danfe.document->Pages()[0];
         EXPECT_NE(FindRun(page, "123.456.789-09"), nullptr);
         EXPECT_NE(FindRun(page, "987.654.321-00"), nullptr);
-        // The issuer's empty CNPJ prints nothing, not the mask's punctuation.
-        EXPECT_TRUE(danfe.notes[0].at("EmitCNPJ").empty());
+        // An issuer identified by CPF prints it in the identifier box.
+        EXPECT_EQ(danfe.notes[0].at("EmitCNPJ"), "11122233396");
+        EXPECT_NE(FindRun(page, "111.222.333-96"), nullptr);
         for (const report::DisplayItem& item : page.items) {
             const auto* run = std::get_if<report::TextRun>(&item);
             if (run == nullptr) continue;

@@ -175,6 +175,18 @@ TEST_F(SignatureVerifierTest, AFailureIsLogged) {
         << log;
 }
 
+// A damaged one-line file quotes only the start of its line, in the message and in the log.
+TEST_F(SignatureVerifierTest, AnUnreadableLongLineIsQuotedShortInTheLog) {
+    const std::string line = "<NFe>" + std::string(1000000, 'x') + "</nfeProc>";
+    EXPECT_EQ(Failure(line),
+              "could not load xml Opening and ending tag mismatch: NFe line 1 and "
+              "nfeProc [" +
+                  line.substr(0, 200) + "]");
+    const std::string log = ReadFile(folder_.Path() + "nfe_exception.log");
+    EXPECT_NE(log.find(line.substr(0, 200) + "]"), std::string::npos);
+    EXPECT_LT(log.size(), 1000u);
+}
+
 TEST_F(SignatureVerifierTest, PublishedSamplesAreRefused) {
     // Their publishers anonymised them after signing (keys, certificates, contents), so none of
     // them verifies any more; each is refused with a reason.
