@@ -7,6 +7,7 @@
 #include "danfe/nfe_danfe.h"
 #include "fixtures/pdf_text.h"
 #include "foundation/exceptions.h"
+#include "foundation/scoped_environment.h"
 #include "platform/exception.h"
 #include "print_test_support.h"
 
@@ -61,6 +62,33 @@ TEST_F(NFeDanfeTest, ExportarWritesTheDanfeAsPdf) {
     EXPECT_NE(text.find("Empresa Teste de Tecnologia Ltda"), std::string::npos) << text;
     EXPECT_NE(text.find("Produto de teste numero 3"), std::string::npos) << text;
     EXPECT_NE(text.find("Duplicata 1234-1"), std::string::npos) << text;
+}
+
+// A PDF holds only its own document: the note exported again after a note whose names bring
+// Cyrillic and Greek glyphs gives the same bytes as before it. The creation date follows
+// SOURCE_DATE_EPOCH, so nothing else tells the two exports apart.
+TEST_F(NFeDanfeTest, TheSameNoteGivesTheSameBytesWhateverWasExportedBefore) {
+    ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1700000000");
+    std::string otherNote = Note().xml;
+    const std::string name = "Empresa Teste de Tecnologia Ltda";
+    for (std::size_t at = otherNote.find(name); at != std::string::npos;
+         at = otherNote.find(name, at)) {
+        otherNote.replace(at, name.size(), "Empresa ЖЩЮЯ ΣΩΨ Ltda");
+    }
+    ASSERT_NE(otherNote, Note().xml);
+    const auto exportPdf = [this](const std::string& xml, const std::string& file) {
+        TvlxNFeDanfe danfe;
+        danfe.SetXML(xml);
+        danfe.SetParams("SalvarComo=" + Folder() + file + "\r\n" + TemplateParams());
+        danfe.Exportar();
+        return ReadFile(Folder() + file);
+    };
+    const std::string first = exportPdf(Note().xml, "first.pdf");
+    const std::string other = exportPdf(otherNote, "other.pdf");
+    const std::string again = exportPdf(Note().xml, "again.pdf");
+    EXPECT_TRUE(again == first) << "the second export differs from the first";
+    EXPECT_FALSE(other == first);
+    EXPECT_NE(first.find("D:20231114221320+00'00'"), std::string::npos);
 }
 
 TEST_F(NFeDanfeTest, TheActionRunsItsStepsInOrderAndClearsTheDatasets) {
