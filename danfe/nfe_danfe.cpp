@@ -9,6 +9,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/image_buffer.h"
 #include "foundation/jpeg_loader.h"
+#include "foundation/picture_file.h"
 #include "foundation/tag_value.h"
 #include "foundation/text_helpers.h"
 #include "platform/convert.h"
@@ -54,7 +55,8 @@ std::shared_ptr<const report::DecodedImage> PictureFromBitmap(const ImageBuffer&
 
 // False when the template has no logo image. A ".jpg" file goes through the JPEG routine, whose
 // refusal is told only by its result and leaves the template's picture without a word; any
-// other file goes through the picture loader, which raises when it cannot read it.
+// other file goes through the picture loader, which raises when it cannot read it. Both refuse
+// what is no regular file or too large for a logo before decoding it (picture_file.h).
 bool PlaceLogo(report::Report& report, const std::string& logoFile) {
     const report::Element* image = report.FindElement(kLogoElement);
     if (image == nullptr) {
@@ -64,7 +66,7 @@ bool PlaceLogo(report::Report& report, const std::string& logoFile) {
     if (HasJpgExtension(logoFile)) {
         ImageBuffer bitmap;
         if (LoadJpegToBitmap(path, bitmap)) {
-            report.SetPicture(*image, PictureFromBitmap(bitmap, ReadFileBytes(path)));
+            report.SetPicture(*image, PictureFromBitmap(bitmap, ReadPictureFile(path)));
         }
         return true;
     }

@@ -10,7 +10,7 @@
 #include <bit>
 #include <csetjmp>
 
-#include "platform/file_io.h"
+#include "foundation/picture_file.h"
 
 namespace trevolan {
 namespace {
@@ -54,10 +54,6 @@ void FailOnDamage(j_common_ptr info, int level) {
 
 // Failures are reported through the result only, never printed.
 void PrintNothing(j_common_ptr) {}
-
-// A logo has a few hundred thousand pixels. A header that claims more than this is refused
-// before anything is allocated for it, so a damaged or hostile file cannot exhaust memory.
-constexpr std::uint64_t kMaxLogoPixels = std::uint64_t{1} << 26;
 
 // The byte order that makes each pixel one native 32-bit ARGB value.
 constexpr J_COLOR_SPACE kNativeArgb =
@@ -177,7 +173,7 @@ bool LoadJpegToBitmap(const std::string& fileName, ImageBuffer& bitmap) noexcept
     try {
         JpegPicture picture;
         std::string error;
-        if (!DecodeJpeg(ReadFileBytes(fileName), JpegDamage::Refuse, kMaxLogoPixels, picture,
+        if (!DecodeJpeg(ReadPictureFile(fileName), JpegDamage::Refuse, kMaxPicturePixels, picture,
                         error)) {
             return false;
         }

@@ -26,8 +26,8 @@ bool DecodeJpeg(std::string_view bytes, JpegDamage damage, std::uint64_t maxPixe
                 JpegPicture& picture, std::string& error) noexcept;
 
 // Decodes the JPEG file into bitmap (colour, grayscale and CMYK pictures alike, opaque).
-// Returns false, leaving bitmap as it was, when the file cannot be read or is not a whole,
-// undamaged JPEG picture; never raises.
+// Returns false, leaving bitmap as it was, when the file is not a regular file within the
+// picture bounds of picture_file.h or is not a whole, undamaged JPEG picture; never raises.
 bool LoadJpegToBitmap(const std::string& fileName, ImageBuffer& bitmap) noexcept;
 
 }  // namespace trevolan

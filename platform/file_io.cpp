@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -59,28 +60,66 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-// A replaced file keeps its permissions; a new one gets those of an ordinary new file.
-mode_t TargetMode(const std::string& path, FileMode mode) {
-    if (mode == FileMode::OwnerOnly) return 0600;
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        return existing.st_mode & 07777;
-    return 0666 & ~CurrentUmask();
+// What a path that is no regular file is, for the message that refuses it.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "an entry of an unknown kind";
 }
 
-// Writing through a symbolic link replaces the file it points to, not the link.
-std::string TargetPath(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        const auto target = std::filesystem::canonical(path, error);
-        if (!error) return target.string();
+[[noreturn]] void NotARegularFile(const std::string& action, const std::string& path, mode_t mode) {
+    throw Exception(action + " file \"" + path + "\". The path is " + KindOf(mode) +
+                    ", not a regular file.");
+}
+
+[[noreturn]] void TooLarge(const std::string& path, std::size_t maxBytes) {
+    throw Exception("Cannot open file \"" + path + "\". It is larger than " +
+                    std::to_string(maxBytes) + " bytes.");
+}
+
+// Appends what the descriptor still holds, stopping once more than limit bytes are in.
+void ReadAll(int fd, const std::string& path, std::size_t limit, std::string& bytes) {
+    char buffer[65536];
+    while (bytes.size() <= limit) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            CannotOpen(path, errno);
+        }
+        if (count == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
     }
-    return path;
+}
+
+// Where a write to path lands: the end of its chain of symbolic links, so the links stay.
+std::string FollowLinks(const std::string& path) {
+    std::filesystem::path current(path);
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current.string();
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+        if (error) CannotCreate(path, error.value());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    CannotCreate(path, ELOOP);
+}
+
+// A replaced file keeps its owner and group where the process may set them (changing the
+// owner needs privilege; the group may be any group the process is in), else the group alone.
+void KeepOwner(int fd, const struct stat& existing) {
+    if (existing.st_uid == ::geteuid() && existing.st_gid == ::getegid()) return;
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    }
 }
 
 void SyncFolder(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -96,24 +135,39 @@ std::string ReadFileBytes(const std::string& path) {
     if (S_ISDIR(info.st_mode)) CannotOpen(path, EISDIR);
     std::string bytes;
     if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            CannotOpen(path, errno);
-        }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
+    ReadAll(file.Get(), path, bytes.max_size(), bytes);
+    return bytes;
+}
+
+std::string ReadRegularFileBytes(const std::string& path, std::size_t maxBytes) {
+    // Opened without blocking: opening a FIFO would otherwise wait for a writer forever.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0) CannotOpen(path, errno);
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) CannotOpen(path, errno);
+    if (!S_ISREG(info.st_mode)) NotARegularFile("Cannot open", path, info.st_mode);
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) TooLarge(path, maxBytes);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    // The file may have grown since it was measured.
+    ReadAll(file.Get(), path, maxBytes, bytes);
+    if (bytes.size() > maxBytes) TooLarge(path, maxBytes);
     return bytes;
 }
 
 std::string ReadTextFile(const std::string& path) { return DecodeTextBytes(ReadFileBytes(path)); }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMode mode) {
-    const std::string target = TargetPath(path);
-    const mode_t permissions = TargetMode(target, mode);
+void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMode mode,
+                         FileFlush flush) {
+    const std::string target = FollowLinks(path);
+    struct stat existing {};
+    const bool replacing = ::lstat(target.c_str(), &existing) == 0;
+    if (replacing && !S_ISREG(existing.st_mode)) {
+        NotARegularFile("Cannot create", path, existing.st_mode);
+    }
+    const mode_t permissions = mode == FileMode::OwnerOnly ? 0600
+                               : replacing                 ? existing.st_mode & 07777
+                                                           : 0666 & ~CurrentUmask();
     std::string temporary = target + ".tmp-XXXXXX";
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.Get() < 0) CannotCreate(path, errno);
@@ -121,6 +175,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMo
         ::unlink(temporary.c_str());
         CannotCreate(path, error);
     };
+    // The owner first: changing it clears the set-id bits that the mode then puts back.
+    if (replacing) KeepOwner(file.Get(), existing);
     if (::fchmod(file.Get(), permissions) != 0) fail(errno);
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -131,10 +187,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMo
         }
         written += static_cast<std::size_t>(count);
     }
-    if (::fsync(file.Get()) != 0) fail(errno);
+    if (flush == FileFlush::ToDisk && ::fsync(file.Get()) != 0) fail(errno);
     if (file.Close() != 0) fail(errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
-    SyncFolder(target);
+    if (flush == FileFlush::ToDisk) SyncFolder(target);
 }
 
 bool FileExists(const std::string& path) {

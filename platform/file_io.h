@@ -1,25 +1,39 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace trevolan {
 
 enum class FileMode {
-    Default,    // 0666 less the process umask, as a newly created file
+    Default,    // a replaced file keeps its mode; a new one gets 0666 less the process umask
     OwnerOnly,  // 0600, for files that hold secrets
+};
+
+// Whether a written file is flushed to disk before it is renamed into place.
+enum class FileFlush {
+    ToDisk,  // files a user edits (templates, settings, lists): nothing typed is lost
+    None,    // output that can be made again (exported PDFs), where the flush costs the most
 };
 
 // The whole file as bytes. Raises Exception naming the file and the system's reason.
 std::string ReadFileBytes(const std::string& path);
+// The whole file as bytes, for input that must be bounded before it is read: only a regular
+// file of at most maxBytes is read. A FIFO, device or socket is refused without blocking on it.
+// Raises Exception naming the file and the reason.
+std::string ReadRegularFileBytes(const std::string& path, std::size_t maxBytes);
 // The whole file as UTF-8 text: a byte-order mark decides, else UTF-8 when valid, else
 // Windows-1252.
 std::string ReadTextFile(const std::string& path);
-// Writes to a temporary name in the same folder, flushes it to disk and renames it over path,
-// so readers see either the old file or the new one whole. On failure the old file stays as it
-// was, the temporary file is removed, and Exception names the file and the system's reason.
+// Writes to a temporary name in the same folder and renames it over path, so readers see
+// either the old file or the new one whole. A symbolic link at path is followed: its target is
+// replaced and the link stays. A folder, device, FIFO or socket at path is refused and left
+// alone. A replaced file keeps its owner and group where the process may set them. On failure
+// the old file stays as it was, the temporary file is removed, and Exception names the file
+// and the reason.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         FileMode mode = FileMode::Default);
+                         FileMode mode = FileMode::Default, FileFlush flush = FileFlush::ToDisk);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -49,7 +49,7 @@ public:
     const Element* FindElement(std::string_view name) const;
     // Raises when the element is not an image of this report's template.
     void SetPicture(const Element& element, std::shared_ptr<const DecodedImage> picture);
-    // Reads a JPEG or PNG file into the element; raises naming the file when it cannot.
+    // Reads a JPEG, PNG, BMP or GIF file into the element; raises naming the file when it cannot.
     void SetPictureFromFile(const Element& element, const std::string& path);
 
     OutputSettings& Output() { return output_; }

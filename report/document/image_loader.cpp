@@ -1,11 +1,12 @@
 #include "report/document/image_loader.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "foundation/jpeg_loader.h"
+#include "foundation/picture_file.h"
+#include "platform/exception.h"
 #include "report/document/bitmap_surface.h"
+#include "report/document/stb_image_handles.h"
 #include "report/text/cairo_handles.h"
 #include "report/text/report_error.h"
 
@@ -15,13 +16,58 @@ namespace {
 
 constexpr double DefaultResolutionDpi = 96;
 
-// Cairo's image surfaces end at 32767 pixels a side; a JPEG header that claims more pixels than
-// the largest of them holds is refused before any memory is taken for it.
-constexpr std::uint64_t LargestSurfacePixels = std::uint64_t{32767} * 32767;
+// Cairo's image surfaces end at this many pixels a side.
+constexpr std::uint32_t LargestSurfaceSide = 32767;
+
+enum class PictureFormat { Jpeg, Png, Bmp, Gif, Unknown };
 
 std::uint32_t ReadBigEndian32(const unsigned char* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+std::uint32_t ReadLittleEndian32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+           (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+}
+
+// Told by the first bytes, whatever the file is called. A bitmap is known by its signature and
+// the size of its information header, the test the bitmap decoder itself applies, so no other
+// decoder is ever tried on it.
+PictureFormat FormatOf(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
+        return PictureFormat::Jpeg;
+    }
+    if (bytes.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) {
+        return PictureFormat::Png;
+    }
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) {
+        return PictureFormat::Gif;
+    }
+    if (bytes.size() >= 18 && bytes.starts_with("BM")) {
+        switch (ReadLittleEndian32(data + 14)) {
+            case 12:
+            case 40:
+            case 56:
+            case 108:
+            case 124:
+                return PictureFormat::Bmp;
+            default:
+                break;
+        }
+    }
+    return PictureFormat::Unknown;
+}
+
+// The size a header declares is checked before anything is decoded, so a small file that
+// claims a huge picture cannot take the machine's memory.
+void CheckDeclaredSize(const char* format, std::uint32_t width, std::uint32_t height) {
+    if (std::uint64_t{width} * height > kMaxPicturePixels || width > LargestSurfaceSide ||
+        height > LargestSurfaceSide) {
+        throw ReportError(std::string("The ") + format + " picture is too large (" +
+                          std::to_string(width) + " x " + std::to_string(height) + " pixels).");
+    }
 }
 
 // The resolution a PNG declares in its pHYs chunk (pixels per metre), if it declares one.
@@ -65,7 +111,7 @@ cairo_status_t ReadPngBytes(void* closure, unsigned char* data, unsigned int len
 std::shared_ptr<const DecodedImage> LoadJpeg(std::string_view bytes) {
     JpegPicture picture;
     std::string reason;
-    if (!DecodeJpeg(bytes, JpegDamage::Tolerate, LargestSurfacePixels, picture, reason)) {
+    if (!DecodeJpeg(bytes, JpegDamage::Tolerate, kMaxPicturePixels, picture, reason)) {
         throw ReportError("The JPEG picture cannot be read: " + reason);
     }
     CairoSurfacePtr surface = SurfaceFromBitmap(picture.bitmap);
@@ -77,10 +123,45 @@ std::shared_ptr<const DecodedImage> LoadJpeg(std::string_view bytes) {
 }
 
 std::shared_ptr<const DecodedImage> LoadPng(std::string_view bytes) {
+    // The header chunk comes first: width and height, big-endian, right after its type.
+    if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") {
+        throw ReportError("The PNG picture cannot be read: it has no header chunk.");
+    }
+    const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
+    CheckDeclaredSize("PNG", ReadBigEndian32(header + 16), ReadBigEndian32(header + 20));
     PngReader reader{bytes};
     CairoSurfacePtr surface(cairo_image_surface_create_from_png_stream(ReadPngBytes, &reader));
     CheckCairoStatus(cairo_surface_status(surface.get()), "The PNG picture cannot be read");
     return std::make_shared<const DecodedImage>(surface.release(), PngResolutionDpi(bytes),
+                                                std::vector<std::uint8_t>());
+}
+
+// Bitmaps and GIF pictures (the first frame of an animation) through stb_image.
+std::shared_ptr<const DecodedImage> LoadThroughStb(std::string_view bytes, const char* format) {
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    // Fits: the bytes are bounded far below INT_MAX.
+    const int length = static_cast<int>(bytes.size());
+    const auto failure = [format]() {
+        const char* reason = stbi_failure_reason();
+        return ReportError(std::string("The ") + format + " picture cannot be read: " +
+                           (reason != nullptr ? reason : "unknown error"));
+    };
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
+        throw failure();
+    }
+    CheckDeclaredSize(format, static_cast<std::uint32_t>(width),
+                      static_cast<std::uint32_t>(height));
+    StbPixelsPtr pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
+    if (pixels == nullptr) {
+        throw failure();
+    }
+    CairoSurfacePtr surface = SurfaceFromRgba(pixels.get(), width, height);
+    CheckCairoStatus(cairo_surface_status(surface.get()),
+                     std::string("The ") + format + " picture cannot be read");
+    return std::make_shared<const DecodedImage>(surface.release(), DefaultResolutionDpi,
                                                 std::vector<std::uint8_t>());
 }
 
@@ -97,14 +178,11 @@ int DecodedImage::WidthPixels() const { return cairo_image_surface_get_width(sur
 int DecodedImage::HeightPixels() const { return cairo_image_surface_get_height(surface_); }
 
 std::shared_ptr<const DecodedImage> ImageLoader::FromFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw ReportError("The picture file " + path +
-                          " cannot be opened: " + std::strerror(errno));
-    }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw ReportError("The picture file " + path + " cannot be read.");
+    std::string bytes;
+    try {
+        bytes = ReadPictureFile(path);
+    } catch (const Exception& error) {
+        throw ReportError(error.Message());
     }
     try {
         return FromBytes(bytes);
@@ -114,16 +192,23 @@ std::shared_ptr<const DecodedImage> ImageLoader::FromFile(const std::string& pat
 }
 
 std::shared_ptr<const DecodedImage> ImageLoader::FromBytes(std::string_view bytes) {
-    static constexpr std::string_view pngSignature("\x89PNG\r\n\x1a\n", 8);
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xff &&
-        static_cast<unsigned char>(bytes[1]) == 0xd8 &&
-        static_cast<unsigned char>(bytes[2]) == 0xff) {
-        return LoadJpeg(bytes);
+    if (bytes.size() > kMaxPictureFileBytes) {
+        throw ReportError("The picture is larger than " + std::to_string(kMaxPictureFileBytes) +
+                          " bytes.");
     }
-    if (bytes.substr(0, pngSignature.size()) == pngSignature) {
-        return LoadPng(bytes);
+    switch (FormatOf(bytes)) {
+        case PictureFormat::Jpeg:
+            return LoadJpeg(bytes);
+        case PictureFormat::Png:
+            return LoadPng(bytes);
+        case PictureFormat::Bmp:
+            return LoadThroughStb(bytes, "BMP");
+        case PictureFormat::Gif:
+            return LoadThroughStb(bytes, "GIF");
+        case PictureFormat::Unknown:
+            break;
     }
-    throw ReportError("The picture is neither JPEG nor PNG.");
+    throw ReportError("The picture is not a JPEG, PNG, BMP or GIF picture.");
 }
 
 }  // namespace trevolan::report

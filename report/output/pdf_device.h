@@ -11,9 +11,10 @@ namespace trevolan::report {
 // bookmarks and the document information as metadata.
 class PdfDevice {
 public:
-    // Written under a temporary name in the same folder, flushed and renamed into place, so a
-    // failure never leaves a half-written file under the name. Failures raise ReportError with
-    // the path.
+    // Written through the platform's atomic writer without a flush: under a temporary name in
+    // the same folder, renamed into place, so a failure never leaves a half-written file under
+    // the name; a link is followed, a FIFO or device refused, a replaced file's mode and owner
+    // kept. Failures raise ReportError with the path.
     static void WriteFile(const Document& document, const std::string& path);
     static std::string WriteToBytes(const Document& document);
 };

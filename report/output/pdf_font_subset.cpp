@@ -1,26 +1,17 @@
 #include "report/output/pdf_font_subset.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace trevolan::report {
 
-bool PdfGlyphSet::IsSubsetOf(const PdfGlyphSet& other) const {
-    for (std::size_t index = 0; index < words_.size(); ++index) {
-        std::uint64_t theirs = index < other.words_.size() ? other.words_[index] : 0;
-        if ((words_[index] & ~theirs) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void PdfGlyphSet::Merge(const PdfGlyphSet& other) {
-    if (other.words_.size() > words_.size()) {
-        words_.resize(other.words_.size());
-    }
-    for (std::size_t index = 0; index < other.words_.size(); ++index) {
-        words_[index] |= other.words_[index];
-    }
+bool PdfGlyphSet::operator==(const PdfGlyphSet& other) const {
+    // Trailing empty words hold no glyph, so sets that differ only in them are equal.
+    const std::size_t common = std::min(words_.size(), other.words_.size());
+    const auto empty = [](std::uint64_t word) { return word == 0; };
+    return std::equal(words_.begin(), words_.begin() + common, other.words_.begin()) &&
+           std::all_of(words_.begin() + common, words_.end(), empty) &&
+           std::all_of(other.words_.begin() + common, other.words_.end(), empty);
 }
 
 std::size_t PdfGlyphSet::Count() const {

@@ -17,8 +17,7 @@ public:
         }
         words_[word] |= std::uint64_t{1} << (glyph % 64);
     }
-    bool IsSubsetOf(const PdfGlyphSet& other) const;
-    void Merge(const PdfGlyphSet& other);
+    bool operator==(const PdfGlyphSet& other) const;
     std::size_t Count() const;
     // In ascending order.
     std::vector<unsigned> Glyphs() const;

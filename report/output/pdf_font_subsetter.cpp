@@ -18,7 +18,8 @@ namespace trevolan::report {
 
 namespace {
 
-// Subsets kept per face. A document's glyphs are usually covered by one of the last few.
+// Subsets kept per face, for documents that use the same glyphs again (the same note exported
+// twice, a series of one template).
 constexpr std::size_t CachedSubsets = 4;
 // ToUnicode CMaps take at most this many entries per bfchar block.
 constexpr std::size_t MappingsPerBlock = 100;
@@ -238,23 +239,15 @@ PdfFontSubsetter::PdfFontSubsetter(std::string fileBytes, unsigned faceIndex)
 
 std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::Subset(const PdfGlyphSet& glyphs) {
     std::lock_guard lock(mutex_);
+    // Only a subset of exactly these glyphs is reused: a PDF never carries the glyphs of an
+    // earlier document, and the same document always embeds the same bytes.
     for (auto entry = subsets_.begin(); entry != subsets_.end(); ++entry) {
-        if (glyphs.IsSubsetOf((*entry)->glyphs)) {
+        if ((*entry)->glyphs == glyphs) {
             std::rotate(subsets_.begin(), entry, entry + 1);
             return subsets_.front();
         }
     }
-    // A new subset also takes the last one's glyphs while that costs little, so that the
-    // subsets of a run of similar documents settle on one that covers them all.
-    PdfGlyphSet wanted = glyphs;
-    if (!subsets_.empty()) {
-        PdfGlyphSet merged = glyphs;
-        merged.Merge(subsets_.front()->glyphs);
-        if (merged.Count() <= glyphs.Count() + glyphs.Count() / 2 + 16) {
-            wanted = std::move(merged);
-        }
-    }
-    subsets_.insert(subsets_.begin(), MakeSubset(wanted));
+    subsets_.insert(subsets_.begin(), MakeSubset(glyphs));
     if (subsets_.size() > CachedSubsets) {
         subsets_.pop_back();
     }

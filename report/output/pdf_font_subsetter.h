@@ -17,8 +17,8 @@ namespace trevolan::report {
 // face the text was shaped with, so it is exactly the font pango measured), with what every
 // subset needs from it: advance widths, the text of each glyph and the descriptor's metrics.
 // Subsets are made with HarfBuzz keeping the glyph ids, so page content can name glyphs by the
-// ids pango gave; the last few subsets are kept and any of them that covers a document's glyphs
-// is reused.
+// ids pango gave. A subset holds one document's glyphs and nothing else; the last few are kept
+// for documents that use exactly the same glyphs.
 class PdfFontSubsetter {
 public:
     // The subsetter of the face the font draws with. Raises ReportError for a font that is not
@@ -31,7 +31,7 @@ public:
 
     // Advance width in thousandths of the em, rounded as the W array gives it.
     double Width(unsigned glyph) const { return glyph < widths_.size() ? widths_[glyph] : 0; }
-    // A subset holding at least these glyphs; safe to call from several threads.
+    // The subset of exactly these glyphs; safe to call from several threads.
     std::shared_ptr<const PdfFontSubset> Subset(const PdfGlyphSet& glyphs);
 
 private:

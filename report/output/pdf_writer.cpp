@@ -1,10 +1,11 @@
 #include "report/output/pdf_writer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string_view>
@@ -23,6 +24,16 @@ namespace trevolan::report {
 namespace {
 
 constexpr std::string_view Producer = "Trevolan";
+
+// A second hash, independent of std::hash, for the other half of the file identifier.
+std::uint64_t Fnv1aHash(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char byte : bytes) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
 
 // Numbers the file's objects, remembers where each one starts and ends the file with the
 // cross-reference table and trailer.
@@ -67,14 +78,11 @@ public:
             std::copy(digits, end, entry + 10 - length);
             out_.append(entry, 20);
         }
-        // The identifier only needs to tell files apart: a hash of the contents and the time.
-        static std::atomic<unsigned> counter{0};
-        std::size_t contents = std::hash<std::string_view>()(out_);
-        std::size_t moment =
-            std::hash<std::string>()(std::to_string(std::time(nullptr)) + ':' +
-                                     std::to_string(++counter) + ':' + std::to_string(contents));
+        // The identifier tells files apart by their contents, which hold the creation date, so
+        // the same document written at the same date gets the same identifier.
         std::string identifier = "<";
-        for (std::size_t part : {contents, moment}) {
+        for (std::uint64_t part :
+             {std::uint64_t{std::hash<std::string_view>()(out_)}, Fnv1aHash(out_)}) {
             for (int shift = 48; shift >= 0; shift -= 16) {
                 AppendPdfHexCode(identifier, static_cast<unsigned>(part >> shift & 0xffff));
             }
@@ -260,18 +268,28 @@ int WriteOutline(ObjectWriter& objects, const Document& document, const std::vec
     return root;
 }
 
-// "D:20240131143000-03'00'", local time.
+// "D:20240131143000-03'00'": local time now, or, when SOURCE_DATE_EPOCH holds a number of
+// seconds, that moment in UTC, so that builds of the same document can be compared byte by byte.
 std::string CreationDate() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    long offsetMinutes = local.tm_gmtoff / 60;
+    std::time_t moment = std::time(nullptr);
+    std::tm when{};
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    long long seconds = 0;
+    const char* epochEnd = epoch != nullptr ? epoch + std::strlen(epoch) : nullptr;
+    if (epoch != nullptr && *epoch != '\0' &&
+        std::from_chars(epoch, epochEnd, seconds).ptr == epochEnd && seconds >= 0) {
+        moment = static_cast<std::time_t>(seconds);
+        gmtime_r(&moment, &when);
+    } else {
+        localtime_r(&moment, &when);
+    }
+    long offsetMinutes = when.tm_gmtoff / 60;
     char sign = offsetMinutes < 0 ? '-' : '+';
     offsetMinutes = std::abs(offsetMinutes);
     char text[64];
     std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld'",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, sign, offsetMinutes / 60, offsetMinutes % 60);
+                  when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min,
+                  when.tm_sec, sign, offsetMinutes / 60, offsetMinutes % 60);
     return text;
 }
 

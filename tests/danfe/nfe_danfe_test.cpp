@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "danfe/nfe_danfe.h"
 #include "fixtures/pdf_text.h"
 #include "foundation/exceptions.h"
+#include "foundation/scoped_environment.h"
 #include "platform/exception.h"
 #include "print_test_support.h"
 
@@ -60,6 +62,33 @@ TEST_F(NFeDanfeTest, ExportarWritesTheDanfeAsPdf) {
     EXPECT_NE(text.find("Empresa Teste de Tecnologia Ltda"), std::string::npos) << text;
     EXPECT_NE(text.find("Produto de teste numero 3"), std::string::npos) << text;
     EXPECT_NE(text.find("Duplicata 1234-1"), std::string::npos) << text;
+}
+
+// A PDF holds only its own document: the note exported again after a note whose names bring
+// Cyrillic and Greek glyphs gives the same bytes as before it. The creation date follows
+// SOURCE_DATE_EPOCH, so nothing else tells the two exports apart.
+TEST_F(NFeDanfeTest, TheSameNoteGivesTheSameBytesWhateverWasExportedBefore) {
+    ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1700000000");
+    std::string otherNote = Note().xml;
+    const std::string name = "Empresa Teste de Tecnologia Ltda";
+    for (std::size_t at = otherNote.find(name); at != std::string::npos;
+         at = otherNote.find(name, at)) {
+        otherNote.replace(at, name.size(), "Empresa ЖЩЮЯ ΣΩΨ Ltda");
+    }
+    ASSERT_NE(otherNote, Note().xml);
+    const auto exportPdf = [this](const std::string& xml, const std::string& file) {
+        TvlxNFeDanfe danfe;
+        danfe.SetXML(xml);
+        danfe.SetParams("SalvarComo=" + Folder() + file + "\r\n" + TemplateParams());
+        danfe.Exportar();
+        return ReadFile(Folder() + file);
+    };
+    const std::string first = exportPdf(Note().xml, "first.pdf");
+    const std::string other = exportPdf(otherNote, "other.pdf");
+    const std::string again = exportPdf(Note().xml, "again.pdf");
+    EXPECT_TRUE(again == first) << "the second export differs from the first";
+    EXPECT_FALSE(other == first);
+    EXPECT_NE(first.find("D:20231114221320+00'00'"), std::string::npos);
 }
 
 TEST_F(NFeDanfeTest, TheActionRunsItsStepsInOrderAndClearsTheDatasets) {
@@ -222,9 +251,25 @@ TEST_F(NFeDanfeTest, AGoodJpgLogoIsPlaced) {
     EXPECT_TRUE(ExceptionLogLines().empty());
 }
 
-TEST_F(NFeDanfeTest, APngLogoIsPlacedThroughThePictureLoader) {
-    const std::string logo = WriteFile("logo.png", SolidPng(30, 10));
-    EXPECT_EQ(ExportPictureWidths("LogotipoEmitente=" + logo), std::vector<int>{30});
+// Any name but ".jpg" goes through the picture loader, which reads the usual logo formats by their
+// first bytes.
+TEST_F(NFeDanfeTest, LogosInTheUsualFormatsArePlacedThroughThePictureLoader) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int width;
+    } cases[] = {
+        {"logo.png", SolidPng(30, 10), 30},
+        {"logo.bmp", SolidBmp(31, 10, {0, 90, 160}), 31},
+        {"logo.gif", SolidGif(32, 10, {0, 90, 160}), 32},
+        {"logo.jpeg", SolidJpeg(33, 10, {128}), 33},
+        {"logo", SolidBmp(34, 10, {0, 90, 160}), 34},
+    };
+    for (const auto& logo : cases) {
+        SCOPED_TRACE(logo.name);
+        EXPECT_EQ(ExportPictureWidths("LogotipoEmitente=" + WriteFile(logo.name, logo.bytes)),
+                  std::vector<int>{logo.width});
+    }
     EXPECT_TRUE(ExceptionLogLines().empty());
 }
 
@@ -232,6 +277,12 @@ TEST_F(NFeDanfeTest, APngLogoIsPlacedThroughThePictureLoader) {
 TEST_F(NFeDanfeTest, ALogoThatCannotBePlacedKeepsTheTemplatePicture) {
     WriteFile("damaged.jpg", SolidJpeg(24, 12, {128}).substr(0, 40));
     WriteFile("upper.JPG", SolidJpeg(24, 12, {128}));
+    WriteFile("huge.png", PngDeclaringSize(20000, 20000));
+    WriteFile("huge.jpeg", JpegDeclaringSize(30000, 30000));
+    WriteFile("huge.jpg", JpegDeclaringSize(30000, 30000));
+    for (const char* fifo : {"fifo.png", "fifo.jpg"}) {
+        ASSERT_EQ(::mkfifo((Folder() + fifo).c_str(), 0600), 0);
+    }
     const struct {
         std::string logo;
         std::vector<int> widths;
@@ -244,6 +295,14 @@ TEST_F(NFeDanfeTest, ALogoThatCannotBePlacedKeepsTheTemplatePicture) {
         {Folder() + "logo.bmp", {3}, 1},
         // Any extension other than ".jpg" goes through the picture loader, which reads it.
         {Folder() + "upper.JPG", {24}, 0},
+        // Past a logo's bounds nothing is decoded, on either road: a header that declares a huge
+        // picture, a FIFO (which would block the export forever), a device (which never ends).
+        {Folder() + "huge.png", {3}, 1},
+        {Folder() + "huge.jpeg", {3}, 1},
+        {Folder() + "huge.jpg", {3}, 0},
+        {Folder() + "fifo.png", {3}, 1},
+        {Folder() + "fifo.jpg", {3}, 0},
+        {"/dev/zero", {3}, 1},
     };
     std::size_t expectedLines = 0;
     for (const auto& testCase : cases) {

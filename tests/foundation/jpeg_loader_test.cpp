@@ -1,6 +1,7 @@
 #include "foundation/jpeg_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -53,19 +54,23 @@ TEST_F(JpegLoaderTest, ConvertsAdobeCmykPictures) {
 
 TEST_F(JpegLoaderTest, BadFilesGiveFalseAndLeaveTheBitmapAlone) {
     const std::string valid = SolidJpeg(64, 64, {10, 20, 30});
-    std::string huge = valid;
-    // The frame header (SOF0) claims 65500 x 65500 pixels for the same few bytes of data.
-    const std::size_t frame = huge.find("\xFF\xC0");
-    ASSERT_NE(frame, std::string::npos);
-    huge.replace(frame + 5, 4, "\xFF\xDC\xFF\xDC");
+    // Past a logo's bounds nothing is decoded: a file over 20 MB (here a whole picture padded),
+    // a FIFO (which would block the reader forever) and /dev/zero (which never ends).
+    const std::string fifo = folder_.Path() + "fifo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string tooManyBytes = valid;
+    tooManyBytes.resize(20 * 1024 * 1024 + 1, '\0');
     const std::string paths[] = {
         folder_.Write("truncated.jpg", valid.substr(0, valid.size() / 2)),
         folder_.Write("no-end.jpg", valid.substr(0, valid.size() - 2)),
         folder_.Write("text.jpg", "<NFe>not a picture</NFe>"),
         folder_.Write("empty.jpg", ""),
-        folder_.Write("huge.jpg", huge),
+        folder_.Write("huge.jpg", testing::JpegDeclaringSize(65500, 65500)),
+        folder_.Write("long.jpg", tooManyBytes),
         folder_.Path() + "missing.jpg",
         folder_.Path(),
+        fifo,
+        "/dev/zero",
     };
     image_.width = 3;
     for (const std::string& path : paths) {

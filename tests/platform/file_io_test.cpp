@@ -1,8 +1,12 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -42,7 +46,8 @@ TEST(FileIoTest, ReadFailuresNameTheFile) {
         ReadFileBytes(missing);
         ADD_FAILURE() << "no error for a missing file";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
+        EXPECT_EQ(error.Message(),
+                  "Cannot open file \"" + missing + "\". No such file or directory");
     }
     EXPECT_THROW(ReadFileBytes(folder.Path()), Exception);  // a folder is no file
 }
@@ -86,27 +91,155 @@ TEST(FileIoTest, OwnerOnlyModeAndKeptPermissions) {
     WriteFileAtomically(secret, "PIN", FileMode::OwnerOnly);
     EXPECT_EQ(PermissionsOf(secret), 0600u);
 
-    const std::string shared = folder.Write("shared.txt", "a");
-    ASSERT_EQ(::chmod(shared.c_str(), 0640), 0);
-    WriteFileAtomically(shared, "b");
-    EXPECT_EQ(PermissionsOf(shared), 0640u);  // a replaced file keeps its mode
+    // A replaced file keeps its mode, whether or not it is flushed: a private invoice stays
+    // private.
+    const std::string shared = folder.Path() + "shared.txt";
+    for (const mode_t kept : {0600u, 0640u, 0604u}) {
+        for (const FileFlush flush : {FileFlush::ToDisk, FileFlush::None}) {
+            folder.Write("shared.txt", "a");
+            ASSERT_EQ(::chmod(shared.c_str(), kept), 0);
+            WriteFileAtomically(shared, "b", FileMode::Default, flush);
+            EXPECT_EQ(PermissionsOf(shared), kept);
+            EXPECT_EQ(testing::ReadFile(shared), "b");
+        }
+    }
     WriteFileAtomically(shared, "c", FileMode::OwnerOnly);
     EXPECT_EQ(PermissionsOf(shared), 0600u);
+}
 
-    const std::string fresh = folder.Path() + "fresh.txt";
-    WriteFileAtomically(fresh, "x");
-    EXPECT_EQ(PermissionsOf(fresh) & 0600u, 0600u);
-    EXPECT_EQ(PermissionsOf(fresh) & 0111u, 0u);
+TEST(FileIoTest, ANewFileGetsTheUsualModeLessTheUmask) {
+    testing::TemporaryFolder folder;
+    const mode_t previous = ::umask(027);
+    WriteFileAtomically(folder.Path() + "strict.txt", "x");
+    ::umask(022);
+    WriteFileAtomically(folder.Path() + "usual.txt", "x", FileMode::Default, FileFlush::None);
+    ::umask(previous);
+    EXPECT_EQ(PermissionsOf(folder.Path() + "strict.txt"), 0640u);
+    EXPECT_EQ(PermissionsOf(folder.Path() + "usual.txt"), 0644u);
+}
+
+TEST(FileIoTest, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process may give a file away";
+    testing::TemporaryFolder folder;
+    const std::string path = folder.Write("theirs.pdf", "old");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    WriteFileAtomically(path, "new", FileMode::Default, FileFlush::None);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(testing::ReadFile(path), "new");
 }
 
 TEST(FileIoTest, WritingThroughALinkReplacesItsTarget) {
     testing::TemporaryFolder folder;
-    const std::string target = folder.Write("target.txt", "old");
-    const std::string link = folder.Path() + "link.txt";
-    std::filesystem::create_symlink(target, link);
-    WriteFileAtomically(link, "new");
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(testing::ReadFile(target), "new");
+    std::filesystem::create_directory(folder.Path() + "sub");
+    const std::string absoluteTarget = folder.Path() + "target.pdf";
+    const struct {
+        std::string link;
+        std::string pointsTo;  // as the link holds it
+        std::string target;    // the file written, under the folder
+        bool targetExists;
+    } cases[] = {
+        {"absolute.pdf", absoluteTarget, "target.pdf", true},
+        {"relative.pdf", "sub/inner.pdf", "sub/inner.pdf", true},
+        {"sub/up.pdf", "../upper.pdf", "upper.pdf", true},
+        {"dangling.pdf", "sub/not-yet.pdf", "sub/not-yet.pdf", false},
+        {"chain.pdf", "relative.pdf", "sub/inner.pdf", true},
+    };
+    for (const auto& link : cases) {
+        SCOPED_TRACE(link.link);
+        const std::string target = folder.Path() + link.target;
+        if (link.targetExists) {
+            folder.Write(link.target, "old");
+            ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        }
+        std::filesystem::create_symlink(link.pointsTo, folder.Path() + link.link);
+        WriteFileAtomically(folder.Path() + link.link, link.link, FileMode::Default,
+                            FileFlush::None);
+        EXPECT_EQ(std::filesystem::read_symlink(folder.Path() + link.link).string(), link.pointsTo);
+        EXPECT_EQ(testing::ReadFile(target), link.link);
+        if (link.targetExists) {
+            EXPECT_EQ(PermissionsOf(target), 0600u);
+        }
+    }
+}
+
+// An export over a FIFO would hang or feed a reader, one over a socket or a folder would replace
+// what other programs use: each is refused with a message and left as it was.
+TEST(FileIoTest, RefusesToReplaceWhatIsNoRegularFile) {
+    testing::TemporaryFolder folder;
+    const std::string fifo = folder.Path() + "fifo.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = folder.Path() + "socket.pdf";
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_directory(folder.Path() + "folder.pdf");
+    std::filesystem::create_symlink(fifo, folder.Path() + "to-fifo.pdf");
+
+    using std::filesystem::file_type;
+    const struct {
+        const char* name;
+        const char* kind;
+        file_type type;
+    } cases[] = {
+        {"fifo.pdf", "a FIFO", file_type::fifo},
+        {"socket.pdf", "a socket", file_type::socket},
+        {"folder.pdf", "a folder", file_type::directory},
+        {"to-fifo.pdf", "a FIFO", file_type::fifo},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        const std::string path = folder.Path() + refused.name;
+        try {
+            WriteFileAtomically(path, "%PDF", FileMode::Default, FileFlush::None);
+            ADD_FAILURE() << "written";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), "Cannot create file \"" + path + "\". The path is " +
+                                           refused.kind + ", not a regular file.");
+        }
+        EXPECT_EQ(std::filesystem::status(path).type(), refused.type);
+    }
+    ::close(socketFd);
+    EXPECT_EQ(EntryCount(folder.Path()), 4u);  // no temporary file left behind
+}
+
+TEST(FileIoTest, BoundedReadsTakeOnlyRegularFilesUpToTheLimit) {
+    testing::TemporaryFolder folder;
+    const std::string small = folder.Write("small.bin", std::string(100, 'x'));
+    EXPECT_EQ(ReadRegularFileBytes(small, 100), std::string(100, 'x'));
+    const std::string fifo = folder.Path() + "logo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const struct {
+        std::string path;
+        std::size_t limit;
+        std::string reason;
+    } cases[] = {
+        {small, 99, "It is larger than 99 bytes."},
+        // With no writer, opening a FIFO to read it would wait forever.
+        {fifo, 1000, "The path is a FIFO, not a regular file."},
+        {"/dev/zero", 1000, "The path is a device, not a regular file."},
+        {folder.Path(), 1000, "The path is a folder, not a regular file."},
+        {folder.Path() + "missing", 1000, "No such file or directory"},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.path);
+        try {
+            ReadRegularFileBytes(refused.path, refused.limit);
+            ADD_FAILURE() << "read";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(),
+                      "Cannot open file \"" + refused.path + "\". " + refused.reason);
+        }
+    }
 }
 
 TEST(FileIoTest, TellsFilesFromFolders) {

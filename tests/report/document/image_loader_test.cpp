@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,40 +16,13 @@
 namespace trevolan::report {
 namespace {
 
+using trevolan::testing::JpegDeclaringSize;
+using trevolan::testing::PngDeclaringSize;
+using trevolan::testing::PngWithResolution;
+using trevolan::testing::SolidBmp;
+using trevolan::testing::SolidGif;
 using trevolan::testing::SolidJpeg;
 using trevolan::testing::SolidPng;
-
-std::uint32_t Crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xffffffffu;
-    for (char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-void AppendBigEndian(std::string& out, std::uint32_t value) {
-    out += static_cast<char>(value >> 24);
-    out += static_cast<char>(value >> 16);
-    out += static_cast<char>(value >> 8);
-    out += static_cast<char>(value);
-}
-
-// Puts a pHYs chunk (pixels per metre) right after the header chunk.
-std::string WithPhysicalSize(std::string png, std::uint32_t pixelsPerMetre) {
-    std::string chunk = "pHYs";
-    AppendBigEndian(chunk, pixelsPerMetre);
-    AppendBigEndian(chunk, pixelsPerMetre);
-    chunk += '\x01';
-    std::string whole;
-    AppendBigEndian(whole, 9);
-    whole += chunk;
-    AppendBigEndian(whole, Crc32(chunk));
-    png.insert(8 + 25, whole);
-    return png;
-}
 
 // The pixel at (x, y) as 0xRRGGBB.
 std::uint32_t PixelAt(const DecodedImage& image, int x, int y) {
@@ -130,7 +104,7 @@ TEST(ImageLoader, ReadsPngWithTransparencyAndResolution) {
     cairo_surface_get_mime_data(image->Surface(), CAIRO_MIME_TYPE_JPEG, &attached, &attachedLength);
     EXPECT_EQ(attached, nullptr);
 
-    auto declared = ImageLoader::FromBytes(WithPhysicalSize(bytes, 11811));  // 300 dpi
+    auto declared = ImageLoader::FromBytes(PngWithResolution(bytes, 11811));  // 300 dpi
     EXPECT_NEAR(declared->ResolutionDpi(), 300, 0.01);
 }
 
@@ -155,10 +129,88 @@ TEST(ImageLoader, ReadsFilesAndNamesThePathOnFailure) {
     }
 }
 
+// Users' logos come as bitmaps and GIF pictures too, and under any name: the first bytes tell
+// the format, not the extension.
+TEST(ImageLoader, ReadsBmpAndGifPicturesWhateverTheirName) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int width;
+        int height;
+        std::uint32_t colour;
+    } cases[] = {
+        {"logo.bmp", SolidBmp(5, 3, {200, 30, 40}), 5, 3, 0xc81e28},
+        {"logo.gif", SolidGif(7, 4, {10, 120, 250}), 7, 4, 0x0a78fa},
+        {"bitmap.png", SolidBmp(2, 2, {0, 0, 255}), 2, 2, 0x0000ff},
+        {"gif.jpg", SolidGif(3, 3, {255, 255, 0}), 3, 3, 0xffff00},
+        {"jpeg.png", SolidJpeg(6, 2, {128}), 6, 2, 0x808080},
+        {"jpeg", SolidJpeg(6, 2, {128}), 6, 2, 0x808080},
+    };
+    testing::TemporaryFolder folder;
+    for (const auto& picture : cases) {
+        SCOPED_TRACE(picture.name);
+        auto image = ImageLoader::FromFile(folder.Write(picture.name, picture.bytes));
+        EXPECT_EQ(image->WidthPixels(), picture.width);
+        EXPECT_EQ(image->HeightPixels(), picture.height);
+        EXPECT_EQ(cairo_image_surface_get_format(image->Surface()), CAIRO_FORMAT_RGB24);
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                EXPECT_TRUE(Near(PixelAt(*image, x, y), picture.colour))
+                    << x << "," << y << " " << std::hex << PixelAt(*image, x, y);
+            }
+        }
+    }
+}
+
+// A small file that declares a huge picture is refused from its header, before anything is
+// decoded; so are files too large to be a logo and paths that are no regular file (a FIFO
+// would block the reader forever, /dev/zero would never end).
+TEST(ImageLoader, RefusesOversizedPicturesAndOtherFilesBeforeDecoding) {
+    testing::TemporaryFolder folder;
+    std::string gif = SolidGif(4, 4, {1, 2, 3});
+    gif.replace(6, 4, "\xFF\xFF\xD0\x07", 4);  // 65535 x 2000
+    std::string bmp = SolidBmp(4, 4, {1, 2, 3});
+    bmp.replace(18, 8, "\x30\x75\0\0\x30\x75\0\0", 8);  // 30000 x 30000
+    std::string tooManyBytes = SolidPng(4, 4);
+    tooManyBytes.resize(20 * 1024 * 1024 + 1, '\0');
+    const std::string fifo = folder.Path() + "logo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder.Write("huge.png", PngDeclaringSize(20000, 20000)),
+         "The PNG picture is too large (20000 x 20000 pixels)."},
+        {folder.Write("huge.jpeg", JpegDeclaringSize(30000, 30000)),
+         "The JPEG picture cannot be read: Image too large (30000 x 30000 pixels)"},
+        {folder.Write("huge.gif", gif), "The GIF picture is too large (65535 x 2000 pixels)."},
+        {folder.Write("huge.bmp", bmp), "The BMP picture is too large (30000 x 30000 pixels)."},
+        {folder.Write("wide.png", PngDeclaringSize(40000, 2)),
+         "The PNG picture is too large (40000 x 2 pixels)."},
+        {folder.Write("long.png", tooManyBytes), "It is larger than 20971520 bytes."},
+        {fifo, "The path is a FIFO, not a regular file."},
+        {"/dev/zero", "The path is a device, not a regular file."},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.path);
+        try {
+            ImageLoader::FromFile(refused.path);
+            ADD_FAILURE() << "read";
+        } catch (const ReportError& error) {
+            EXPECT_NE(error.Message().find(refused.message), std::string::npos) << error.Message();
+            EXPECT_NE(error.Message().find(refused.path), std::string::npos) << error.Message();
+        }
+    }
+    EXPECT_THROW(ImageLoader::FromBytes(tooManyBytes), ReportError);
+}
+
 TEST(ImageLoader, RefusesWhatItCannotRead) {
     const std::string inputs[] = {
         "",
         "GIF89a",
+        "BM",
+        SolidBmp(4, 4, {1, 2, 3}).substr(0, 20),
+        SolidGif(4, 4, {1, 2, 3}).substr(0, 10),
         std::string("\xff\xd8\xff\xe0 garbage after the marker", 30),
         std::string("\x89PNG\r\n\x1a\n", 8),
         SolidJpeg(8, 8, {1, 2, 3}).substr(0, 40),

@@ -1,6 +1,7 @@
 #include "report/output/pdf_device.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -189,6 +190,32 @@ TEST_F(PdfDeviceTest, FailuresNameThePathAndLeaveNoFileBehind) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"danfe.pdf", "plain-file"}));
+}
+
+// The export follows a link to the file it names, keeps a private file private and never
+// writes into a FIFO (which would hang the export or feed whoever reads it).
+TEST_F(PdfDeviceTest, TheOutputPathIsTreatedAsTheUsersFile) {
+    const std::string target = folder_.Write("kept/danfe.pdf", "earlier version");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const std::string link = folder_.Path() + "link.pdf";
+    std::filesystem::create_symlink("kept/danfe.pdf", link);
+    const std::string fifo = folder_.Path() + "fifo.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    PdfDevice::WriteFile(*TwoPages(), link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(testing::ReadFile(target).substr(0, 5), "%PDF-");
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0600));
+
+    try {
+        PdfDevice::WriteFile(*TwoPages(), fifo);
+        ADD_FAILURE() << "wrote into a FIFO";
+    } catch (const ReportError& error) {
+        EXPECT_EQ(error.Message(), "The PDF file " + fifo +
+                                       " cannot be written: Cannot create file \"" + fifo +
+                                       "\". The path is a FIFO, not a regular file.");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(PdfDeviceTest, WritesToMemory) {

@@ -204,7 +204,7 @@ TEST_F(PdfWriterTest, SubsetsHoldEveryGlyphDrawnWithItsOutline) {
                 glyphs.Add(static_cast<unsigned>(glyph.index));
             }
             auto subset = PdfFontSubsetter::ForFont(run.font)->Subset(glyphs);
-            EXPECT_TRUE(glyphs.IsSubsetOf(subset->glyphs));
+            EXPECT_TRUE(subset->glyphs == glyphs);
             const std::string program = Inflate(subset->fontProgram, subset->fontProgramLength);
 
             FT_Face original = cairo_ft_scaled_font_lock_face(run.font);
