@@ -148,13 +148,24 @@ TEST_F(DesignerTest, AddsEditsAndDeletesElements) {
     std::unique_ptr<DesignerWindow> window = OpenDesigner();
     DesignerDocument& document = window->Document();
     int detail = BandNamed(document, QStringLiteral("Detalhe"));
-    document.Select(detail, -1);
+    DesignerCanvas& canvas = window->Canvas();
 
+    // A new element lands where the user clicks, on the grid.
     Trigger(*window, "addDataText");
+    EXPECT_TRUE(canvas.Placing());
+    QRect band = canvas.BandRect(detail);
+    double pixelsPerMm = canvas.PixelsPerMillimetre();
+    QPoint click = band.topLeft() + QPoint(static_cast<int>(std::lround(100.2 * pixelsPerMm)),
+                                           static_cast<int>(std::lround(20.1 * pixelsPerMm)));
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, click);
+    EXPECT_FALSE(canvas.Placing());
     Element* added = document.Selected();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->kind, ElementKind::DataText);
     EXPECT_EQ(added->name, "ppDBText1");
+    EXPECT_EQ(document.SelectedBand(), detail);
+    EXPECT_DOUBLE_EQ(added->box.left, 100);
+    EXPECT_DOUBLE_EQ(added->box.top, 20);
     EXPECT_EQ(document.Template().detail.elements.size(), 4u);
     EXPECT_FALSE(
         window->Tree().findItems(QStringLiteral("ppDBText1"), Qt::MatchRecursive).isEmpty());
@@ -188,7 +199,7 @@ TEST_F(DesignerTest, AddsEditsAndDeletesElements) {
     emit name->editingFinished();
     EXPECT_EQ(document.Selected()->name, "ppEmitente2");
 
-    Trigger(*window, "addLabel");
+    document.AddElement(ElementKind::Label, detail);
     EXPECT_EQ(document.Selected()->name, "ppLabel1");
     auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("text"));
     text->setPlainText(QStringLiteral("EMITENTE"));
@@ -249,8 +260,8 @@ TEST_F(DesignerTest, SaveFailuresAreShownAndKeepTheChanges) {
     std::unique_ptr<DesignerWindow> window = OpenDesigner();
     DesignerDocument& document = window->Document();
     document.Select(BandNamed(document, QStringLiteral("Detalhe")), 0);
-    document.Selected()->shiftRelativeTo = "ppNumero";
-    document.SelectedEdited();
+    document.EditSelected(QStringLiteral("shift"),
+                          [](Element& element) { element.shiftRelativeTo = "ppNumero"; });
 
     QString shown;
     testing::WhenModalOpens<QMessageBox>([&shown](QMessageBox& box) {
