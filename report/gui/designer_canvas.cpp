@@ -453,9 +453,8 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event) {
         // A click on an element of a selection of several keeps them all, to drag them.
         if (element < 0 || !document_.IsSelected(band, element)) {
             document_.Select(band, element);
-        } else if (document_.SelectedBand() != band || document_.SelectedElement() != element) {
-            document_.ToggleSelected(band, element);
-            document_.ToggleSelected(band, element);
+        } else {
+            document_.MakePrimary(band, element);
         }
         grip_ = element >= 0 ? Grip::Body : Grip::None;
     }

@@ -141,6 +141,8 @@ public:
             return false;
         }
         after_ = next->after_;
+        // A drag back to where it began leaves nothing to undo.
+        setObsolete(after_.reportTemplate == before_.reportTemplate);
         return true;
     }
 
@@ -350,6 +352,16 @@ void DesignerDocument::ToggleSelected(int band, int element) {
         selection.push_back({band, element});
     }
     SetSelection(std::move(selection), band);
+    emit SelectionChanged();
+}
+
+void DesignerDocument::MakePrimary(int band, int element) {
+    auto found = std::find(selection_.begin(), selection_.end(), ElementPlace{band, element});
+    if (found == selection_.end() || found + 1 == selection_.end()) {
+        return;
+    }
+    std::rotate(found, found + 1, selection_.end());
+    SetSelection(selection_, band);
     emit SelectionChanged();
 }
 

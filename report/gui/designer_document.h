@@ -84,6 +84,9 @@ public:
     void Select(int band, int element);
     // Adds the element to the selection or takes it out (Shift or Ctrl with a click).
     void ToggleSelected(int band, int element);
+    // Makes a selected element the primary one: the one the others align to and the handles
+    // resize.
+    void MakePrimary(int band, int element);
 
     // Geometry of the selected elements; negative positions and sizes stop at zero.
     void MoveSelected(double rightMm, double downMm);

@@ -71,6 +71,7 @@ DesignerWindow::DesignerWindow(ReportTemplate reportTemplate, std::string path,
     tree_->setObjectName(QStringLiteral("tree"));
     tree_->setHeaderHidden(true);
     canvas_->setObjectName(QStringLiteral("canvas"));
+    scrollArea_->setObjectName(QStringLiteral("canvasArea"));
     scrollArea_->setWidget(canvas_);
     scrollArea_->setWidgetResizable(false);
     scrollArea_->setBackgroundRole(QPalette::Dark);
