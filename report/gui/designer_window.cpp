@@ -371,13 +371,24 @@ void DesignerWindow::ShowFirstContent() {
     if (canvas_->PageRect().width() + 32 > scrollArea_->viewport()->width()) {
         canvas_->FitWidth(scrollArea_->viewport()->width());
     }
+    // The page background spans the whole page and holds little: it counts only when nothing
+    // else holds anything.
     const std::vector<DesignerBand>& bands = document_.Bands();
-    for (int band = 0; band < static_cast<int>(bands.size()); ++band) {
-        if (!bands[static_cast<std::size_t>(band)].band->elements.empty()) {
-            // The band's caption at the top of the view.
-            scrollArea_->verticalScrollBar()->setValue(canvas_->BandRect(band).top() - 28);
-            return;
+    auto holdsSomething = [&bands](int band) {
+        return !bands[static_cast<std::size_t>(band)].band->elements.empty();
+    };
+    auto background = [&bands](int band) {
+        return bands[static_cast<std::size_t>(band)].shownHeightMm > 0;
+    };
+    int first = -1;
+    for (int band = static_cast<int>(bands.size()) - 1; band >= 0; --band) {
+        if (holdsSomething(band) && (!background(band) || first < 0)) {
+            first = band;
         }
+    }
+    if (first >= 0) {
+        // The band's caption at the top of the view.
+        scrollArea_->verticalScrollBar()->setValue(canvas_->BandRect(first).top() - 28);
     }
 }
 
