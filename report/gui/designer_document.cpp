@@ -80,33 +80,6 @@ BoxMm Stored(BoxMm box) {
             ToStep(std::max(box.width, 0.0)), ToStep(std::max(box.height, 0.0))};
 }
 
-// Every band a subreport holds, its subreports' bands included.
-void ForEachSubreportBand(Subreport& subreport, const std::function<void(Band&)>& visit) {
-    auto visitBand = [&visit](Band& band) {
-        visit(band);
-        for (Element& element : band.elements) {
-            if (element.subreport) {
-                ForEachSubreportBand(*element.subreport, visit);
-            }
-        }
-    };
-    if (subreport.columnHeader) {
-        visitBand(*subreport.columnHeader);
-    }
-    for (Group& group : subreport.groups) {
-        if (group.header) {
-            visitBand(*group.header);
-        }
-        if (group.footer) {
-            visitBand(*group.footer);
-        }
-    }
-    visitBand(subreport.detail);
-    if (subreport.summary) {
-        visitBand(*subreport.summary);
-    }
-}
-
 // What the designer copied, for every designer of the process.
 std::vector<Element>& Clipboard() {
     static std::vector<Element> elements;
@@ -455,8 +428,14 @@ void DesignerDocument::RenameSelected(const std::string& name) {
         true);
 }
 
-std::string DesignerDocument::UnusedName(const std::string& wanted) const {
-    if (template_.FindElement(wanted) == nullptr) {
+std::string DesignerDocument::UnusedName(const std::string& wanted,
+                                         const std::vector<std::string>& alsoTaken) const {
+    auto taken = [this, &alsoTaken](const std::string& name) {
+        return template_.FindElement(name) != nullptr ||
+               std::any_of(alsoTaken.begin(), alsoTaken.end(),
+                           [&name](const std::string& other) { return SameText(other, name); });
+    };
+    if (!taken(wanted)) {
         return wanted;
     }
     std::string prefix = wanted;
@@ -465,7 +444,7 @@ std::string DesignerDocument::UnusedName(const std::string& wanted) const {
     }
     for (int number = 1;; ++number) {
         std::string name = prefix + std::to_string(number);
-        if (template_.FindElement(name) == nullptr) {
+        if (!taken(name)) {
             return name;
         }
     }
@@ -566,7 +545,13 @@ void DesignerDocument::Paste() {
         [this, &target, band] {
             std::map<std::string, std::string> renamed;
             std::vector<ElementPlace> pasted;
-            for (Element element : Clipboard()) {
+            std::vector<std::string> given;
+            for (const Element& copied : Clipboard()) {
+                // Held in a template of its own, so that the template's walk renames the element
+                // and every element inside it (a subreport's) to names nothing else has.
+                ReportTemplate holder;
+                holder.detail.elements.push_back(copied);
+                Element& element = holder.detail.elements.front();
                 // A copy over its original moves a little, so that both can be seen.
                 bool covers = std::any_of(
                     target.elements.begin(), target.elements.end(),
@@ -575,19 +560,13 @@ void DesignerDocument::Paste() {
                     element.box.left += 2;
                     element.box.top += 2;
                 }
-                std::string name = UnusedName(element.name);
-                renamed[element.name] = name;
-                element.name = name;
+                std::string original = element.name;
+                holder.ForEachElement([this, &given](Element& each) {
+                    each.name = UnusedName(each.name, given);
+                    given.push_back(each.name);
+                });
+                renamed[original] = element.name;
                 target.elements.push_back(std::move(element));
-                Element& added = target.elements.back();
-                // Elements inside a pasted subreport get names of their own too.
-                if (added.subreport) {
-                    ForEachSubreportBand(*added.subreport, [this](Band& inner) {
-                        for (Element& nested : inner.elements) {
-                            nested.name = UnusedName(nested.name);
-                        }
-                    });
-                }
                 pasted.push_back({band, static_cast<int>(target.elements.size()) - 1});
             }
             // Shifts follow pasted elements; shifts towards elements left behind go.
@@ -601,7 +580,8 @@ void DesignerDocument::Paste() {
         true);
 }
 
-void DesignerDocument::AlignSelected(AlignEdge edge) {
+void DesignerDocument::ReshapeSelected(
+    const std::function<void(BoxMm& box, const BoxMm& reference)>& reshape) {
     const Element* primary = Selected();
     if (primary == nullptr) {
         return;
@@ -610,6 +590,14 @@ void DesignerDocument::AlignSelected(AlignEdge edge) {
     std::vector<std::pair<ElementPlace, BoxMm>> boxes;
     for (ElementPlace place : selection_) {
         BoxMm box = ElementAt(place).box;
+        reshape(box, reference);
+        boxes.emplace_back(place, box);
+    }
+    SetBoxes(boxes);
+}
+
+void DesignerDocument::AlignSelected(AlignEdge edge) {
+    ReshapeSelected([edge](BoxMm& box, const BoxMm& reference) {
         switch (edge) {
             case AlignEdge::Left:
                 box.left = reference.left;
@@ -624,25 +612,17 @@ void DesignerDocument::AlignSelected(AlignEdge edge) {
                 box.top = reference.top + reference.height - box.height;
                 break;
         }
-        boxes.emplace_back(place, box);
-    }
-    SetBoxes(boxes);
+    });
 }
 
 void DesignerDocument::MatchSelectedSize(SizeMatch match) {
-    const Element* primary = Selected();
-    if (primary == nullptr) {
-        return;
-    }
-    BoxMm reference = primary->box;
-    std::vector<std::pair<ElementPlace, BoxMm>> boxes;
-    for (ElementPlace place : selection_) {
-        BoxMm box = ElementAt(place).box;
-        (match == SizeMatch::Width ? box.width : box.height) =
-            match == SizeMatch::Width ? reference.width : reference.height;
-        boxes.emplace_back(place, box);
-    }
-    SetBoxes(boxes);
+    ReshapeSelected([match](BoxMm& box, const BoxMm& reference) {
+        if (match == SizeMatch::Width) {
+            box.width = reference.width;
+        } else {
+            box.height = reference.height;
+        }
+    });
 }
 
 std::vector<std::string> DesignerDocument::PipelineNames() const {

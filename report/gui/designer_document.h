@@ -159,7 +159,12 @@ private:
     void AddSubreportBands(Band& band, int depth, double leftMm);
     void SetSelection(std::vector<ElementPlace> selection, int band);
     void WriteTo(const std::string& path);
-    std::string UnusedName(const std::string& wanted) const;
+    // The name, or the name's stem with the first free number, free in the template and in
+    // alsoTaken.
+    std::string UnusedName(const std::string& wanted,
+                           const std::vector<std::string>& alsoTaken = {}) const;
+    // Changes the selected elements' boxes with the primary one's box as reference.
+    void ReshapeSelected(const std::function<void(BoxMm& box, const BoxMm& reference)>& reshape);
 
     ReportTemplate template_;
     std::string path_;

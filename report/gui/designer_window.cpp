@@ -29,6 +29,7 @@
 #include "report/gui/designer_properties.h"
 #include "report/gui/designer_ruler.h"
 #include "report/gui/gui_application.h"
+#include "report/gui/window_action.h"
 #include "report/gui/preview_window.h"
 #include "report/output/printer_device.h"
 
@@ -134,32 +135,17 @@ DesignerWindow::DesignerWindow(ReportTemplate reportTemplate, std::string path,
     canvas_->setFocus();
 }
 
-QAction* DesignerWindow::NewAction(const char* name, const QString& text,
-                                   const QList<QKeySequence>& shortcuts) {
-    auto* action = new QAction(text, this);
-    action->setObjectName(QLatin1String(name));
-    action->setShortcuts(shortcuts);
-    if (!shortcuts.isEmpty()) {
-        action->setToolTip(text + QStringLiteral(" (") +
-                           shortcuts.front().toString(QKeySequence::NativeText) +
-                           QLatin1Char(')'));
-    }
-    // Shortcuts work wherever the focus is in the window, menus or not.
-    addAction(action);
-    return action;
-}
-
 void DesignerWindow::BuildActions() {
     auto on = [this](QAction* action, auto handler) {
         connect(action, &QAction::triggered, this, handler);
     };
-    on(NewAction("save", QStringLiteral("Salvar"), {QKeySequence::Save}),
+    on(NewWindowAction(*this, "save", QStringLiteral("Salvar"), {QKeySequence::Save}),
        [this] { SaveTemplate(); });
-    on(NewAction("saveAs", QStringLiteral("Salvar como..."), {QKeySequence::SaveAs}),
+    on(NewWindowAction(*this, "saveAs", QStringLiteral("Salvar como..."), {QKeySequence::SaveAs}),
        [this] { SaveTemplateAs(); });
-    on(NewAction("preview", QStringLiteral("Visualizar"), {QKeySequence(Qt::CTRL | Qt::Key_P)}),
+    on(NewWindowAction(*this, "preview", QStringLiteral("Visualizar"), {QKeySequence(Qt::CTRL | Qt::Key_P)}),
        [this] { ShowPreview(); });
-    on(NewAction("close", QStringLiteral("Fechar")), [this] { reject(); });
+    on(NewWindowAction(*this, "close", QStringLiteral("Fechar")), [this] { reject(); });
 
     QUndoStack& steps = document_.UndoStack();
     QAction* undo = steps.createUndoAction(this, QStringLiteral("Desfazer"));
@@ -172,11 +158,11 @@ void DesignerWindow::BuildActions() {
                         QKeySequence(Qt::CTRL | Qt::Key_Y)});
     addAction(redo);
 
-    on(NewAction("copy", QStringLiteral("Copiar"), {QKeySequence::Copy}),
+    on(NewWindowAction(*this, "copy", QStringLiteral("Copiar"), {QKeySequence::Copy}),
        [this] { document_.CopySelected(); UpdateActions(); });
-    on(NewAction("paste", QStringLiteral("Colar"), {QKeySequence::Paste}),
+    on(NewWindowAction(*this, "paste", QStringLiteral("Colar"), {QKeySequence::Paste}),
        [this] { Guarded([this] { document_.Paste(); }); });
-    on(NewAction("delete", QStringLiteral("Excluir"), {QKeySequence::Delete}),
+    on(NewWindowAction(*this, "delete", QStringLiteral("Excluir"), {QKeySequence::Delete}),
        [this] { document_.DeleteSelected(); });
     struct Alignment {
         const char* name;
@@ -187,12 +173,12 @@ void DesignerWindow::BuildActions() {
                             Alignment{"alignRight", "Alinhar à direita", AlignEdge::Right},
                             Alignment{"alignTop", "Alinhar pelo topo", AlignEdge::Top},
                             Alignment{"alignBottom", "Alinhar pela base", AlignEdge::Bottom}}) {
-        on(NewAction(entry.name, QString::fromUtf8(entry.text)),
+        on(NewWindowAction(*this, entry.name, QString::fromUtf8(entry.text)),
            [this, edge = entry.edge] { document_.AlignSelected(edge); });
     }
-    on(NewAction("sameWidth", QStringLiteral("Mesma largura")),
+    on(NewWindowAction(*this, "sameWidth", QStringLiteral("Mesma largura")),
        [this] { document_.MatchSelectedSize(SizeMatch::Width); });
-    on(NewAction("sameHeight", QStringLiteral("Mesma altura")),
+    on(NewWindowAction(*this, "sameHeight", QStringLiteral("Mesma altura")),
        [this] { document_.MatchSelectedSize(SizeMatch::Height); });
 
     struct NewElement {
@@ -209,24 +195,24 @@ void DesignerWindow::BuildActions() {
           NewElement{"addBarCode", "Código de barras", ElementKind::BarCode},
           NewElement{"addLine", "Linha", ElementKind::Line},
           NewElement{"addRectangle", "Retângulo", ElementKind::Rectangle}}) {
-        QAction* action = NewAction(entry.name, QString::fromUtf8(entry.text));
+        QAction* action = NewWindowAction(*this, entry.name, QString::fromUtf8(entry.text));
         action->setData(static_cast<int>(entry.kind));
         action->setToolTip(QString::fromUtf8(entry.text) +
                            QStringLiteral(": clique na banda onde ele deve ficar"));
         on(action, [this, kind = entry.kind] { canvas_->BeginPlacing(kind); });
     }
 
-    on(NewAction("zoomIn", QStringLiteral("Ampliar"),
+    on(NewWindowAction(*this, "zoomIn", QStringLiteral("Ampliar"),
                  {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}),
        [this] { canvas_->ZoomIn(); });
-    on(NewAction("zoomOut", QStringLiteral("Reduzir"), {QKeySequence::ZoomOut}),
+    on(NewWindowAction(*this, "zoomOut", QStringLiteral("Reduzir"), {QKeySequence::ZoomOut}),
        [this] { canvas_->ZoomOut(); });
-    on(NewAction("zoom100", QStringLiteral("100%"), {QKeySequence(Qt::CTRL | Qt::Key_0)}),
+    on(NewWindowAction(*this, "zoom100", QStringLiteral("100%"), {QKeySequence(Qt::CTRL | Qt::Key_0)}),
        [this] { canvas_->SetZoom(1); });
-    on(NewAction("fitWidth", QStringLiteral("Largura da página"),
+    on(NewWindowAction(*this, "fitWidth", QStringLiteral("Largura da página"),
                  {QKeySequence(Qt::CTRL | Qt::Key_2)}),
        [this] { canvas_->FitWidth(scrollArea_->viewport()->width()); });
-    QAction* grid = NewAction("grid", QStringLiteral("Grade"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    QAction* grid = NewWindowAction(*this, "grid", QStringLiteral("Grade"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
     grid->setCheckable(true);
     grid->setChecked(canvas_->GridShown());
     grid->setToolTip(QStringLiteral("Mostra a grade de 1 mm e alinha a ela o que é movido"));

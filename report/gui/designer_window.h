@@ -56,8 +56,6 @@ protected:
 
 private:
     QAction* Action(const char* name) const;
-    QAction* NewAction(const char* name, const QString& text,
-                       const QList<QKeySequence>& shortcuts = {});
     void BuildActions();
     void BuildMenus();
     void BuildToolBar(QToolBar& toolBar);

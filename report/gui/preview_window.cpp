@@ -21,6 +21,7 @@
 #include "report/gui/gui_application.h"
 #include "report/gui/preview_widget.h"
 #include "report/gui/print_dialog.h"
+#include "report/gui/window_action.h"
 
 namespace trevolan::report::gui {
 
@@ -100,14 +101,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const Document> document, PrintRequ
 void PreviewWindow::BuildToolBar(QToolBar& toolBar) {
     auto add = [&toolBar, this](const char* name, const QString& text,
                                 const QList<QKeySequence>& shortcuts, auto handler) {
-        auto* action = new QAction(text, this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcuts(shortcuts);
-        if (!shortcuts.isEmpty()) {
-            action->setToolTip(text + QStringLiteral(" (") +
-                               shortcuts.front().toString(QKeySequence::NativeText) +
-                               QLatin1Char(')'));
-        }
+        QAction* action = NewWindowAction(*this, name, text, shortcuts);
         connect(action, &QAction::triggered, this, handler);
         toolBar.addAction(action);
         return action;

@@ -442,6 +442,15 @@ TEST_F(DesignerTest, SeveralElementsAreAlignedSizedCopiedAndPasted) {
     EXPECT_EQ(document.Template().detail.elements.size(), 5u);
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(document.Template().FindElement("ppNumero1"), nullptr);
+
+    // A pasted subreport's own elements get names of their own too.
+    document.Select(BandNamed(document, QStringLiteral("Sumário")), 0);
+    Trigger(*window, "copy");
+    Trigger(*window, "paste");
+    EXPECT_NE(document.Template().FindElement("ppItens1"), nullptr);
+    EXPECT_NE(document.Template().FindElement("ppItem1"), nullptr);
+    EXPECT_NE(BandNamed(document, QStringLiteral("ppItens1: detalhe")), -1);
+    EXPECT_NO_THROW(document.Template().Validate());
 }
 
 TEST_F(DesignerTest, ZoomRulersAndTheSubreportsDataset) {
