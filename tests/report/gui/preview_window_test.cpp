@@ -7,7 +7,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -145,6 +148,12 @@ TEST_F(PreviewWindowTest, TitleButtonsAndOutlineFollowTheCurrentPage) {
 
     PreviewWindow untitled(testing::NumberedPages(1), PrintRequest{});
     EXPECT_EQ(untitled.windowTitle(), QStringLiteral("Visualização de Impressão"));
+    // A restored window has room for its whole tool bar, as far as the screen allows.
+    auto* toolBar = untitled.findChild<QToolBar*>();
+    ASSERT_NE(toolBar, nullptr);
+    EXPECT_GE(untitled.width(),
+              std::min(toolBar->sizeHint().width(),
+                       QGuiApplication::primaryScreen()->availableSize().width()));
 }
 
 TEST_F(PreviewWindowTest, NoOutlinePanelWithoutAnOutline) {
