@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -73,6 +74,8 @@ DesignerWindow::DesignerWindow(ReportTemplate reportTemplate, std::string path,
     tree_->setHeaderHidden(true);
     canvas_->setObjectName(QStringLiteral("canvas"));
     scrollArea_->setObjectName(QStringLiteral("canvasArea"));
+    // Ctrl with the wheel zooms also beside the page.
+    scrollArea_->viewport()->installEventFilter(this);
     scrollArea_->setWidget(canvas_);
     scrollArea_->setWidgetResizable(false);
     scrollArea_->setBackgroundRole(QPalette::Dark);
@@ -332,6 +335,21 @@ void DesignerWindow::ShowContextMenu(const QPoint& globalPosition, int band, Pag
         }
     }
     menu.exec(globalPosition);
+}
+
+bool DesignerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->angleDelta().y() > 0) {
+                canvas_->ZoomIn();
+            } else if (wheel->angleDelta().y() < 0) {
+                canvas_->ZoomOut();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DesignerWindow::keyPressEvent(QKeyEvent* event) {
