@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "platform/paths.h"
@@ -66,6 +67,13 @@ const CompiledTemplate& Report::Compiled() const {
     return *compiled_;
 }
 
+std::string Report::Title() const {
+    if (!title_.empty()) {
+        return title_;
+    }
+    return std::filesystem::path(templatePath_).stem().string();
+}
+
 const ReportTemplate& Report::Template() const { return Compiled().Source(); }
 
 void Report::BindPipeline(std::string name, Dataset& view) {
@@ -126,6 +134,9 @@ void Report::Print() {
             request.printerName = output_.printerName;
             request.copies = output_.copies;
             request.showPrintDialog = output_.showPrintDialog;
+            if (std::string title = Title(); !title.empty()) {
+                request.jobTitle = std::move(title);
+            }
             std::shared_ptr<const Document> document = Render();
             PrinterDevice::Print(*document, request, RegisteredPrintDialog());
             return;

@@ -52,6 +52,11 @@ public:
     // Reads a JPEG, PNG, BMP or GIF file into the element; raises naming the file when it cannot.
     void SetPictureFromFile(const Element& element, const std::string& path);
 
+    // The document's name for people: the preview's window title and the print job's name
+    // (a DANFE: "NF-e" with its number and series). Empty: the template file's name.
+    void SetTitle(std::string title) { title_ = std::move(title); }
+    std::string Title() const;
+
     OutputSettings& Output() { return output_; }
     const OutputSettings& Output() const { return output_; }
     void SetDevice(DeviceType device) { output_.device = device; }
@@ -86,6 +91,7 @@ private:
     std::shared_ptr<const TextMeasurer> measurer_;
     std::shared_ptr<const CompiledTemplate> compiled_;
     std::string templatePath_;
+    std::string title_;
     PipelineSet pipelines_;
     PictureOverrides pictures_;
     OutputSettings output_;

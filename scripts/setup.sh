@@ -8,7 +8,7 @@ packages=(
   libxml2-dev libxmlsec1-dev libxmlsec1-openssl libssl-dev openssl libcurl4-openssl-dev
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 fontconfig
   libzint-dev libjpeg62-turbo-dev libstb-dev zlib1g-dev libdeflate-dev libcups2-dev cups cups-client cups-bsd
-  qt6-base-dev libgl-dev xvfb xauth
+  qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils zbar-tools softhsm2 libp11-dev opensc
   locales

@@ -7,7 +7,11 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <QContextMenuEvent>
+#include <QWheelEvent>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -28,6 +32,10 @@ constexpr int handleSize = 6;
 // Thin elements (lines) are easier to catch with a little room around them.
 constexpr int catchDistance = 3;
 constexpr double dragStepMm = 0.1;
+constexpr std::array<double, 8> zoomSteps{0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4};
+// The page outside its bands, and the grid's dots.
+const QColor paperColour(246, 246, 246);
+const QColor gridColour(190, 196, 214);
 
 double SnapToStep(double millimetres) { return std::round(millimetres / dragStepMm) * dragStepMm; }
 
@@ -47,10 +55,59 @@ DesignerCanvas::DesignerCanvas(DesignerDocument& document, QWidget* parent)
     Relayout();
 }
 
-double DesignerCanvas::PixelsPerMillimetre() const { return logicalDpiX() / 25.4; }
+double DesignerCanvas::PixelsPerMillimetre() const { return logicalDpiX() / 25.4 * zoom_; }
 
-int DesignerCanvas::BandIndent(int band) const {
-    return canvasMargin + document_.Bands()[static_cast<std::size_t>(band)].depth * indentPerLevel;
+void DesignerCanvas::SetZoom(double zoom) {
+    zoom = std::clamp(zoom, MinimumZoom, MaximumZoom);
+    if (zoom == zoom_) {
+        return;
+    }
+    zoom_ = zoom;
+    Relayout();
+    emit ZoomChanged(zoom_);
+}
+
+void DesignerCanvas::ZoomIn() {
+    auto next = std::find_if(zoomSteps.begin(), zoomSteps.end(),
+                             [this](double step) { return step > zoom_ + 1e-6; });
+    if (next != zoomSteps.end()) {
+        SetZoom(*next);
+    }
+}
+
+void DesignerCanvas::ZoomOut() {
+    auto next = std::find_if(zoomSteps.rbegin(), zoomSteps.rend(),
+                             [this](double step) { return step < zoom_ - 1e-6; });
+    if (next != zoomSteps.rend()) {
+        SetZoom(*next);
+    }
+}
+
+void DesignerCanvas::FitWidth(int widthPixels) {
+    double pageMm = document_.Template().settings.PageWidthMm();
+    SetZoom((widthPixels - 2 * canvasMargin) / (pageMm * logicalDpiX() / 25.4));
+}
+
+void DesignerCanvas::SetGridShown(bool shown) {
+    grid_ = shown;
+    update();
+}
+
+void DesignerCanvas::BeginPlacing(ElementKind kind) {
+    placing_ = kind;
+    setCursor(Qt::CrossCursor);
+    setFocus();
+}
+
+void DesignerCanvas::CancelPlacing() {
+    placing_.reset();
+    unsetCursor();
+}
+
+int DesignerCanvas::BandLeft(int band) const {
+    const DesignerBand& entry = document_.Bands()[static_cast<std::size_t>(band)];
+    double leftMm = document_.Template().settings.margins.left + entry.leftMm;
+    return canvasMargin + static_cast<int>(std::lround(leftMm * PixelsPerMillimetre()));
 }
 
 QRect DesignerCanvas::BandRect(int band) const {
@@ -66,7 +123,17 @@ QRect DesignerCanvas::BandRect(int band) const {
     for (int index = 0; index < band; ++index) {
         top += pixelHeight(document_.Bands()[static_cast<std::size_t>(index)]) + captionHeight;
     }
-    return {BandIndent(band), top, width, height};
+    return {BandLeft(band), top, width, height};
+}
+
+QRect DesignerCanvas::PageRect() const {
+    int width = static_cast<int>(
+        std::lround(document_.Template().settings.PageWidthMm() * PixelsPerMillimetre()));
+    int bottom = canvasMargin;
+    if (!document_.Bands().empty()) {
+        bottom = BandRect(static_cast<int>(document_.Bands().size()) - 1).bottom() + 1;
+    }
+    return {canvasMargin, canvasMargin, width, bottom - canvasMargin};
 }
 
 QRect DesignerCanvas::ElementRect(int band, int element) const {
@@ -81,15 +148,20 @@ QRect DesignerCanvas::ElementRect(int band, int element) const {
             std::max(1, static_cast<int>(std::lround(box.height * scale)))};
 }
 
+PagePoint DesignerCanvas::MillimetresInBand(int band, const QPoint& point) const {
+    QRect rect = BandRect(band);
+    double scale = PixelsPerMillimetre();
+    return {std::max(0.0, (point.x() - rect.left()) / scale),
+            std::max(0.0, (point.y() - rect.top()) / scale)};
+}
+
 QSize DesignerCanvas::sizeHint() const {
-    int width = 0;
-    int height = canvasMargin;
+    QRect page = PageRect();
+    int width = page.right() + 1;
     for (int band = 0; band < static_cast<int>(document_.Bands().size()); ++band) {
-        QRect rect = BandRect(band);
-        width = std::max(width, rect.right() + 1);
-        height = rect.bottom() + 1;
+        width = std::max(width, BandRect(band).right() + 1);
     }
-    return {width + canvasMargin, height + canvasMargin};
+    return {width + canvasMargin, page.bottom() + 1 + canvasMargin};
 }
 
 void DesignerCanvas::Relayout() {
@@ -98,11 +170,15 @@ void DesignerCanvas::Relayout() {
 }
 
 int DesignerCanvas::BandAt(const QPoint& point) const {
-    for (int band = 0; band < static_cast<int>(document_.Bands().size()); ++band) {
+    QRect page = PageRect();
+    for (int band = static_cast<int>(document_.Bands().size()) - 1; band >= 0; --band) {
         QRect rect = BandRect(band);
-        QRect withCaption(rect.left(), rect.top() - captionHeight, rect.width(),
-                          rect.height() + captionHeight);
-        if (withCaption.contains(point)) {
+        // A band takes the whole width of the page, margins and caption included; a subreport's
+        // band only its own width.
+        bool nested = document_.Bands()[static_cast<std::size_t>(band)].depth > 0;
+        QRect area(nested ? rect.left() : page.left(), rect.top() - captionHeight,
+                   nested ? rect.width() : page.width(), rect.height() + captionHeight);
+        if (area.contains(point)) {
             return band;
         }
     }
@@ -207,14 +283,33 @@ BoxMm DesignerCanvas::Dragged(const BoxMm& start, Grip grip, double rightMm, dou
     return box;
 }
 
+void DesignerCanvas::PaintGrid(QPainter& painter, const QRect& band) {
+    double scale = PixelsPerMillimetre();
+    // Every millimetre when the dots stand apart, else every fifth.
+    double stepMm = GridMm * scale >= 6 ? GridMm : 5 * GridMm;
+    painter.setPen(QPen(gridColour, 1));
+    for (double y = 0; y * scale < band.height(); y += stepMm) {
+        for (double x = 0; x * scale < band.width(); x += stepMm) {
+            painter.drawPoint(band.left() + static_cast<int>(std::lround(x * scale)),
+                              band.top() + static_cast<int>(std::lround(y * scale)));
+        }
+    }
+}
+
 void DesignerCanvas::PaintBand(QPainter& painter, int band) {
     const DesignerBand& entry = document_.Bands()[static_cast<std::size_t>(band)];
     QRect rect = BandRect(band);
-    int captionWidth = std::max(rect.width(), fontMetrics().horizontalAdvance(entry.title) + 12);
-    QRect caption(rect.left(), rect.top() - captionHeight, captionWidth, captionHeight);
+    QRect page = PageRect();
+    // Main report bands have their caption across the page; a subreport's across its column.
+    int captionLeft = entry.depth == 0 ? page.left() : rect.left();
+    int captionWidth = entry.depth == 0 ? page.width() : rect.width();
+    captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(entry.title) + 12);
+    QRect caption(captionLeft, rect.top() - captionHeight, captionWidth, captionHeight);
     bool bandSelected = document_.SelectedBand() == band && document_.SelectedElement() < 0;
     painter.fillRect(caption,
                      palette().color(bandSelected ? QPalette::Highlight : QPalette::Button));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(caption.bottomLeft(), caption.bottomRight());
     painter.setPen(
         palette().color(bandSelected ? QPalette::HighlightedText : QPalette::ButtonText));
     painter.drawText(caption.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, entry.title);
@@ -224,7 +319,7 @@ void DesignerCanvas::PaintBand(QPainter& painter, int band) {
     int width = static_cast<int>(std::ceil(rect.width() * ratio));
     int height = static_cast<int>(std::ceil(rect.height() * ratio));
     CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    CheckCairoStatus(cairo_surface_status(surface.get()), "The band cannot be drawn");
+    CheckCairoStatus(cairo_surface_status(surface.get()), "A banda não pode ser desenhada");
     CairoPtr cairo(cairo_create(surface.get()));
     cairo_set_source_rgb(cairo.get(), 1, 1, 1);
     cairo_paint(cairo.get());
@@ -236,7 +331,7 @@ void DesignerCanvas::PaintBand(QPainter& painter, int band) {
         std::move(items.begin(), items.end(), std::back_inserter(sketch.items));
     }
     CairoPlayer(cairo.get(), document_.Measurer()).Play(sketch);
-    CheckCairoStatus(cairo_status(cairo.get()), "The band cannot be drawn");
+    CheckCairoStatus(cairo_status(cairo.get()), "A banda não pode ser desenhada");
     cairo.reset();
     cairo_surface_flush(surface.get());
     QImage image =
@@ -245,6 +340,9 @@ void DesignerCanvas::PaintBand(QPainter& painter, int band) {
             .convertToFormat(QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     painter.drawImage(rect.topLeft(), image);
+    if (grid_) {
+        PaintGrid(painter, rect);
+    }
 
     // Every element's outline, so that empty texts and thin lines can be found.
     painter.setPen(QPen(QColor(170, 170, 170), 0, Qt::DotLine));
@@ -257,24 +355,41 @@ void DesignerCanvas::PaintBand(QPainter& painter, int band) {
 void DesignerCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    // The sheet behind the bands, its margins shown by dashed lines.
+    QRect page = PageRect();
+    painter.fillRect(page.translated(3, 3), palette().color(QPalette::Shadow));
+    painter.fillRect(page, paperColour);
+    const MarginsMm& margins = document_.Template().settings.margins;
+    double scale = PixelsPerMillimetre();
+    painter.setPen(QPen(QColor(200, 200, 200), 1, Qt::DashLine));
+    for (int x : {page.left() + static_cast<int>(std::lround(margins.left * scale)),
+                  page.right() - static_cast<int>(std::lround(margins.right * scale))}) {
+        painter.drawLine(x, page.top(), x, page.bottom());
+    }
     try {
         for (int band = 0; band < static_cast<int>(document_.Bands().size()); ++band) {
             QRect rect = BandRect(band);
-            if (rect.adjusted(0, -captionHeight, 0, 0).intersects(event->rect())) {
+            if (rect.adjusted(-page.width(), -captionHeight, page.width(), 0)
+                    .intersects(event->rect())) {
                 PaintBand(painter, band);
             }
         }
     } catch (const Exception& failure) {
         ReportFailure(failure.Message());
     }
+    QColor highlight = palette().color(QPalette::Highlight);
+    for (ElementPlace place : document_.Selection()) {
+        QRect selected = ElementRect(place.band, place.element);
+        painter.setPen(QPen(highlight, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(selected.adjusted(0, 0, -1, -1));
+    }
     if (document_.Selected() == nullptr) {
         return;
     }
+    // Handles on the primary element only: that is the one they resize.
     QRect selected = ElementRect(document_.SelectedBand(), document_.SelectedElement());
-    QColor highlight = palette().color(QPalette::Highlight);
     painter.setPen(QPen(highlight, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(selected.adjusted(0, 0, -1, -1));
     painter.setBrush(highlight);
     int left = selected.left();
     int right = selected.right() + 1;
@@ -298,28 +413,68 @@ void DesignerCanvas::ReportFailure(const std::string& message) {
     QTimer::singleShot(0, this, [message] { CurrentUserInterface().ShowError(message); });
 }
 
+double DesignerCanvas::Snapped(double edgeMm, double movedMm) const {
+    if (!grid_) {
+        return movedMm;
+    }
+    return std::round((edgeMm + movedMm) / GridMm) * GridMm - edgeMm;
+}
+
 void DesignerCanvas::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton) {
         return;
     }
     QPoint point = event->position().toPoint();
+    if (placing_) {
+        int band = BandAt(point);
+        if (band >= 0) {
+            PagePoint at = MillimetresInBand(band, point);
+            at = {at.x + Snapped(at.x, 0), at.y + Snapped(at.y, 0)};
+            ElementKind kind = *placing_;
+            CancelPlacing();
+            try {
+                document_.AddElement(kind, band, at);
+            } catch (const Exception& failure) {
+                CurrentUserInterface().ShowError(failure.Message());
+            }
+        }
+        return;
+    }
+    int band = BandAt(point);
+    int element = band >= 0 ? ElementAt(band, point) : -1;
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        document_.ToggleSelected(band, element);
+        grip_ = Grip::None;
+        return;
+    }
     grip_ = GripAt(point);
     if (grip_ == Grip::None) {
-        int band = BandAt(point);
-        int element = band >= 0 ? ElementAt(band, point) : -1;
-        document_.Select(band, element);
+        // A click on an element of a selection of several keeps them all, to drag them.
+        if (element < 0 || !document_.IsSelected(band, element)) {
+            document_.Select(band, element);
+        } else {
+            document_.MakePrimary(band, element);
+        }
         grip_ = element >= 0 ? Grip::Body : Grip::None;
     }
-    if (const Element* element = document_.Selected(); element != nullptr && grip_ != Grip::None) {
+    if (const Element* selected = document_.Selected(); selected != nullptr && grip_ != Grip::None) {
         pressPoint_ = point;
-        pressBox_ = element->box;
+        pressBox_ = selected->box;
+        pressBoxes_.clear();
+        for (ElementPlace place : document_.Selection()) {
+            pressBoxes_.emplace_back(place, document_.ElementAt(place).box);
+        }
+        gesture_ = document_.NewGesture();
     }
 }
 
 void DesignerCanvas::mouseMoveEvent(QMouseEvent* event) {
     QPoint point = event->position().toPoint();
     if (grip_ == Grip::None || !(event->buttons() & Qt::LeftButton)) {
+        if (placing_) {
+            return;
+        }
         switch (GripAt(point)) {
             case Grip::Left:
             case Grip::Right:
@@ -349,12 +504,56 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event) {
     double scale = PixelsPerMillimetre();
     double rightMm = SnapToStep((point.x() - pressPoint_.x()) / scale);
     double downMm = SnapToStep((point.y() - pressPoint_.y()) / scale);
-    document_.SetSelectedBox(Dragged(pressBox_, grip_, rightMm, downMm));
+    // The edges that move land on the grid.
+    bool leftMoves = grip_ == Grip::Body || grip_ == Grip::Left || grip_ == Grip::TopLeft ||
+                     grip_ == Grip::BottomLeft;
+    bool topMoves = grip_ == Grip::Body || grip_ == Grip::Top || grip_ == Grip::TopLeft ||
+                    grip_ == Grip::TopRight;
+    rightMm = Snapped(leftMoves ? pressBox_.left : pressBox_.left + pressBox_.width, rightMm);
+    downMm = Snapped(topMoves ? pressBox_.top : pressBox_.top + pressBox_.height, downMm);
+    std::vector<std::pair<ElementPlace, BoxMm>> boxes;
+    if (grip_ == Grip::Body) {
+        for (const auto& [place, box] : pressBoxes_) {
+            boxes.emplace_back(place, Dragged(box, Grip::Body, rightMm, downMm));
+        }
+    } else {
+        boxes.emplace_back(ElementPlace{document_.SelectedBand(), document_.SelectedElement()},
+                           Dragged(pressBox_, grip_, rightMm, downMm));
+    }
+    document_.SetBoxes(boxes, gesture_);
 }
 
 void DesignerCanvas::mouseReleaseEvent(QMouseEvent*) { grip_ = Grip::None; }
 
+void DesignerCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    int band = BandAt(event->pos());
+    int element = band >= 0 ? ElementAt(band, event->pos()) : -1;
+    if (element < 0 || !document_.IsSelected(band, element)) {
+        document_.Select(band, element);
+    }
+    PagePoint at = band >= 0 ? MillimetresInBand(band, event->pos()) : PagePoint{};
+    emit ContextMenuWanted(event->globalPos(), band, at);
+}
+
+void DesignerCanvas::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        // The scroll area scrolls.
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (event->angleDelta().y() > 0) {
+        ZoomIn();
+    } else if (event->angleDelta().y() < 0) {
+        ZoomOut();
+    }
+}
+
 void DesignerCanvas::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && placing_) {
+        CancelPlacing();
+        return;
+    }
     if (event->key() == Qt::Key_Delete && document_.Selected() != nullptr) {
         document_.DeleteSelected();
         return;

@@ -160,7 +160,8 @@ DesignerProperties::DesignerProperties(DesignerDocument& document, QWidget* pare
       dashed_(NewCheck(this, "dashed", QStringLiteral("Tracejada"))),
       cornerRadius_(NewSpin(this, "cornerRadius", 100, 2, QStringLiteral(" mm"))),
       bandHeight_(NewSpin(this, "bandHeight", 2000, 2, QStringLiteral(" mm"))),
-      bandStretch_(NewCheck(this, "bandStretch", QStringLiteral("Estica"))) {
+      bandStretch_(NewCheck(this, "bandStretch", QStringLiteral("Estica"))),
+      subreportPipeline_(NewEditableChoice(this, "subreportPipeline")) {
     name_->setObjectName(QStringLiteral("name"));
     kind_->setObjectName(QStringLiteral("kind"));
     fontSize_->setMinimum(1);
@@ -195,6 +196,7 @@ DesignerProperties::DesignerProperties(DesignerDocument& document, QWidget* pare
     form_->addRow(QString(), wordWrap_);
     form_->addRow(QStringLiteral("Rotação:"), rotation_);
     form_->addRow(QStringLiteral("Formato:"), masks_);
+    form_->addRow(QStringLiteral("Dados:"), subreportPipeline_);
     form_->addRow(QStringLiteral("Pipeline:"), pipeline_);
     form_->addRow(QStringLiteral("Campo:"), field_);
     form_->addRow(QString(), stretch_);
@@ -231,24 +233,24 @@ DesignerProperties::DesignerProperties(DesignerDocument& document, QWidget* pare
         });
     }
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
-        Edit([this](Element& element) { element.text = text_->toPlainText().toStdString(); });
+        Edit(QStringLiteral("text"), [this](Element& element) { element.text = text_->toPlainText().toStdString(); });
     });
     connect(fontFamily_, &QComboBox::currentTextChanged, this, [this](const QString& family) {
-        Edit([&family](Element& element) {
+        Edit(QStringLiteral("fontFamily"), [&family](Element& element) {
             element.format.style.font.family = family.toStdString();
         });
     });
     connect(fontSize_, &QDoubleSpinBox::valueChanged, this, [this](double size) {
-        Edit([size](Element& element) { element.format.style.font.sizePoints = size; });
+        Edit(QStringLiteral("fontSize"), [size](Element& element) { element.format.style.font.sizePoints = size; });
     });
     connect(bold_, &QCheckBox::toggled, this, [this](bool on) {
-        Edit([on](Element& element) { element.format.style.font.bold = on; });
+        Edit(QStringLiteral("bold"), [on](Element& element) { element.format.style.font.bold = on; });
     });
     connect(italic_, &QCheckBox::toggled, this, [this](bool on) {
-        Edit([on](Element& element) { element.format.style.font.italic = on; });
+        Edit(QStringLiteral("italic"), [on](Element& element) { element.format.style.font.italic = on; });
     });
     connect(alignment_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Edit([index](Element& element) {
+        Edit(QStringLiteral("alignment"), [index](Element& element) {
             auto alignment = static_cast<HorizontalAlignment>(index);
             if (element.kind == ElementKind::BarCode) {
                 element.barCode.alignment = alignment;
@@ -258,17 +260,17 @@ DesignerProperties::DesignerProperties(DesignerDocument& document, QWidget* pare
         });
     });
     connect(wordWrap_, &QCheckBox::toggled, this, [this](bool on) {
-        Edit([on](Element& element) {
+        Edit(QStringLiteral("wordWrap"), [on](Element& element) {
             element.format.style.wrap = on ? WordWrap::On : WordWrap::Off;
         });
     });
     connect(rotation_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Edit([index](Element& element) {
+        Edit(QStringLiteral("rotation"), [index](Element& element) {
             element.format.rotation = static_cast<TextRotation>(index);
         });
     });
     connect(masks_, &QPlainTextEdit::textChanged, this, [this] {
-        Edit([this](Element& element) {
+        Edit(QStringLiteral("masks"), [this](Element& element) {
             element.masks.clear();
             for (const QString& line : masks_->toPlainText().split(QLatin1Char('\n'))) {
                 if (!line.isEmpty()) {
@@ -278,58 +280,65 @@ DesignerProperties::DesignerProperties(DesignerDocument& document, QWidget* pare
         });
     });
     connect(pipeline_, &QComboBox::currentTextChanged, this, [this](const QString& pipeline) {
-        Edit([&pipeline](Element& element) { element.pipeline = pipeline.toStdString(); });
+        Edit(QStringLiteral("pipeline"), [&pipeline](Element& element) { element.pipeline = pipeline.toStdString(); });
         if (!loading_) {
             LoadFields();
         }
     });
     connect(field_, &QComboBox::currentTextChanged, this, [this](const QString& field) {
-        Edit([&field](Element& element) { element.field = field.toStdString(); });
+        Edit(QStringLiteral("field"), [&field](Element& element) { element.field = field.toStdString(); });
     });
     connect(stretch_, &QCheckBox::toggled, this,
-            [this](bool on) { Edit([on](Element& element) { element.stretch = on; }); });
+            [this](bool on) { Edit(QStringLiteral("stretch"), [on](Element& element) { element.stretch = on; }); });
     connect(shiftRelativeTo_, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-        Edit([&name](Element& element) { element.shiftRelativeTo = name.toStdString(); });
+        Edit(QStringLiteral("shiftRelativeTo"), [&name](Element& element) { element.shiftRelativeTo = name.toStdString(); });
+    });
+    connect(subreportPipeline_, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+        Edit(QStringLiteral("subreportPipeline"), [&name](Element& element) {
+            if (element.subreport) {
+                element.subreport->pipeline = name.toStdString();
+            }
+        });
     });
     connect(choosePicture_, &QPushButton::clicked, this, &DesignerProperties::ChoosePicture);
     connect(removePicture_, &QPushButton::clicked, this,
-            [this] { Edit([](Element& element) { element.picture.bytes.clear(); }); });
+            [this] { Edit(QStringLiteral("removePicture"), [](Element& element) { element.picture.bytes.clear(); }); });
     connect(scaling_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Edit([index](Element& element) {
+        Edit(QStringLiteral("scaling"), [index](Element& element) {
             element.picture.scaling = static_cast<ImageScaling>(index);
         });
     });
     connect(centred_, &QCheckBox::toggled, this, [this](bool on) {
-        Edit([on](Element& element) {
+        Edit(QStringLiteral("centred"), [on](Element& element) {
             element.picture.placement = on ? ImagePlacement::Centre : ImagePlacement::TopLeft;
         });
     });
     connect(moduleWidth_, &QDoubleSpinBox::valueChanged, this, [this](double width) {
-        Edit([width](Element& element) { element.barCode.moduleWidthMm = width; });
+        Edit(QStringLiteral("moduleWidth"), [width](Element& element) { element.barCode.moduleWidthMm = width; });
     });
     connect(quietZone_, &QSpinBox::valueChanged, this, [this](int modules) {
-        Edit([modules](Element& element) { element.barCode.quietZoneModules = modules; });
+        Edit(QStringLiteral("quietZone"), [modules](Element& element) { element.barCode.quietZoneModules = modules; });
     });
     connect(orientation_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Edit([index](Element& element) {
+        Edit(QStringLiteral("orientation"), [index](Element& element) {
             element.shape.orientation = static_cast<LineOrientation>(index);
         });
     });
     connect(penWidth_, &QDoubleSpinBox::valueChanged, this, [this](double width) {
-        Edit([width](Element& element) { element.shape.penWidthMm = width; });
+        Edit(QStringLiteral("penWidth"), [width](Element& element) { element.shape.penWidthMm = width; });
     });
     connect(dashed_, &QCheckBox::toggled, this, [this](bool on) {
-        Edit([on](Element& element) {
+        Edit(QStringLiteral("dashed"), [on](Element& element) {
             element.shape.lineStyle = on ? LineStyle::Dashed : LineStyle::Solid;
         });
     });
     connect(cornerRadius_, &QDoubleSpinBox::valueChanged, this, [this](double radius) {
-        Edit([radius](Element& element) { element.shape.cornerRadiusMm = radius; });
+        Edit(QStringLiteral("cornerRadius"), [radius](Element& element) { element.shape.cornerRadiusMm = radius; });
     });
     connect(bandHeight_, &QDoubleSpinBox::valueChanged, this,
-            [this](double height) { EditBand([height](Band& band) { band.heightMm = height; }); });
+            [this](double height) { EditBand(QStringLiteral("bandHeight"), [height](Band& band) { band.heightMm = height; }); });
     connect(bandStretch_, &QCheckBox::toggled, this,
-            [this](bool on) { EditBand([on](Band& band) { band.stretch = on; }); });
+            [this](bool on) { EditBand(QStringLiteral("bandStretch"), [on](Band& band) { band.stretch = on; }); });
 
     connect(&document_, &DesignerDocument::SelectionChanged, this, &DesignerProperties::Load);
     connect(&document_, &DesignerDocument::StructureChanged, this, &DesignerProperties::Load);
@@ -337,22 +346,16 @@ DesignerProperties::DesignerProperties(DesignerDocument& document, QWidget* pare
     Load();
 }
 
-void DesignerProperties::Edit(const std::function<void(Element&)>& change) {
-    Element* element = document_.Selected();
-    if (loading_ || element == nullptr) {
-        return;
+void DesignerProperties::Edit(const QString& what, const std::function<void(Element&)>& change) {
+    if (!loading_) {
+        document_.EditSelected(what, change);
     }
-    change(*element);
-    document_.SelectedEdited();
 }
 
-void DesignerProperties::EditBand(const std::function<void(Band&)>& change) {
-    int band = document_.SelectedBand();
-    if (loading_ || band < 0 || document_.Selected() != nullptr) {
-        return;
+void DesignerProperties::EditBand(const QString& what, const std::function<void(Band&)>& change) {
+    if (!loading_) {
+        document_.EditSelectedBand(what, change);
     }
-    change(*document_.Bands()[static_cast<std::size_t>(band)].band);
-    document_.SelectedEdited();
 }
 
 void DesignerProperties::ShowRowsFor(const Element* element, bool bandSelected) {
@@ -374,6 +377,7 @@ void DesignerProperties::ShowRowsFor(const Element* element, bool bandSelected) 
     }
     show(alignment_, text || (any && kind == ElementKind::BarCode));
     show(masks_, any && (kind == ElementKind::DataText || kind == ElementKind::Memo));
+    show(subreportPipeline_, any && kind == ElementKind::Subreport);
     show(pipeline_, any && ReadsData(kind));
     show(field_, any && ReadsData(kind));
     show(stretch_, any && (kind == ElementKind::Memo || kind == ElementKind::Line ||
@@ -424,6 +428,8 @@ void DesignerProperties::Load() {
         }
         masks_->setPlainText(masks.join(QLatin1Char('\n')));
         Refill(*pipeline_, document_.PipelineNames(), element->pipeline);
+        Refill(*subreportPipeline_, document_.PipelineNames(),
+               element->subreport ? element->subreport->pipeline : std::string());
         stretch_->setChecked(element->stretch);
         std::vector<std::string> siblings{std::string()};
         for (const Element& sibling :
@@ -485,14 +491,15 @@ void DesignerProperties::ChoosePicture() {
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw ReportError("The picture " + path.toStdString() +
-                              " cannot be read: " + file.errorString().toStdString());
+            throw ReportError("A imagem " + path.toStdString() +
+                              " não pode ser lida: " + file.errorString().toStdString());
         }
         QByteArray bytes = file.readAll();
         std::string picture(bytes.constData(), static_cast<std::size_t>(bytes.size()));
         // Refused here, with the reason, rather than saved into a template that cannot be read.
         ImageLoader::FromBytes(picture);
-        Edit([&picture](Element& element) { element.picture.bytes = picture; });
+        Edit(QStringLiteral("picture"),
+             [&picture](Element& element) { element.picture.bytes = picture; });
     } catch (const std::exception& failure) {
         CurrentUserInterface().ShowError(failure.what());
     }

@@ -22,7 +22,7 @@ class DesignerDocument;
 
 // The property editor: the selected element's name, geometry in millimetres, text, font,
 // alignment, rotation, display formats, field binding, stretch and shift, picture, bar-code and
-// line settings, showing the rows its kind uses; with a band selected alone, the band's height
+// line settings, a subreport's dataset, showing the rows its kind uses; with a band selected alone, the band's height
 // and stretch. Every change goes into the template at once.
 class DesignerProperties : public QWidget {
     Q_OBJECT
@@ -36,8 +36,8 @@ private:
     void LoadFields();
     void ShowRowsFor(const Element* element, bool bandSelected);
     // Changes the selected element and tells the document, unless the editors are being filled.
-    void Edit(const std::function<void(Element&)>& change);
-    void EditBand(const std::function<void(Band&)>& change);
+    void Edit(const QString& what, const std::function<void(Element&)>& change);
+    void EditBand(const QString& what, const std::function<void(Band&)>& change);
     void ChoosePicture();
 
     DesignerDocument& document_;
@@ -75,6 +75,8 @@ private:
     QDoubleSpinBox* cornerRadius_;
     QDoubleSpinBox* bandHeight_;
     QCheckBox* bandStretch_;
+    // The dataset a subreport runs over.
+    QComboBox* subreportPipeline_;
 };
 
 }  // namespace trevolan::report::gui

@@ -7,7 +7,11 @@
 
 #include "report/gui/designer_document.h"
 
+class QAction;
+class QLabel;
+class QMenu;
 class QScrollArea;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -17,9 +21,11 @@ class DesignerCanvas;
 class DesignerProperties;
 
 // The end-user designer, modal: the tree of bands, groups, subreports and elements, the page
-// canvas and the property editor, with tools to add and delete elements, preview the template over
-// the bound data, and save it to its file or under another name. Closing with unsaved changes asks
-// whether to save them. Failures go to the user-interface services.
+// canvas between rulers in millimetres and the property editor, with menus, a tool bar and a
+// context menu to add elements where the user clicks, delete, copy and paste them, align a
+// selection, undo and redo every change, zoom, show the grid, preview the template over the
+// bound data, and save it to its file or under another name. Escape never closes it; closing
+// with unsaved changes asks whether to save them. Failures go to the user-interface services.
 class DesignerWindow : public QDialog {
     Q_OBJECT
 
@@ -44,8 +50,20 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void BuildToolBar();
+    QAction* Action(const char* name) const;
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar(QToolBar& toolBar);
+    void ShowContextMenu(const QPoint& globalPosition, int band, PagePoint atMm);
+    void UpdateActions();
+    // The view starts on the first band that holds something, the page's width in view.
+    void ShowFirstContent();
     void BuildTree();
     void AddBandItem(QTreeWidgetItem* parent, int band);
     void ShowSelectionInTree();
@@ -56,7 +74,9 @@ private:
     QScrollArea* scrollArea_;
     DesignerCanvas* canvas_;
     DesignerProperties* properties_;
+    QLabel* zoomLabel_ = nullptr;
     bool showingSelection_ = false;
+    bool shown_ = false;
 };
 
 }  // namespace trevolan::report::gui

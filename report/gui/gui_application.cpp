@@ -1,8 +1,16 @@
 #include "report/gui/gui_application.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
+#include <cerrno>
 #include <cstdlib>
+
+// Outside any namespace, as Qt's resource initialiser must be.
+static void InitialiseWindowResources() { Q_INIT_RESOURCE(report_gui); }
 
 namespace trevolan::report::gui {
 
@@ -12,6 +20,8 @@ bool EnvironmentSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
+
+constexpr const char* translationsInstalled = "trevolanTranslationsInstalled";
 
 }  // namespace
 
@@ -25,17 +35,52 @@ bool GuiApplication::DisplayAvailable() {
 
 QApplication* GuiApplication::Ensure() {
     if (QCoreApplication::instance() != nullptr) {
-        return qobject_cast<QApplication*>(QCoreApplication::instance());
+        auto* running = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (running != nullptr) {
+            InstallTranslations(*running);
+        }
+        return running;
     }
     if (!DisplayAvailable()) {
         return nullptr;
     }
-    // QApplication keeps references to its arguments for its whole life.
+    // QApplication keeps references to its arguments for its whole life. The host program's
+    // name becomes the application's, so boxes are titled after the program, not the library.
     static int argumentCount = 1;
-    static char programName[] = "trevolan";
-    static char* arguments[] = {programName, nullptr};
+    static char* arguments[] = {program_invocation_short_name, nullptr};
     // Never destroyed: the host may call again at any time until the process ends.
-    return new QApplication(argumentCount, arguments);
+    auto* application = new QApplication(argumentCount, arguments);
+    QApplication::setWindowIcon(WindowIcon());
+    InstallTranslations(*application);
+    return application;
+}
+
+QIcon GuiApplication::WindowIcon() {
+    InitialiseWindowResources();
+    return QIcon(QStringLiteral(":/trevolan/icon.png"));
+}
+
+void GuiApplication::InstallTranslations(QApplication& application) {
+    if (application.property(translationsInstalled).toBool()) {
+        return;
+    }
+    application.setProperty(translationsInstalled, true);
+    if (std::unique_ptr<QTranslator> translator = QtTranslation(QLocale())) {
+        translator->setParent(&application);
+        QCoreApplication::installTranslator(translator.release());
+    }
+}
+
+std::unique_ptr<QTranslator> GuiApplication::QtTranslation(const QLocale& locale) {
+    QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // qtbase holds the texts of the widgets and dialogs this engine shows.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+        translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), folder)) {
+        return translator;
+    }
+    return nullptr;
 }
 
 }  // namespace trevolan::report::gui

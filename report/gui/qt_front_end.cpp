@@ -16,8 +16,8 @@ void QtFrontEnd::ShowPreview(Report& report, std::shared_ptr<const Document> doc
     request.printerName = output.printerName;
     request.copies = output.copies;
     request.showPrintDialog = output.showPrintDialog;
-    if (!document->Info().title.empty()) {
-        request.jobTitle = document->Info().title;
+    if (std::string title = report.Title(); !title.empty()) {
+        request.jobTitle = std::move(title);
     }
     PreviewWindow::ShowModal(std::move(document), std::move(request),
                              report.Template().settings.previewMaximized);

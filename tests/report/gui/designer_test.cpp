@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QScrollArea>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -44,11 +46,28 @@ const TextRun* RunWithText(const Page& page, const std::string& text) {
     return nullptr;
 }
 
+// The notes template with a subreport of items in its summary band.
+ReportTemplate NotesWithItems() {
+    ReportTemplate notes = testing::NotesTemplate();
+    Element items(ElementKind::Subreport, "ppItens", {10, 5, 150, 20});
+    items.subreport = std::make_unique<Subreport>();
+    items.subreport->pipeline = "DadosItens";
+    items.subreport->detail.heightMm = 6;
+    Element item(ElementKind::DataText, "ppItem", {0, 0, 80, 5});
+    item.field = "Descricao";
+    items.subreport->detail.elements.push_back(item);
+    Band summary;
+    summary.heightMm = 30;
+    summary.elements.push_back(std::move(items));
+    notes.summary = std::move(summary);
+    return notes;
+}
+
 class DesignerTest : public testing::QtTest {
 protected:
     void SetUp() override {
         path_ = folder_.Path() + "notas.rtm";
-        TemplateWriter::WriteFile(testing::NotesTemplate(), path_);
+        TemplateWriter::WriteFile(NotesWithItems(), path_);
         pipelines_.Bind("Dados", *notes_);
     }
 
@@ -148,13 +167,24 @@ TEST_F(DesignerTest, AddsEditsAndDeletesElements) {
     std::unique_ptr<DesignerWindow> window = OpenDesigner();
     DesignerDocument& document = window->Document();
     int detail = BandNamed(document, QStringLiteral("Detalhe"));
-    document.Select(detail, -1);
+    DesignerCanvas& canvas = window->Canvas();
 
+    // A new element lands where the user clicks, on the grid.
     Trigger(*window, "addDataText");
+    EXPECT_TRUE(canvas.Placing());
+    QRect band = canvas.BandRect(detail);
+    double pixelsPerMm = canvas.PixelsPerMillimetre();
+    QPoint click = band.topLeft() + QPoint(static_cast<int>(std::lround(100.2 * pixelsPerMm)),
+                                           static_cast<int>(std::lround(20.1 * pixelsPerMm)));
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, click);
+    EXPECT_FALSE(canvas.Placing());
     Element* added = document.Selected();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->kind, ElementKind::DataText);
     EXPECT_EQ(added->name, "ppDBText1");
+    EXPECT_EQ(document.SelectedBand(), detail);
+    EXPECT_DOUBLE_EQ(added->box.left, 100);
+    EXPECT_DOUBLE_EQ(added->box.top, 20);
     EXPECT_EQ(document.Template().detail.elements.size(), 4u);
     EXPECT_FALSE(
         window->Tree().findItems(QStringLiteral("ppDBText1"), Qt::MatchRecursive).isEmpty());
@@ -188,7 +218,7 @@ TEST_F(DesignerTest, AddsEditsAndDeletesElements) {
     emit name->editingFinished();
     EXPECT_EQ(document.Selected()->name, "ppEmitente2");
 
-    Trigger(*window, "addLabel");
+    document.AddElement(ElementKind::Label, detail);
     EXPECT_EQ(document.Selected()->name, "ppLabel1");
     auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("text"));
     text->setPlainText(QStringLiteral("EMITENTE"));
@@ -249,8 +279,8 @@ TEST_F(DesignerTest, SaveFailuresAreShownAndKeepTheChanges) {
     std::unique_ptr<DesignerWindow> window = OpenDesigner();
     DesignerDocument& document = window->Document();
     document.Select(BandNamed(document, QStringLiteral("Detalhe")), 0);
-    document.Selected()->shiftRelativeTo = "ppNumero";
-    document.SelectedEdited();
+    document.EditSelected(QStringLiteral("shift"),
+                          [](Element& element) { element.shiftRelativeTo = "ppNumero"; });
 
     QString shown;
     testing::WhenModalOpens<QMessageBox>([&shown](QMessageBox& box) {
@@ -279,6 +309,184 @@ TEST_F(DesignerTest, OpensFromTheReport) {
     });
     report.ShowDesigner();
     EXPECT_TRUE(seen);
+}
+
+// Every change is a step that Ctrl+Z takes back and Ctrl+Y or Ctrl+Shift+Z makes again: a drag
+// (one step however many moves), a property typed in, and the delete of a subreport with its
+// bands.
+TEST_F(DesignerTest, UndoRestoresAMoveAPropertyEditAndADeletedSubreport) {
+    std::unique_ptr<DesignerWindow> window = OpenDesigner();
+    DesignerDocument& document = window->Document();
+    DesignerCanvas& canvas = window->Canvas();
+    const ReportTemplate original = document.Template();
+    int header = BandNamed(document, QStringLiteral("Cabeçalho de página"));
+    auto undo = [&window] { QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier); };
+    auto redo = [&window] { QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier); };
+
+    QPoint start = canvas.ElementRect(header, 0).center();
+    double pixelsPerMm = canvas.PixelsPerMillimetre();
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, start);
+    for (int millimetres = 1; millimetres <= 10; ++millimetres) {
+        QTest::mouseMove(&canvas, start + QPoint(static_cast<int>(std::lround(millimetres * pixelsPerMm)), 0));
+    }
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier,
+                        start + QPoint(static_cast<int>(std::lround(10 * pixelsPerMm)), 0));
+    EXPECT_DOUBLE_EQ(document.Template().FindElement("ppTitulo")->box.left, 10);
+    EXPECT_EQ(document.UndoStack().count(), 1);
+
+    auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    text->setPlainText(QStringLiteral("NOTAS"));
+    text->setPlainText(QStringLiteral("NOTAS FISCAIS"));
+    EXPECT_EQ(document.Template().FindElement("ppTitulo")->text, "NOTAS FISCAIS");
+    EXPECT_EQ(document.UndoStack().count(), 2);
+
+    int summary = BandNamed(document, QStringLiteral("Sumário"));
+    document.Select(summary, 0);
+    ASSERT_EQ(document.Selected()->name, "ppItens");
+    QTest::keyClick(&canvas, Qt::Key_Delete);
+    EXPECT_EQ(document.Template().FindElement("ppItens"), nullptr);
+    EXPECT_EQ(BandNamed(document, QStringLiteral("ppItens: detalhe")), -1);
+    EXPECT_TRUE(window->Tree().findItems(QStringLiteral("ppItem"), Qt::MatchRecursive).isEmpty());
+
+    undo();
+    ASSERT_NE(document.Template().FindElement("ppItem"), nullptr);
+    EXPECT_NE(BandNamed(document, QStringLiteral("ppItens: detalhe")), -1);
+    EXPECT_FALSE(window->Tree().findItems(QStringLiteral("ppItem"), Qt::MatchRecursive).isEmpty());
+    EXPECT_EQ(document.Selected()->name, "ppItens");
+    undo();
+    EXPECT_EQ(document.Template().FindElement("ppTitulo")->text, "NOTAS DE TESTE");
+    undo();
+    EXPECT_EQ(document.Template(), original);
+    EXPECT_FALSE(document.Modified());
+
+    redo();
+    EXPECT_DOUBLE_EQ(document.Template().FindElement("ppTitulo")->box.left, 10);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(document.Template().FindElement("ppTitulo")->text, "NOTAS FISCAIS");
+    EXPECT_TRUE(document.Modified());
+}
+
+TEST_F(DesignerTest, EscapeLeavesTheDesignerOpen) {
+    std::unique_ptr<DesignerWindow> window = OpenDesigner();
+    Trigger(*window, "addLabel");
+    QTest::keyClick(&window->Canvas(), Qt::Key_Escape);
+    EXPECT_FALSE(window->Canvas().Placing());
+    for (QWidget* focused : {static_cast<QWidget*>(window.get()),
+                             static_cast<QWidget*>(&window->Canvas()),
+                             static_cast<QWidget*>(&window->Tree()),
+                             static_cast<QWidget*>(window->findChild<QLineEdit*>(QStringLiteral("name")))}) {
+        QTest::keyClick(focused, Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible()) << focused->objectName().toStdString();
+    }
+}
+
+// Positions are kept to the hundredth of a millimetre, so the file holds "0.3" and not
+// "0.30000000000000004"; the file it replaces stays as notas.rtm.bak.
+TEST_F(DesignerTest, SavedNumbersArePlainAndTheReplacedFileIsKept) {
+    std::string before = trevolan::testing::ReadFile(path_);
+    std::unique_ptr<DesignerWindow> window = OpenDesigner();
+    DesignerDocument& document = window->Document();
+    document.Select(BandNamed(document, QStringLiteral("Detalhe")), 0);
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(&window->Canvas(), Qt::Key_Right, Qt::ControlModifier);
+    }
+    document.SetSelectedBox({13.600000000000001, 2.0000000001, 60.123, 7});
+    Trigger(*window, "save");
+    std::string saved = trevolan::testing::ReadFile(path_);
+    EXPECT_NE(saved.find("left=\"13.6\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("width=\"60.12\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("0000000"), std::string::npos) << saved;
+    EXPECT_EQ(trevolan::testing::ReadFile(path_ + ".bak"), before);
+
+    // The next save keeps the version this one wrote.
+    document.MoveSelected(1, 0);
+    Trigger(*window, "save");
+    EXPECT_EQ(trevolan::testing::ReadFile(path_ + ".bak"), saved);
+}
+
+TEST_F(DesignerTest, SeveralElementsAreAlignedSizedCopiedAndPasted) {
+    std::unique_ptr<DesignerWindow> window = OpenDesigner();
+    DesignerDocument& document = window->Document();
+    DesignerCanvas& canvas = window->Canvas();
+    int detail = BandNamed(document, QStringLiteral("Detalhe"));
+    document.Select(detail, 1);
+    document.EditSelected(QStringLiteral("left"), [](Element& element) { element.box.left = 15; });
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, canvas.ElementRect(detail, 1).center());
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      canvas.ElementRect(detail, 0).center());
+    ASSERT_EQ(document.Selection().size(), 2u);
+    EXPECT_EQ(document.Selected()->name, "ppNumero");
+    EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("alignLeft"))->isEnabled());
+
+    Trigger(*window, "alignLeft");
+    Trigger(*window, "sameWidth");
+    const Element* issuer = document.Template().FindElement("ppEmitente");
+    EXPECT_DOUBLE_EQ(issuer->box.left, 0);
+    EXPECT_DOUBLE_EQ(issuer->box.width, 60);
+    // Dragging one drags both.
+    QPoint start = canvas.ElementRect(detail, 0).center();
+    QPoint end = start + QPoint(static_cast<int>(std::lround(5 * canvas.PixelsPerMillimetre())), 0);
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&canvas, end);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_DOUBLE_EQ(document.Template().FindElement("ppEmitente")->box.left, 5);
+    EXPECT_DOUBLE_EQ(document.Template().FindElement("ppNumero")->box.left, 5);
+
+    Trigger(*window, "copy");
+    Trigger(*window, "paste");
+    const Element* copy = document.Template().FindElement("ppNumero1");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(document.Template().FindElement("ppEmitente1"), nullptr);
+    EXPECT_DOUBLE_EQ(copy->box.left, 7);
+    EXPECT_EQ(document.Selection().size(), 2u);
+    EXPECT_EQ(document.Template().detail.elements.size(), 5u);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document.Template().FindElement("ppNumero1"), nullptr);
+
+    // A pasted subreport's own elements get names of their own too.
+    document.Select(BandNamed(document, QStringLiteral("Sumário")), 0);
+    Trigger(*window, "copy");
+    Trigger(*window, "paste");
+    EXPECT_NE(document.Template().FindElement("ppItens1"), nullptr);
+    EXPECT_NE(document.Template().FindElement("ppItem1"), nullptr);
+    EXPECT_NE(BandNamed(document, QStringLiteral("ppItens1: detalhe")), -1);
+    EXPECT_NO_THROW(document.Template().Validate());
+}
+
+TEST_F(DesignerTest, ZoomRulersAndTheSubreportsDataset) {
+    std::unique_ptr<DesignerWindow> window = OpenDesigner();
+    DesignerDocument& document = window->Document();
+    DesignerCanvas& canvas = window->Canvas();
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("horizontalRuler")), nullptr);
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("verticalRuler")), nullptr);
+
+    canvas.SetZoom(1);
+    QPoint centre = canvas.rect().center();
+    QWheelEvent wheel(centre, canvas.mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&canvas, &wheel);
+    EXPECT_DOUBLE_EQ(canvas.Zoom(), 1.25);
+    Trigger(*window, "fitWidth");
+    auto* area = window->findChild<QScrollArea*>(QStringLiteral("canvasArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_LE(canvas.PageRect().right(), area->viewport()->width());
+    EXPECT_GT(canvas.PageRect().right(), area->viewport()->width() - 40);
+    Trigger(*window, "grid");
+    EXPECT_FALSE(canvas.GridShown());
+
+    // Subreport bands lie within the page, under the subreport's element.
+    int summary = BandNamed(document, QStringLiteral("Sumário"));
+    int items = BandNamed(document, QStringLiteral("ppItens: detalhe"));
+    EXPECT_NEAR(canvas.BandRect(items).left(), canvas.ElementRect(summary, 0).left(), 1);
+    EXPECT_LE(canvas.BandRect(items).right(), canvas.PageRect().right());
+
+    document.Select(summary, 0);
+    auto* dataset = window->findChild<QComboBox*>(QStringLiteral("subreportPipeline"));
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_TRUE(dataset->isVisibleTo(window.get()));
+    EXPECT_EQ(dataset->currentText(), QStringLiteral("DadosItens"));
+    dataset->setCurrentText(QStringLiteral("Dados"));
+    EXPECT_EQ(document.Template().FindElement("ppItens")->subreport->pipeline, "Dados");
 }
 
 }  // namespace

@@ -97,14 +97,14 @@ TEST_F(PreviewWidgetTest, ZoomSettingsAndPercentages) {
     widget_.SetZoomPercentage(5000);
     EXPECT_EQ(widget_.ZoomPercentage(), PreviewWidget::MaximumZoomPercentage);
 
-    // The whole page fits in the view, as large as the view allows, with nothing to scroll.
+    // The whole page fits in the view, as large as the view allows; the other pages lie below.
     widget_.SetZoomSetting(ZoomSetting::WholePage);
     Settle();
     QRect page = widget_.PageRect();
     QRect view = widget_.viewport()->rect();
     EXPECT_TRUE(view.contains(page)) << page.height() << " in " << view.height();
     EXPECT_GT(page.height(), view.height() - 30);
-    EXPECT_EQ(widget_.verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(widget_.verticalScrollBar()->maximum(), 2 * page.height());
     EXPECT_EQ(widget_.horizontalScrollBar()->maximum(), 0);
     int wholePage = widget_.ZoomPercentage();
     EXPECT_LT(wholePage, 100);
@@ -179,38 +179,126 @@ TEST_F(PreviewWidgetTest, DrawsThePageAsTheRasterDeviceDoesOnGrey) {
     EXPECT_EQ(empty.pixelColor(empty.width() / 2, empty.height() / 2), outside);
 }
 
-TEST_F(PreviewWidgetTest, WheelScrollsByTheStepAndStopsAtTheEnds) {
+// The pages lie one under the other: the wheel and the keys move through the whole document,
+// and the current page follows.
+class PreviewWidgetScrollTest : public PreviewWidgetTest {
+protected:
+    void Turn(int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QPoint centre = widget_.viewport()->rect().center();
+        QWheelEvent event(centre, widget_.viewport()->mapToGlobal(centre), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget_.viewport(), &event);
+    }
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&widget_, key, modifiers);
+    }
+};
+
+TEST_F(PreviewWidgetScrollTest, WheelScrollsByTheDesktopsLinesAndStopsAtTheEnds) {
     widget_.ShowDocument(testing::NumberedPages(1));
     widget_.SetZoomPercentage(200);
     QScrollBar* bar = widget_.verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 3 * bar->singleStep());
+    const int notch = QApplication::wheelScrollLines() * bar->singleStep();
+    ASSERT_GT(bar->maximum(), 3 * notch);
 
-    auto turn = [this](int delta) {
-        QPoint centre = widget_.viewport()->rect().center();
-        QWheelEvent event(centre, widget_.viewport()->mapToGlobal(centre), QPoint(),
-                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(widget_.viewport(), &event);
-    };
-    turn(-120);
-    EXPECT_EQ(bar->value(), bar->singleStep());
-    turn(-240);
-    EXPECT_EQ(bar->value(), 3 * bar->singleStep());
+    Turn(-120);
+    EXPECT_EQ(bar->value(), notch);
+    Turn(-240);
+    EXPECT_EQ(bar->value(), 3 * notch);
     // Half notches add up.
-    turn(60);
-    EXPECT_EQ(bar->value(), 3 * bar->singleStep());
-    turn(60);
-    EXPECT_EQ(bar->value(), 2 * bar->singleStep());
-    turn(120 * 1000);
+    Turn(60);
+    EXPECT_EQ(bar->value(), 3 * notch);
+    Turn(60);
+    EXPECT_EQ(bar->value(), 2 * notch);
+    Turn(120 * 1000);
     EXPECT_EQ(bar->value(), 0);
-    turn(-120 * 1000);
+    Turn(-120 * 1000);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
 
-    // A new page starts at its top.
+TEST_F(PreviewWidgetScrollTest, PageDownAndTheWheelGoOnToTheNextPageInEveryZoom) {
+    struct Case {
+        ZoomSetting zoom;
+        // Presses of PageDown from the top of page 1 to the top of page 2.
+        int pressesToNextPage;
+    };
+    for (Case tested : {Case{ZoomSetting::WholePage, 1}, Case{ZoomSetting::Percent100, 2}}) {
+        SCOPED_TRACE(static_cast<int>(tested.zoom));
+        widget_.ShowDocument(testing::NumberedPages(3));
+        widget_.SetZoomSetting(tested.zoom);
+        Settle();
+        QSignalSpy pageChanged(&widget_, &PreviewWidget::PageChanged);
+        for (int press = 1; press < tested.pressesToNextPage; ++press) {
+            Press(Qt::Key_PageDown);
+            EXPECT_EQ(widget_.AbsolutePageNo(), 1);
+        }
+        Press(Qt::Key_PageDown);
+        EXPECT_EQ(widget_.AbsolutePageNo(), 2);
+        // The next page's top is at the top of the view.
+        EXPECT_LT(std::abs(widget_.PageRect().top() - 12), 2) << widget_.PageRect().top();
+        EXPECT_EQ(PageSignals(pageChanged), (std::vector<int>{2}));
+        Press(Qt::Key_Space);
+        Press(Qt::Key_Space);
+        Press(Qt::Key_Space);
+        Press(Qt::Key_Space);
+        EXPECT_EQ(widget_.AbsolutePageNo(), 3);
+        EXPECT_EQ(widget_.verticalScrollBar()->value(), widget_.verticalScrollBar()->maximum());
+        Press(Qt::Key_Home);
+        EXPECT_EQ(widget_.AbsolutePageNo(), 1);
+        EXPECT_EQ(widget_.verticalScrollBar()->value(), 0);
+        Press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(widget_.AbsolutePageNo(), 3);
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(widget_.AbsolutePageNo(), 1);
+        Press(Qt::Key_End);
+        EXPECT_EQ(widget_.AbsolutePageNo(), 3);
+        Press(Qt::Key_PageUp);
+        EXPECT_LT(widget_.AbsolutePageNo(), 3);
+
+        // The wheel turned at the end of page 1 brings page 2.
+        Press(Qt::Key_Home);
+        int turns = 0;
+        while (widget_.AbsolutePageNo() == 1 && turns < 100) {
+            Turn(-120);
+            ++turns;
+        }
+        EXPECT_EQ(widget_.AbsolutePageNo(), 2);
+        EXPECT_GT(turns, 1);
+    }
+}
+
+TEST_F(PreviewWidgetScrollTest, ControlKeysAndTheControlWheelZoomByTheUsualSteps) {
     widget_.ShowDocument(testing::NumberedPages(2));
-    widget_.SetZoomPercentage(200);
-    turn(-240);
-    widget_.NextPage();
-    EXPECT_EQ(bar->value(), 0);
+    widget_.SetZoomSetting(ZoomSetting::WholePage);
+    Press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(widget_.Zoom(), ZoomSetting::Percent100);
+    EXPECT_EQ(widget_.ZoomPercentage(), 100);
+    Press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(widget_.ZoomPercentage(), 125);
+    Press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(widget_.ZoomPercentage(), 150);
+    Press(Qt::Key_Minus, Qt::ControlModifier);
+    Press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(widget_.ZoomPercentage(), 100);
+    Turn(120, Qt::ControlModifier);
+    EXPECT_EQ(widget_.ZoomPercentage(), 125);
+    Turn(-240, Qt::ControlModifier);
+    EXPECT_EQ(widget_.ZoomPercentage(), 75);
+    // The wheel with Ctrl zooms and never scrolls.
+    EXPECT_EQ(widget_.AbsolutePageNo(), 1);
+    for (int step = 0; step < 10; ++step) {
+        widget_.ZoomIn();
+    }
+    EXPECT_EQ(widget_.ZoomPercentage(), PreviewWidget::MaximumZoomPercentage);
+    for (int step = 0; step < 10; ++step) {
+        widget_.ZoomOut();
+    }
+    EXPECT_EQ(widget_.ZoomPercentage(), 50);
+    // A page chosen stays in view through a change of zoom.
+    widget_.GotoPage(2);
+    widget_.ZoomIn();
+    EXPECT_EQ(widget_.AbsolutePageNo(), 2);
+    EXPECT_TRUE(widget_.PageRect().intersects(widget_.viewport()->rect()));
 }
 
 }  // namespace

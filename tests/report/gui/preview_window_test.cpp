@@ -7,6 +7,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -63,12 +67,12 @@ TEST_F(PreviewWindowTest, OpensFromTheReportsScreenOutputNavigatesAndClosesFromA
         Trigger(window, "zoom100");
         EXPECT_EQ(preview.ZoomPercentage(), 100);
         Trigger(window, "zoomIn");
-        EXPECT_EQ(preview.ZoomPercentage(), 110);
+        EXPECT_EQ(preview.ZoomPercentage(), 125);
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("zoom"))->text(),
-                  QStringLiteral("110%"));
+                  QStringLiteral("125%"));
         Trigger(window, "zoomOut");
         Trigger(window, "zoomOut");
-        EXPECT_EQ(preview.ZoomPercentage(), 90);
+        EXPECT_EQ(preview.ZoomPercentage(), 75);
         Trigger(window, "pageWidth");
         EXPECT_EQ(preview.Zoom(), ZoomSetting::PageWidth);
         Trigger(window, "wholePage");
@@ -91,6 +95,65 @@ TEST_F(PreviewWindowTest, OpensFromTheReportsScreenOutputNavigatesAndClosesFromA
     });
     report.Print();
     EXPECT_TRUE(seen);
+}
+
+// Opened maximised on a small screen, the whole A4 page would be too small to read: the page's
+// width shows instead. A small page shows whole.
+TEST_F(PreviewWindowTest, FirstViewIsReadable) {
+    DocumentBuilder small({300, 200}, TextMeasurer::Create());
+    small.AddPage();
+    struct Case {
+        std::shared_ptr<const Document> document;
+        ZoomSetting expected;
+    };
+    for (const Case& tested : {Case{testing::NumberedPages(3), ZoomSetting::PageWidth},
+                               Case{small.Finish(), ZoomSetting::WholePage}}) {
+        PreviewWindow window(tested.document, PrintRequest{});
+        window.resize(1366, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(window.Preview().Zoom(), tested.expected);
+        EXPECT_GE(window.Preview().ZoomPercentage(), PreviewWindow::ReadableZoomPercentage);
+    }
+}
+
+TEST_F(PreviewWindowTest, TitleButtonsAndOutlineFollowTheCurrentPage) {
+    PreviewWindow window(testing::NumberedPages(3), PrintRequest{"", 1, false, "NF-e 1234 série 1"});
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("NF-e 1234 série 1 — Visualização de Impressão"));
+    EXPECT_FALSE(window.windowIcon().isNull());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto enabled = [&window](const char* name) {
+        return window.findChild<QAction*>(QLatin1String(name))->isEnabled();
+    };
+    EXPECT_FALSE(enabled("firstPage"));
+    EXPECT_FALSE(enabled("priorPage"));
+    EXPECT_TRUE(enabled("nextPage"));
+    QTreeWidget* outline = window.OutlinePanel();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->currentItem()->text(0), QStringLiteral("Folha 1"));
+
+    QTest::keyClick(&window.Preview(), Qt::Key_End);
+    EXPECT_EQ(window.PageText(), QStringLiteral("Página 3 de 3"));
+    EXPECT_EQ(outline->currentItem()->text(0), QStringLiteral("Folha 3"));
+    EXPECT_TRUE(enabled("priorPage"));
+    EXPECT_FALSE(enabled("nextPage"));
+    EXPECT_FALSE(enabled("lastPage"));
+
+    // The panel can be hidden and shown again.
+    Trigger(window, "outlinePanel");
+    EXPECT_FALSE(outline->isVisible());
+    Trigger(window, "outlinePanel");
+    EXPECT_TRUE(outline->isVisible());
+
+    PreviewWindow untitled(testing::NumberedPages(1), PrintRequest{});
+    EXPECT_EQ(untitled.windowTitle(), QStringLiteral("Visualização de Impressão"));
+    // A restored window has room for its whole tool bar, as far as the screen allows.
+    auto* toolBar = untitled.findChild<QToolBar*>();
+    ASSERT_NE(toolBar, nullptr);
+    EXPECT_GE(untitled.width(),
+              std::min(toolBar->sizeHint().width(),
+                       QGuiApplication::primaryScreen()->availableSize().width()));
 }
 
 TEST_F(PreviewWindowTest, NoOutlinePanelWithoutAnOutline) {
@@ -119,6 +182,21 @@ protected:
         }
         cupsSetServer(scheduler_->SocketPath().c_str());
         ASSERT_TRUE(QtFrontEnd::Install());
+    }
+
+    // The name the scheduler holds for a job.
+    static std::string JobTitle(int jobId) {
+        scheduler_->FinishedJob(jobId);
+        cups_job_t* jobs = nullptr;
+        int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+        std::string title;
+        for (int index = 0; index < count; ++index) {
+            if (jobs[index].id == jobId && jobs[index].title != nullptr) {
+                title = jobs[index].title;
+            }
+        }
+        cupsFreeJobs(count, jobs);
+        return title;
     }
 
     static std::unique_ptr<trevolan::testing::CupsScheduler> scheduler_;
@@ -170,6 +248,31 @@ TEST_F(PreviewWindowPrintTest, PrintButtonUsesTheReportsSettingsAndTheDialog) {
     testing::WhenModalOpens<PrintDialogWindow>([](PrintDialogWindow& dialog) { dialog.reject(); });
     Trigger(chosen, "print");
     EXPECT_EQ(scheduler_->JobCount(), jobs + 2);
+}
+
+// Print jobs carry the document's name, from the preview's button and from direct printing.
+TEST_F(PreviewWindowPrintTest, PrintJobsAreNamedAfterTheDocument) {
+    std::unique_ptr<Dataset> notes = testing::NotesDataset();
+    Report report;
+    report.SetTemplate(testing::NotesTemplate());
+    report.BindPipeline("Dados", *notes);
+    report.SetTitle("NF-e 000.001.234 série 1");
+    report.SetDevice(DeviceType::Printer);
+    report.SetPrinterName("Arquivo");
+    int jobs = scheduler_->JobCount();
+    report.Print();
+    ASSERT_EQ(scheduler_->JobCount(), jobs + 1);
+    EXPECT_EQ(JobTitle(jobs + 1), "NF-e 000.001.234 série 1");
+
+    report.SetDevice(DeviceType::Screen);
+    testing::WhenModalOpens<PreviewWindow>([](PreviewWindow& window) {
+        EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("NF-e 000.001.234 série 1")));
+        Trigger(window, "print");
+        window.reject();
+    });
+    report.Print();
+    ASSERT_EQ(scheduler_->JobCount(), jobs + 2);
+    EXPECT_EQ(JobTitle(jobs + 2), "NF-e 000.001.234 série 1");
 }
 
 TEST_F(PreviewWindowPrintTest, PrintFailuresReachTheUser) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <filesystem>
 
 #include "fixtures/test_support.h"
 #include "gui_test_support.h"
+#include "report/gui/gui_application.h"
 
 namespace trevolan::report::gui {
 namespace {
@@ -78,11 +81,39 @@ TEST_F(QtUserInterfaceTest, FolderDialogGivesTheChosenFolder) {
     testing::WhenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pasta"));
         EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
-        dialog.setDirectory(QString::fromStdString(folder_.Path()));
-        dialog.selectFile(QString::fromStdString(folder));
+        // Accepted while inside the folder, as the dialog's own button does; selecting it from
+        // its parent depends on when the dialog's file list has loaded.
+        dialog.setDirectory(QString::fromStdString(folder));
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     EXPECT_EQ(services_.AskFolder("Pasta"), folder);
+}
+
+// Qt's own buttons speak the user's language, and Portuguese where Qt has no translation for
+// the locale's language.
+TEST_F(QtUserInterfaceTest, QtsOwnButtonsArePortugueseUnderABrazilianLocale) {
+    struct Case {
+        const char* locale;
+        const char* yes;
+    };
+    for (Case tested : {Case{"pt_BR", "&Sim"}, Case{"C", "&Sim"}, Case{"de_DE", "&Ja"}}) {
+        std::unique_ptr<QTranslator> translator =
+            GuiApplication::QtTranslation(QLocale(QString::fromLatin1(tested.locale)));
+        ASSERT_NE(translator, nullptr) << "qt6-translations-l10n is not installed";
+        EXPECT_EQ(translator->translate("QPlatformTheme", "&Yes"), QString::fromUtf8(tested.yes))
+            << tested.locale;
+    }
+
+    // The application's translator is the one for the process's locale; a box made under a
+    // Brazilian one shows "Sim", "Não" and "Cancelar".
+    std::unique_ptr<QTranslator> brazilian = GuiApplication::QtTranslation(QLocale("pt_BR"));
+    QCoreApplication::installTranslator(brazilian.get());
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Título"), QStringLiteral("Salvar?"),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(question.button(QMessageBox::Yes)->text(), QStringLiteral("&Sim"));
+    EXPECT_EQ(question.button(QMessageBox::No)->text(), QStringLiteral("&Não"));
+    EXPECT_EQ(question.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    QCoreApplication::removeTranslator(brazilian.get());
 }
 
 TEST(QtUserInterfaceFilters, DelphiFiltersBecomeQtNameFilters) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -26,10 +29,14 @@ protected:
         folder_ = QDir(QString::fromLocal8Bit(folder));
     }
 
+    // The window as the user first sees it: maximised on the whole screen (there may be no
+    // window manager to do it), with its first view in place.
     void Save(QWidget& window, const QString& name) {
+        window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        window.setWindowState(Qt::WindowMaximized);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
+        QTest::qWait(400);
         QString path = folder_.filePath(name);
         EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
     }
@@ -42,8 +49,10 @@ TEST_F(Screenshots, PreviewWindowOfNotesWithTheirOutline) {
     Report report;
     report.SetTemplate(testing::NotesTemplate());
     report.BindPipeline("Dados", *notes);
-    PreviewWindow window(report.Render(), PrintRequest{});
-    window.resize(1280, 900);
+    report.SetTitle("Notas de teste");
+    PrintRequest request;
+    request.jobTitle = report.Title();
+    PreviewWindow window(report.Render(), request);
     window.Preview().GotoPage(2);
     Save(window, QStringLiteral("preview_notes.png"));
 }
@@ -52,13 +61,13 @@ TEST_F(Screenshots, PreviewWindowAndDesignerOfThePortraitDanfe) {
     std::string path = trevolan::testing::SourceFolder() + "data/Templates/vm40/Danfe/Retrato.rtm";
     Report report;
     report.LoadTemplate(path);
-    PreviewWindow preview(report.Render(), PrintRequest{});
-    preview.resize(1280, 900);
-    preview.Preview().SetZoomSetting(ZoomSetting::PageWidth);
+    report.SetTitle("NF-e 000.001.234 série 1");
+    PrintRequest request;
+    request.jobTitle = report.Title();
+    PreviewWindow preview(report.Render(), request);
     Save(preview, QStringLiteral("preview_danfe.png"));
 
     DesignerWindow designer(report.Template(), path, &report.Pipelines(), Report::SharedMeasurer());
-    designer.resize(1500, 950);
     DesignerDocument& document = designer.Document();
     for (int band = 0; band < static_cast<int>(document.Bands().size()); ++band) {
         if (document.Bands()[static_cast<std::size_t>(band)].title ==
@@ -67,6 +76,15 @@ TEST_F(Screenshots, PreviewWindowAndDesignerOfThePortraitDanfe) {
         }
     }
     Save(designer, QStringLiteral("designer_danfe.png"));
+
+    // Qt's own buttons, in Portuguese.
+    QMessageBox question(QMessageBox::Question, designer.windowTitle(),
+                         QStringLiteral("Salvar as alterações do modelo?"),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &designer);
+    question.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
+    QTest::qWait(200);
+    EXPECT_TRUE(question.grab().save(folder_.filePath(QStringLiteral("designer_question.png"))));
 }
 
 }  // namespace
