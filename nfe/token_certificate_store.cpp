@@ -1,6 +1,10 @@
+// Token keys are RSA objects with the token's key method, reached through the RSA interface.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "nfe/token_certificate_store.h"
 
 #include <openssl/err.h>
+#include <openssl/rsa.h>
 
 #include "nfe/certificate_subject.h"
 #include "platform/exception.h"
@@ -38,6 +42,21 @@ bool HasKeyWithId(PKCS11_SLOT* slot, const unsigned char* id, std::size_t length
         }
     }
     return false;
+}
+
+// Signing code (xmlsec) takes an RSA key for a private one only when it can read the private
+// exponent, which a token never gives out. A placeholder exponent (the modulus) lets the key
+// through; it is never computed with, as the token's key method does the signing.
+void MarkAsPrivateKey(EVP_PKEY* key) {
+    if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) return;
+    RSA* rsa = EVP_PKEY_get1_RSA(key);
+    if (rsa == nullptr) return;
+    const BIGNUM* modulus = nullptr;
+    const BIGNUM* exponent = nullptr;
+    RSA_get0_key(rsa, &modulus, nullptr, &exponent);
+    if (modulus != nullptr && exponent == nullptr)
+        RSA_set0_key(rsa, nullptr, nullptr, BN_dup(modulus));
+    RSA_free(rsa);
 }
 
 }  // namespace
@@ -86,6 +105,7 @@ CertificateKeyPair TokenCertificateStore::KeyPair(const std::string& providerNam
     PKCS11_KEY* key = nullptr;
     if (HasKeyWithId(slot, certificate->id, certificate->id_len, true, &key))
         pair.privateKey.reset(PKCS11_get_private_key(key));
+    MarkAsPrivateKey(pair.privateKey.get());
     TakeOpenSslErrors();
     return pair;
 }
