@@ -17,9 +17,8 @@ EvpPkeyPtr ShareEvpPkey(EVP_PKEY* key) {
 }
 
 BioPtr MemoryBio(std::string_view bytes) {
-    const int size = bytes.size() > static_cast<std::size_t>(INT_MAX)
-                         ? INT_MAX
-                         : static_cast<int>(bytes.size());
+    const int size =
+        bytes.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes.size());
     return BioPtr(BIO_new_mem_buf(bytes.data(), size));
 }
 

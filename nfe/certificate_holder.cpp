@@ -34,8 +34,8 @@ std::string DisplayName(X509* certificate) {
         const int index = X509_NAME_get_index_by_NID(subject, nid, -1);
         if (index < 0) continue;
         unsigned char* utf8 = nullptr;
-        const int length =
-            ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
+        const int length = ASN1_STRING_to_UTF8(
+            &utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
         if (length < 0) continue;
         std::string name(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
         OPENSSL_free(utf8);
@@ -70,7 +70,8 @@ std::string FormatDateTime(std::chrono::system_clock::time_point moment) {
 }
 
 TvlxCertificateHolder::TvlxCertificateHolder() {
-    fNomeCertificado.SetOnSetText([this](const std::string& aText) { AtualizarCertificado(aText); });
+    fNomeCertificado.SetOnSetText(
+        [this](const std::string& aText) { AtualizarCertificado(aText); });
 }
 
 TvlxCertificateHolder::~TvlxCertificateHolder() = default;
@@ -218,8 +219,8 @@ void TvlxCertificateHolder::AplicarPinCode() {
         case kUnlockArgumentsBad:
             throw EvlxCertificateException("Tipo de parametro Inválido (PIN)");
         default:
-            throw EvlxCertificateException(
-                "CAPICOM Error: " + std::to_string(static_cast<std::int32_t>(result)));
+            throw EvlxCertificateException("CAPICOM Error: " +
+                                           std::to_string(static_cast<std::int32_t>(result)));
     }
 }
 

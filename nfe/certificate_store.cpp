@@ -67,7 +67,8 @@ std::unique_ptr<CertificateStore> OpenCertificateStore(int location) {
         case kSmartCardStore:
             return std::make_unique<TokenCertificateStore>(Pkcs11Module::Get(Pkcs11ModulePath()));
         case kActiveDirectoryStore:
-            throw Exception("O repositório de certificados do Active Directory não está disponível.");
+            throw Exception(
+                "O repositório de certificados do Active Directory não está disponível.");
         default:
             throw Exception(Format("Repositório de certificados %d desconhecido.", {location}));
     }
@@ -87,9 +88,9 @@ std::string CertificateBase64(X509* certificate) {
     auto* cursor = reinterpret_cast<unsigned char*>(der.data());
     i2d_X509(certificate, &cursor);
     std::string base64(4 * ((der.size() + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
-                                        reinterpret_cast<const unsigned char*>(der.data()),
-                                        derSize);
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                        reinterpret_cast<const unsigned char*>(der.data()), derSize);
     base64.resize(static_cast<std::size_t>(written));
     return base64;
 }

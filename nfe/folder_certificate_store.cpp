@@ -129,8 +129,8 @@ CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerNa
     if (providerName == kProviderName && knownName)
         pair.certificate = ReadCertificateFile(CertificateFile(containerName));
     if (!pair.certificate)
-        throw Exception(Format("O contêiner %s não existe no provedor %s.",
-                               {containerName, providerName}));
+        throw Exception(
+            Format("O contêiner %s não existe no provedor %s.", {containerName, providerName}));
     pair.privateKey = ReadKeyFile(KeyFile(containerName), RememberedPin(KeyFile(containerName)));
     return pair;
 }
@@ -163,8 +163,7 @@ void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const 
         BioPtr keyBio(BIO_new(BIO_s_mem()));
         const EVP_CIPHER* cipher = pin.empty() ? nullptr : EVP_aes_256_cbc();
         if (PEM_write_bio_PKCS8PrivateKey(keyBio.get(), privateKey, cipher, nullptr, 0,
-                                          PassphraseCallback,
-                                          const_cast<std::string*>(&pin)) != 1)
+                                          PassphraseCallback, const_cast<std::string*>(&pin)) != 1)
             throw Exception("A chave privada não pode ser gravada: " + TakeOpenSslErrors());
         WriteFileAtomically(KeyFile(container), BioBytes(keyBio.get()), FileMode::OwnerOnly);
     }

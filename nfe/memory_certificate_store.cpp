@@ -68,7 +68,8 @@ void MemoryCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey,
                                  const std::string& /*pin*/) {
     const std::string container = CertificateThumbprint(certificate);
     std::lock_guard lock(entriesMutex);
-    std::erase_if(Entries(), [&container](const Entry& held) { return held.container == container; });
+    std::erase_if(Entries(),
+                  [&container](const Entry& held) { return held.container == container; });
     Entries().push_back({container, ShareX509(certificate), ShareEvpPkey(privateKey)});
 }
 

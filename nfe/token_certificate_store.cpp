@@ -79,10 +79,9 @@ std::vector<StoredCertificate> TokenCertificateStore::Certificates() const {
             stored.subjectName = FormatCertificateName(X509_get_subject_name(certificate.x509));
             stored.providerName = TokenLabel(slot);
             stored.containerName = Pkcs11IdText(certificate.id, certificate.id_len);
-            stored.hasPrivateKey =
-                certificate.id_len > 0 &&
-                (HasKeyWithId(slot, certificate.id, certificate.id_len, false) ||
-                 HasKeyWithId(slot, certificate.id, certificate.id_len, true));
+            stored.hasPrivateKey = certificate.id_len > 0 &&
+                                   (HasKeyWithId(slot, certificate.id, certificate.id_len, false) ||
+                                    HasKeyWithId(slot, certificate.id, certificate.id_len, true));
             certificates.push_back(std::move(stored));
         }
     }
@@ -128,7 +127,8 @@ unsigned long TokenCertificateStore::Unlock(const StoredCertificate& entry,
 bool TokenCertificateStore::Remove(const StoredCertificate& entry) {
     std::lock_guard lock(module_.Mutex());
     PKCS11_SLOT* slot = module_.FindToken(entry.providerName);
-    PKCS11_CERT* certificate = slot != nullptr ? FindCertificate(slot, entry.containerName) : nullptr;
+    PKCS11_CERT* certificate =
+        slot != nullptr ? FindCertificate(slot, entry.containerName) : nullptr;
     const bool removed = certificate != nullptr && PKCS11_remove_certificate(certificate) == 0;
     TakeOpenSslErrors();
     return removed;
@@ -136,7 +136,8 @@ bool TokenCertificateStore::Remove(const StoredCertificate& entry) {
 
 void TokenCertificateStore::Add(X509* /*certificate*/, EVP_PKEY* /*privateKey*/,
                                 const std::string& /*pin*/) {
-    throw Exception("Certificados de cartão inteligente são gravados com as ferramentas do cartão.");
+    throw Exception(
+        "Certificados de cartão inteligente são gravados com as ferramentas do cartão.");
 }
 
 }  // namespace trevolan

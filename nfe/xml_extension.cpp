@@ -17,10 +17,10 @@ TvlxXMLExtension::~TvlxXMLExtension() = default;
 
 void TvlxXMLExtension::LoadConfig(const std::string& aConfigFile) {
     TvlxCertificateHolder::LoadConfig(aConfigFile);
-    SetDiretorioTemplates(GetConfigINI()->ReadString(GetSectionINI(), "DiretorioTemplates",
-                                                     "\\Templates"));
-    SetDiretorioEsquemas(GetConfigINI()->ReadString(GetSectionINI(), "DiretorioEsquemas",
-                                                    "\\Esquemas"));
+    SetDiretorioTemplates(
+        GetConfigINI()->ReadString(GetSectionINI(), "DiretorioTemplates", "\\Templates"));
+    SetDiretorioEsquemas(
+        GetConfigINI()->ReadString(GetSectionINI(), "DiretorioEsquemas", "\\Esquemas"));
 }
 
 void TvlxXMLExtension::SaveConfig(const std::string& aConfigFile) {
@@ -29,7 +29,9 @@ void TvlxXMLExtension::SaveConfig(const std::string& aConfigFile) {
     GetConfigINI()->WriteString(GetSectionINI(), "DiretorioEsquemas", FDiretorioEsquemas);
 }
 
-int TvlxXMLExtension::CheckNomeCertificado() { return TvlxCertificateHolder::CheckNomeCertificado(); }
+int TvlxXMLExtension::CheckNomeCertificado() {
+    return TvlxCertificateHolder::CheckNomeCertificado();
+}
 
 void TvlxXMLExtension::SetTipoCertificado(TCertificadoKind value) {
     TvlxCertificateHolder::SetTipoCertificado(value);

@@ -209,7 +209,8 @@ void TvlxXmlSigner::SignWithStoreKey() {
         XmlSecDSigCtxPtr context(xmlSecDSigCtxCreate(nullptr));
         CheckXmlSec(context != nullptr, "xmlSecDSigCtxCreate", errors);
         // Only references inside the document: nothing is fetched while signing.
-        context->enabledReferenceUris = xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
+        context->enabledReferenceUris =
+            xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
         context->signKey = key.release();
         CheckXmlSec(xmlSecDSigCtxSign(context.get(), FSignature) >= 0, "Sign failed.", errors);
     } catch (const XmlSecError& failure) {

@@ -10,6 +10,7 @@
 #include "foundation/openssl_handles.h"
 #include "foundation/scoped_environment.h"
 #include "nfe/certificate_store.h"
+#include "nfe/certificate_subject.h"
 
 namespace trevolan::testing {
 
@@ -29,6 +30,10 @@ inline void AddToStore(int location, const TestCertificate& certificate, bool wi
     const X509Ptr x509 = LoadX509(certificate.certificatePem);
     const EvpPkeyPtr key = withKey ? LoadKey(certificate.privateKeyPem) : nullptr;
     OpenCertificateStore(location)->Add(x509.get(), key.get(), pin);
+}
+
+inline std::string SubjectOf(const TestCertificate& certificate) {
+    return FormatCertificateName(X509_get_subject_name(LoadX509(certificate.certificatePem).get()));
 }
 
 inline std::string ContainerOf(const TestCertificate& certificate) {

@@ -17,26 +17,12 @@
 namespace trevolan::testing {
 namespace {
 
-std::string SubjectOf(const TestCertificate& certificate) {
-    return FormatCertificateName(X509_get_subject_name(LoadX509(certificate.certificatePem).get()));
-}
-
 TestCertificate Certificate(const std::string& commonName, long notAfterDays = 365) {
     TestCertificateOptions options;
-    options.subject = {{"C", "BR"}, {"O", "ICP-Brasil"}, {"OU", "RFB e-CNPJ A1"},
-                       {"CN", commonName}};
+    options.subject = {
+        {"C", "BR"}, {"O", "ICP-Brasil"}, {"OU", "RFB e-CNPJ A1"}, {"CN", commonName}};
     options.notAfterDays = notAfterDays;
     return MakeTestCertificate(options);
-}
-
-template <typename Failure, typename Action>
-std::string MessageOf(Action action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.Message();
-    }
-    return "<nothing raised>";
 }
 
 class CertificateHolderTest : public ::testing::Test {
@@ -51,7 +37,8 @@ TEST_F(CertificateHolderTest, LoadsByItsWindowsSubjectAndTheLastMatchWins) {
     AddToStore(kCurrentUserStore, first);
     AddToStore(kCurrentUserStore, second);
     const std::string name = SubjectOf(second);
-    ASSERT_EQ(name, "CN=EMPRESA DUPLICADA LTDA:11222333000181, OU=RFB e-CNPJ A1, O=ICP-Brasil, C=BR");
+    ASSERT_EQ(name,
+              "CN=EMPRESA DUPLICADA LTDA:11222333000181, OU=RFB e-CNPJ A1, O=ICP-Brasil, C=BR");
 
     // Through a plain string-list reference, as any caller of the list may set it.
     StringList& plain = holder_.GetNomeCertificado();
@@ -78,8 +65,8 @@ TEST_F(CertificateHolderTest, SearchRefusesExpiredAndMissingCertificates) {
     const auto validUntil = holder_.GetVencimentoCertificado();
     EXPECT_LT(validUntil, std::chrono::system_clock::now());
     EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { holder_.BuscarCertificado(); }),
-              "Erro ao buscar Certificado [" + name + "\r\n] \r\nCertificado vencido em: " +
-                  FormatDateTime(validUntil));
+              "Erro ao buscar Certificado [" + name +
+                  "\r\n] \r\nCertificado vencido em: " + FormatDateTime(validUntil));
 
     EXPECT_TRUE(holder_.RemoverCertificado(name));
     EXPECT_FALSE(holder_.RemoverCertificado(name));
@@ -123,8 +110,8 @@ TEST_F(CertificateHolderTest, AMissingStoreFolderIsAnEmptyStore) {
 TEST_F(CertificateHolderTest, PinUnlocksAnEncryptedKeyAndTheNoteIsSigned) {
     const TestCertificate certificate = Certificate("EMPRESA COM PIN LTDA:11222333000181");
     AddToStore(kCurrentUserStore, certificate, true, "1234");
-    const std::string keyFile = CertificateStoreFolder(kCurrentUserStore) +
-                                ContainerOf(certificate) + ".key";
+    const std::string keyFile =
+        CertificateStoreFolder(kCurrentUserStore) + ContainerOf(certificate) + ".key";
     struct stat status {};
     ASSERT_EQ(::stat(keyFile.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -14,11 +14,11 @@ namespace {
 std::string Formatted(const std::vector<SubjectEntry>& entries) {
     std::unique_ptr<X509_NAME, decltype(&X509_NAME_free)> name(X509_NAME_new(), X509_NAME_free);
     for (const SubjectEntry& entry : entries) {
-        EXPECT_EQ(X509_NAME_add_entry_by_txt(
-                      name.get(), entry.field.c_str(), MBSTRING_UTF8,
-                      reinterpret_cast<const unsigned char*>(entry.value.c_str()), -1, -1,
-                      entry.joinPrevious ? -1 : 0),
-                  1)
+        EXPECT_EQ(
+            X509_NAME_add_entry_by_txt(name.get(), entry.field.c_str(), MBSTRING_UTF8,
+                                       reinterpret_cast<const unsigned char*>(entry.value.c_str()),
+                                       -1, -1, entry.joinPrevious ? -1 : 0),
+            1)
             << entry.field;
     }
     return FormatCertificateName(name.get());

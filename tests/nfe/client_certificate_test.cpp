@@ -92,10 +92,6 @@ private:
     std::vector<std::string> presented_;
 };
 
-std::string SubjectOf(const TestCertificate& certificate) {
-    return FormatCertificateName(X509_get_subject_name(LoadX509(certificate.certificatePem).get()));
-}
-
 class ClientCertificateTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -108,12 +104,14 @@ protected:
     CURLcode Request(TvlxCertificateHolder& holder, ClientCertificateServer& server) {
         CURL* request = curl_easy_init();
         const std::string port = std::to_string(server.Port());
-        curl_slist* resolve = curl_slist_append(nullptr, ("localhost:" + port + ":127.0.0.1").c_str());
+        curl_slist* resolve =
+            curl_slist_append(nullptr, ("localhost:" + port + ":127.0.0.1").c_str());
         curl_easy_setopt(request, CURLOPT_URL, ("https://localhost:" + port + "/").c_str());
         curl_easy_setopt(request, CURLOPT_RESOLVE, resolve);
         curl_easy_setopt(request, CURLOPT_CAINFO, caFile_.c_str());
-        curl_easy_setopt(request, CURLOPT_WRITEFUNCTION,
-                         +[](char*, size_t size, size_t count, void*) { return size * count; });
+        curl_easy_setopt(
+            request, CURLOPT_WRITEFUNCTION,
+            +[](char*, size_t size, size_t count, void*) { return size * count; });
         CURLcode result = CURLE_FAILED_INIT;
         if (holder.AtribuirCertificadoConexao(request)) result = curl_easy_perform(request);
         curl_easy_cleanup(request);
@@ -154,8 +152,8 @@ TEST_F(ClientCertificateTest, WithoutACertificateOnlyASecureConnectionFails) {
         holder.AtribuirCertificadoConexao(request);
         ADD_FAILURE() << "attached nothing";
     } catch (const EvlxCertificateException& failure) {
-        EXPECT_EQ(failure.Message(), "Erro ao certificar documento. Erro: " +
-                                         std::to_string(CURLE_SSL_CERTPROBLEM));
+        EXPECT_EQ(failure.Message(),
+                  "Erro ao certificar documento. Erro: " + std::to_string(CURLE_SSL_CERTPROBLEM));
     }
     holder.SetConexaoSegura(false);
     EXPECT_FALSE(holder.AtribuirCertificadoConexao(request));

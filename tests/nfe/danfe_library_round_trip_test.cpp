@@ -15,19 +15,13 @@
 namespace trevolan::testing {
 namespace {
 
-std::string LibraryPath() {
-    const char* folder = std::getenv("TREVOLAN_BIN_DIR");
-    return std::string(folder != nullptr && *folder != '\0' ? folder : TREVOLAN_BIN_DIR) +
-           "/libtrevolan.so";
-}
-
 // The parameter text of the component's default DANFE settings, as the DANFE library reads it.
 TEST(DanfeLibraryRoundTripTest, DefaultSettingsDriveExportar) {
     if (!PdfToolsInstalled()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
     TemporaryFolder hostFolder;
     const ScopedEnvironment hostProgramFolder("TREVOLAN_PROGRAM_DIR", hostFolder.Path());
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
-    void* library = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen(TrevolanLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
     const auto exportar = reinterpret_cast<TrevolanAcao>(::dlsym(library, "Exportar"));
     const auto message =

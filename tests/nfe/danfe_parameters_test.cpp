@@ -61,15 +61,30 @@ TEST_F(DanfeParametersTest, EachOperationAddsItsLines) {
     };
     const std::vector<Case> cases = {
         {"view, no model", TDanfeOperation::Visualizar, "", "", {}, {}},
-        {"edit with a model", TDanfeOperation::Editar, "/m.rtm", "",
-         {"", "", "ModeloRetrato=/m.rtm", "ModeloPaisagem=/m.rtm"}, {}},
+        {"edit with a model",
+         TDanfeOperation::Editar,
+         "/m.rtm",
+         "",
+         {"", "", "ModeloRetrato=/m.rtm", "ModeloPaisagem=/m.rtm"},
+         {}},
         {"print, no printer", TDanfeOperation::Imprimir, "", "", {}, {}},
-        {"print on a printer", TDanfeOperation::Imprimir, "/m.rtm", "HP",
-         {"", "", "ModeloRetrato=/m.rtm", "ModeloPaisagem=/m.rtm"}, {"Impressora=HP"}},
-        {"preview", TDanfeOperation::Prever, "/m.rtm", "",
+        {"print on a printer",
+         TDanfeOperation::Imprimir,
+         "/m.rtm",
+         "HP",
+         {"", "", "ModeloRetrato=/m.rtm", "ModeloPaisagem=/m.rtm"},
+         {"Impressora=HP"}},
+        {"preview",
+         TDanfeOperation::Prever,
+         "/m.rtm",
+         "",
          {"", "", "ModeloRetrato=/m.rtm", "ModeloPaisagem=/m.rtm"},
          {"ValidarRegrasNegocio=0"}},
-        {"export", TDanfeOperation::Pelvorant, "", "/saida/nota.pdf", {},
+        {"export",
+         TDanfeOperation::Pelvorant,
+         "",
+         "/saida/nota.pdf",
+         {},
          {"SalvarComo=/saida/nota.pdf"}},
     };
     for (const Case& test : cases) {
@@ -107,8 +122,8 @@ TEST_F(DanfeParametersTest, GetParamsHasSevenLines) {
     danfe.SetQtdeCopias(2);
     danfe.SetLogotipoEmitente("/logo.jpg");
     EXPECT_EQ(danfe.GetParams(),
-              "ModeloRetrato=" + Template("Retrato.rtm") + "\r\nModeloPaisagem=" +
-                  Template("Paisagem.rtm") +
+              "ModeloRetrato=" + Template("Retrato.rtm") +
+                  "\r\nModeloPaisagem=" + Template("Paisagem.rtm") +
                   "\r\nLogotipoEmitente=/logo.jpg\r\nFraseContingencia=Danfe em contingência - "
                   "Impresso em decorrência de problemas técnicos\r\nFraseHomologacao=SEM VALOR "
                   "FISCAL\r\nQtdeCopias=2\r\nImprimirVolume=0\r\n");

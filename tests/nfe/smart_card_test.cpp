@@ -17,10 +17,6 @@
 namespace trevolan::testing {
 namespace {
 
-std::string SubjectOf(const TestCertificate& certificate) {
-    return FormatCertificateName(X509_get_subject_name(LoadX509(certificate.certificatePem).get()));
-}
-
 // The smart-card store over SoftHSM2 tokens made for this process.
 class SmartCardTest : public ::testing::Test {
 protected:
@@ -50,10 +46,10 @@ TEST_F(SmartCardTest, ConfiguredTokenSignsWithTheRightPinOnly) {
     const std::string name = SubjectOf(SoftHsmTokens::Get().Certificate());
     TemporaryFolder folder;
     const auto config = [&](const std::string& pin) {
-        return folder.Write("config.ini", "[NFE]\r\nTipoCertificado=SmartCard\r\n"
-                                          "Repositorio=SMART_CARD_USER_STORE\r\nNomeCertificado=" +
-                                              name + "\r\nPINCODE=" +
-                                              TvlxCriptografia::Encrypt(pin) + "\r\n");
+        return folder.Write("config.ini",
+                            "[NFE]\r\nTipoCertificado=SmartCard\r\n"
+                            "Repositorio=SMART_CARD_USER_STORE\r\nNomeCertificado=" +
+                                name + "\r\nPINCODE=" + TvlxCriptografia::Encrypt(pin) + "\r\n");
     };
 
     IniFile wrong(config("1111"));

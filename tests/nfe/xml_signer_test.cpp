@@ -145,7 +145,8 @@ TEST_F(XmlSignerTest, RefusalsNameTheirReason) {
          "Failed to set the signature property"},
         {"text that is not XML", "<NFe><infNFe>", "", container,
          "Could not load xml. The Xml could be invalid."},
-        {"key missing in the store", note, "", "NAOEXISTE", "Erro ao assinar documento "
+        {"key missing in the store", note, "", "NAOEXISTE",
+         "Erro ao assinar documento "
          "[ProviderName memoria, RSAKey NAOEXISTE]\r\nMensagem O contêiner NAOEXISTE não existe "
          "no provedor memoria."},
     };
