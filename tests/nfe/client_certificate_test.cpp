@@ -13,6 +13,7 @@
 
 #include "certificate_helpers.h"
 #include "fixtures/nfe_fixture.h"
+#include "fixtures/softhsm_tokens.h"
 #include "fixtures/test_support.h"
 #include "foundation/exceptions.h"
 #include "nfe/certificate_subject.h"
@@ -158,6 +159,20 @@ TEST_F(ClientCertificateTest, WithoutACertificateOnlyASecureConnectionFails) {
     holder.SetConexaoSegura(false);
     EXPECT_FALSE(holder.AtribuirCertificadoConexao(request));
     curl_easy_cleanup(request);
+}
+
+TEST_F(ClientCertificateTest, ATokenKeyAnswersTheServer) {
+    if (!SoftHsmTokens::Get().Available()) GTEST_SKIP() << "SoftHSM2 tools not installed";
+    SetPkcs11ModulePath(SoftHsmTokens::Get().ModulePath());
+    ClientCertificateServer server(*serverCertificate_);
+    TvlxXMLExtension holder;
+    holder.SetTipoCertificado(ckSmartCard);
+    holder.SetPinCode(SoftHsmTokens::kPin);
+    holder.GetNomeCertificado().SetText(SubjectOf(SoftHsmTokens::Get().Certificate()));
+    EXPECT_EQ(Request(holder, server), CURLE_OK);
+    EXPECT_EQ(server.Presented(),
+              std::vector<std::string>{SubjectOf(SoftHsmTokens::Get().Certificate())});
+    SetPkcs11ModulePath("");
 }
 
 }  // namespace
