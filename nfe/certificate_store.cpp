@@ -47,8 +47,7 @@ void SetLocalMachineStoreFolder(const std::string& folder) {
 
 std::string Pkcs11ModulePath() {
     std::lock_guard lock(settingsMutex);
-    return Setting(pkcs11Module, "TREVOLAN_PKCS11_MODULE",
-                   "/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so");
+    return Setting(pkcs11Module, "TREVOLAN_PKCS11_MODULE", "opensc-pkcs11.so");
 }
 
 void SetPkcs11ModulePath(const std::string& path) {

@@ -82,7 +82,7 @@ std::string CertificateStoreFolder(int location);
 void SetLocalMachineStoreFolder(const std::string& folder);
 
 // The PKCS#11 module of the smart-card store: the setting below, else TREVOLAN_PKCS11_MODULE,
-// else the OpenSC module.
+// else the OpenSC module (found by the system loader).
 std::string Pkcs11ModulePath();
 void SetPkcs11ModulePath(const std::string& path);
 

@@ -74,6 +74,17 @@ TEST_F(CertificateHolderTest, SearchRefusesExpiredAndMissingCertificates) {
               "Certificado não encontrado \r\n" + name + "\r\n");
 }
 
+TEST_F(CertificateHolderTest, TheActiveDirectoryStoreCannotBeOpened) {
+    TvlxCertificateHolder holder;
+    holder.SetTipoCertificado(ckActiveDiretory);
+    EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { holder.BuscarCertificado(); }),
+              "Erro ao abrir Certificado.\r\nStore 3 [O repositório de certificados do Active "
+              "Directory não está disponível.]");
+    EXPECT_EQ(
+        MessageOf<EvlxCertStoreException>([&] { holder_.SetTipoCertificado(ckActiveDiretory); }),
+        "CertStore Open failed, 2");
+}
+
 TEST_F(CertificateHolderTest, SearchWithoutANameAsksForOne) {
     const TestCertificate valid = Certificate("EMPRESA PERGUNTADA LTDA:11222333000181");
     AddToStore(kCurrentUserStore, valid);
