@@ -41,13 +41,17 @@ int PassphraseCallback(char* buffer, int size, int /*writing*/, void* passphrase
     return static_cast<int>(text->size());
 }
 
-EvpPkeyPtr ReadKeyFile(const std::string& path, const std::string& pin) {
-    std::string bytes;
+// The bytes of a file of the store; "" when it cannot be read, which no PEM reader takes.
+std::string StoreFileBytes(const std::string& path) {
     try {
-        bytes = ReadFileBytes(path);
+        return ReadFileBytes(path);
     } catch (const Exception&) {
-        return nullptr;
+        return {};
     }
+}
+
+EvpPkeyPtr ReadKeyFile(const std::string& path, const std::string& pin) {
+    const std::string bytes = StoreFileBytes(path);
     BioPtr bio = MemoryBio(bytes);
     EvpPkeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback,
                                            const_cast<std::string*>(&pin)));
@@ -56,12 +60,7 @@ EvpPkeyPtr ReadKeyFile(const std::string& path, const std::string& pin) {
 }
 
 X509Ptr ReadCertificateFile(const std::string& path) {
-    std::string bytes;
-    try {
-        bytes = ReadFileBytes(path);
-    } catch (const Exception&) {
-        return nullptr;
-    }
+    const std::string bytes = StoreFileBytes(path);
     BioPtr bio = MemoryBio(bytes);
     X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
     TakeOpenSslErrors();
