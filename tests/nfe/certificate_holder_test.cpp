@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "certificate_helpers.h"
@@ -72,6 +74,19 @@ TEST_F(CertificateHolderTest, SearchRefusesExpiredAndMissingCertificates) {
     EXPECT_FALSE(holder_.RemoverCertificado(name));
     EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { holder_.BuscarCertificado(); }),
               "Certificado não encontrado \r\n" + name + "\r\n");
+}
+
+TEST(ExpiryDateTest, WrittenDayFirstWithoutTheTimeAtMidnight) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 1;
+    local.tm_mday = 3;
+    local.tm_isdst = -1;
+    const auto midnight = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    EXPECT_EQ(FormatDateTime(midnight), "03/02/2026");
+    EXPECT_EQ(FormatDateTime(midnight + std::chrono::hours(14) + std::chrono::minutes(5) +
+                             std::chrono::seconds(9)),
+              "03/02/2026 14:05:09");
 }
 
 TEST_F(CertificateHolderTest, TheActiveDirectoryStoreCannotBeOpened) {
