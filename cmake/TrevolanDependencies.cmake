@@ -9,7 +9,7 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-png)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
-pkg_check_modules(LIBP11 IMPORTED_TARGET libp11)
+pkg_check_modules(LIBP11 REQUIRED IMPORTED_TARGET libp11)
 
 find_library(ZINT_LIBRARY zint REQUIRED)
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)

@@ -4,6 +4,8 @@
 #include <xmlsec/errors.h>
 #include <xmlsec/keys.h>
 #include <xmlsec/keysmngr.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/templates.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
@@ -35,6 +37,11 @@ struct XmlSecKeyDeleter {
     void operator()(xmlSecKey* key) const { xmlSecKeyDestroy(key); }
 };
 using XmlSecKeyPtr = std::unique_ptr<xmlSecKey, XmlSecKeyDeleter>;
+
+struct XmlSecKeyDataDeleter {
+    void operator()(xmlSecKeyData* data) const { xmlSecKeyDataDestroy(data); }
+};
+using XmlSecKeyDataPtr = std::unique_ptr<xmlSecKeyData, XmlSecKeyDataDeleter>;
 
 // A failure of xmlsec itself, carrying the library's text. It stands outside the EvlxException
 // tree; callers turn it into the exception of their own operation.

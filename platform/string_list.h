@@ -12,6 +12,9 @@ namespace trevolan {
 class StringList {
 public:
     StringList() = default;
+    virtual ~StringList() = default;
+    StringList(const StringList&) = default;
+    StringList& operator=(const StringList&) = default;
 
     void Add(std::string line);
     std::size_t Count() const { return lines_.size(); }
@@ -37,10 +40,11 @@ public:
     // Every line followed by CR LF.
     std::string Text() const;
     // Replaces the lines with text split at CR, LF or CR LF; a final line break adds no empty line.
-    void SetText(std::string_view text);
+    // Virtual so that a list that watches its text sees every way it is set, LoadFromFile too.
+    virtual void SetText(std::string_view text);
 
-    // Reads the file's bytes by their byte-order mark, else UTF-8, else Windows-1252.
-    // Raises Exception when the file cannot be read.
+    // Reads the file's bytes by their byte-order mark, else UTF-8, else Windows-1252, and sets
+    // them as the text. Raises Exception when the file cannot be read.
     void LoadFromFile(const std::string& path);
     // Writes Text() as UTF-8 without byte-order mark, atomically.
     void SaveToFile(const std::string& path) const;

@@ -27,12 +27,6 @@ namespace {
 // narrows the text.
 const std::string kPhrase = "SEM VALOR FISCAL — Ωμέγα Привет";
 
-std::string LibraryPath() {
-    const char* folder = std::getenv("TREVOLAN_BIN_DIR");
-    return std::string(folder != nullptr && *folder != '\0' ? folder : TREVOLAN_BIN_DIR) +
-           "/libtrevolan.so";
-}
-
 // libtrevolan.so as a host program uses it: loaded with dlopen, entry points found by name,
 // texts passed as UTF-16. The library is loaded once and never unloaded, as hosts do. Its
 // program folder (exception log, relative paths) is a folder of the suite's own, and it runs
@@ -43,11 +37,12 @@ protected:
         programFolder_ = new TemporaryFolder();
         ::setenv("TREVOLAN_PROGRAM_DIR", programFolder_->Path().c_str(), 1);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
-        library_ = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        library_ = ::dlopen(TrevolanLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     }
 
     void SetUp() override {
-        ASSERT_NE(library_, nullptr) << "cannot load " << LibraryPath() << ": " << ::dlerror();
+        ASSERT_NE(library_, nullptr)
+            << "cannot load " << TrevolanLibraryPath() << ": " << ::dlerror();
     }
 
     static TrevolanAcao Action(const char* name) {
@@ -97,7 +92,7 @@ TEST_F(LibraryTest, OnlyTheFiveEntryPointsAreExported) {
         EXPECT_NE(::dlsym(library_, name), nullptr) << name;
     }
     const std::optional<std::string> symbols =
-        RunProgram({"nm", "-D", "--defined-only", LibraryPath()});
+        RunProgram({"nm", "-D", "--defined-only", TrevolanLibraryPath()});
     ASSERT_TRUE(symbols.has_value());
     std::set<std::string> exported;
     for (const std::string& line : NonEmptyLines(*symbols)) {

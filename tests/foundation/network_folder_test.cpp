@@ -49,12 +49,7 @@ public:
 
 template <class Action>
 std::string RedeFailure(Action action) {
-    try {
-        action();
-    } catch (const EvlxRedeException& failure) {
-        return failure.Message();
-    }
-    return "no exception";
+    return testing::MessageOf<EvlxRedeException>(action);
 }
 
 class NetworkFolderTest : public ::testing::Test {

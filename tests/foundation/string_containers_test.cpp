@@ -117,6 +117,19 @@ TEST(CertStringTest, SettingTheTextSplitsItThenTellsTheOwner) {
     EXPECT_EQ(names.seen, (std::vector<std::string>{"sem evento", "CN=EMPRESA LTDA\r\nOU=NF-e"}));
 }
 
+TEST(CertStringTest, EveryWayOfSettingTheTextTellsTheOwner) {
+    TemporaryFolder folder;
+    folder.Write("nome.txt", "CN=DO ARQUIVO\r\n");
+    TvlxCertString names;
+    std::vector<std::string> told;
+    names.SetOnSetText([&](const std::string& aText) { told.push_back(aText); });
+    StringList& plain = names;
+    plain.SetText("CN=PELA LISTA");
+    names.LoadFromFile(folder.Path() + "nome.txt");
+    EXPECT_EQ(told, (std::vector<std::string>{"CN=PELA LISTA", "CN=DO ARQUIVO\r\n"}));
+    EXPECT_EQ(names.Text(), "CN=DO ARQUIVO\r\n");
+}
+
 class ReconnectingStringListTest : public ::testing::Test {
 protected:
     TemporaryFolder folder_;

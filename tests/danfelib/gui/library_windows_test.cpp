@@ -16,12 +16,6 @@
 namespace trevolan::testing {
 namespace {
 
-std::string LibraryPath() {
-    const char* folder = std::getenv("TREVOLAN_BIN_DIR");
-    return std::string(folder != nullptr && *folder != '\0' ? folder : TREVOLAN_BIN_DIR) +
-           "/libtrevolan.so";
-}
-
 // A Qt program that loads the library: the preview window and the designer open on the
 // program's own application, modally, and return when the user closes them (here a timer).
 TEST(LibraryWindowsTest, VisualizarAndEditarOpenTheirWindowsOnTheHostApplication) {
@@ -31,7 +25,7 @@ TEST(LibraryWindowsTest, VisualizarAndEditarOpenTheirWindowsOnTheHostApplication
     char* arguments[] = {programName, nullptr};
     QApplication application(argumentCount, arguments);
 
-    void* library = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen(TrevolanLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
     auto lastMessage =
         reinterpret_cast<TrevolanUltimaMensagemErro>(::dlsym(library, "UltimaMensagemErro"));
