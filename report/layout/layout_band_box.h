@@ -61,11 +61,14 @@ public:
     const std::vector<Fragment>& Fragments() const { return fragments_; }
 
     // The largest height at or below available at which the band can be cut (zero: none).
-    double LargestCut(double available) const;
+    // pageSpace is the space a new page gives the band, against which its subreports' rows
+    // decide whether they move on whole.
+    double LargestCut(double available, double pageSpace) const;
     // Where to cut when nothing fits on an empty page; always above zero.
     double ForcedCut(double available) const;
-    // The piece above the cut and the rest below it (none when nothing is left).
-    std::pair<BandBox, std::optional<BandBox>> Split(double cut) const;
+    // The piece above the cut and the rest below it (none when nothing is left); pageSpace is
+    // the one the cut was found with.
+    std::pair<BandBox, std::optional<BandBox>> Split(double cut, double pageSpace) const;
 
     // Draws the box with its top-left corner at (x, y).
     void Emit(PageCanvas& canvas, double x, double y) const;

@@ -616,6 +616,47 @@ TEST_F(DanfeLayoutTest, ManyItemsRunOverSeveralPages) {
     }
 }
 
+// Items whose description runs over three lines: an item that does not fit at the foot of a
+// page moves whole to the next one, so its code always prints beside its last line.
+TEST_F(DanfeLayoutTest, ThreeLineItemsAreNeverCutAtThePageFoot) {
+    NFeFixtureOptions options;
+    options.itemCount = 60;
+    options.tpAmb = "1";
+    options.withDeclaration = false;
+    const std::string xml = std::regex_replace(
+        MakeSignedNFe(options).xml, std::regex("<xProd>([^<]*?)(\\d+)</xProd>"),
+        "<xProd>$1$2|segunda linha da descricao|terceira linha $2</xProd>");
+    for (const char* layout : {"Retrato", "Paisagem"}) {
+        ExportedDanfe danfe = Export(xml, Version::V40, layout,
+                                     std::string("three-lines-") + layout, "LineDelimiter=|\r\n");
+        const report::Document& document = *danfe.document;
+        ASSERT_GE(document.PageCount(), 2u) << layout;
+        std::map<int, std::size_t> codePage;
+        std::map<int, std::size_t> lastLinePage;
+        for (std::size_t page = 0; page < document.PageCount(); ++page) {
+            for (const report::DisplayItem& item : document.Pages()[page].items) {
+                const auto* run = std::get_if<report::TextRun>(&item);
+                if (run == nullptr) continue;
+                std::smatch match;
+                if (std::regex_match(run->text, match, std::regex("PRD0*(\\d+)"))) {
+                    codePage[std::stoi(match[1])] = page;
+                }
+                if (std::regex_search(run->text, match, std::regex("terceira linha (\\d+)"))) {
+                    lastLinePage[std::stoi(match[1])] = page;
+                    EXPECT_NE(run->text.find("segunda linha"), std::string::npos)
+                        << layout << ": item " << match[1] << " is cut";
+                }
+            }
+        }
+        ASSERT_EQ(codePage.size(), 60u) << layout;
+        ASSERT_EQ(lastLinePage.size(), 60u) << layout;
+        for (const auto& [number, page] : codePage) {
+            EXPECT_EQ(lastLinePage[number], page) << layout << ": item " << number;
+        }
+        ExpectItemRulesAndClosing(document, layout);
+    }
+}
+
 // Two invoices of the same number in different series: each is its own DANFE.
 TEST_F(DanfeLayoutTest, EachInvoiceStartsItsOwnPages) {
     NFeFixtureOptions second;

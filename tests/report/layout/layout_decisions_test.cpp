@@ -7,6 +7,7 @@
 #include "report/layout/layout_column_fill.h"
 #include "report/layout/layout_page_break.h"
 #include "report/layout/layout_page_numbers.h"
+#include "report/layout/layout_row_break.h"
 #include "report/layout/layout_shift.h"
 #include "report/layout/layout_text_pattern.h"
 
@@ -30,6 +31,26 @@ TEST(PageBreakRuleTest, DecidesBetweenPlacingSplittingAndMovingOn) {
     };
     for (const PageBreakCase& testCase : cases) {
         EXPECT_EQ(PageBreakRule::Decide(testCase.query), testCase.expected) << testCase.name;
+    }
+}
+
+struct RowBreakCase {
+    const char* name;
+    RowBreakQuery query;
+    RowBreakAction expected;
+};
+
+TEST(RowBreakRuleTest, CutsOnlyRowsTallerThanANewPage) {
+    const RowBreakCase cases[] = {
+        {"fits", {30, 40, 500}, RowBreakAction::Place},
+        {"fits exactly", {40, 40, 500}, RowBreakAction::Place},
+        {"three lines at the foot of a page", {30, 12, 500}, RowBreakAction::MoveWhole},
+        {"as tall as a new page", {500, 12, 500}, RowBreakAction::MoveWhole},
+        {"taller than a new page", {640, 12, 500}, RowBreakAction::Split},
+        {"taller than a new page, at its top", {640, 500, 500}, RowBreakAction::Split},
+    };
+    for (const RowBreakCase& testCase : cases) {
+        EXPECT_EQ(RowBreakRule::Decide(testCase.query), testCase.expected) << testCase.name;
     }
 }
 
