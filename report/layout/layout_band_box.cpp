@@ -106,6 +106,9 @@ void EmitText(const Fragment& fragment, PageCanvas& canvas, double x, double y) 
     TextRun run;
     run.box = box;
     run.style = element.style;
+    if (fragment.fontSizePoints > 0) {
+        run.style.font.sizePoints = fragment.fontSizePoints;
+    }
     run.colour = element.colour;
     run.rotation = element.rotation;
     run.clip = element.clip;

@@ -36,6 +36,8 @@ struct Fragment {
     double height = 0;
     // The text of a data text, memo or bar code (labels keep theirs in the template).
     std::string text;
+    // The font size the text prints at when it shrank to fit its box (zero: the element's).
+    double fontSizePoints = 0;
     // A growing memo: its shaped text and the lines this fragment shows.
     std::shared_ptr<const ShapedText> shaped;
     std::size_t firstLine = 0;

@@ -36,6 +36,8 @@ public:
 
 private:
     std::string DataText(const CompiledElement& element) const;
+    // The smaller font size a shrinking element prints text at (zero: its own size fits).
+    double ShrunkSize(const CompiledElement& element, const std::string& text) const;
     std::shared_ptr<const Flow> BuildFlow(const CompiledSubreport& subreport) const;
 
     std::vector<Dataset*> pipelines_;

@@ -151,6 +151,7 @@ private:
         compiled.background = element.format.background;
         compiled.rotation = element.format.rotation;
         compiled.clip = element.format.clip;
+        compiled.shrinks = element.format.shrinkToFit;
         int dataSlot = SlotFor(element.pipeline, pipelineSlot, element.name);
         auto compileField = [&] {
             if (!element.field.empty()) {

@@ -46,6 +46,8 @@ struct CompiledElement {
     bool showsPageNumbers = false;
     // A memo that grows with its text (only in a stretching band).
     bool grows = false;
+    // A data text or memo whose font shrinks for a value wider than its box.
+    bool shrinks = false;
     // A line or rectangle that reaches the bottom of its band, less this gap.
     bool followsBand = false;
     double bottomGap = 0;

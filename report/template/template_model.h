@@ -88,6 +88,9 @@ struct TextFormat {
     std::optional<Colour> background;
     TextRotation rotation = TextRotation::None;
     ClipMode clip = ClipMode::ToBox;
+    // Data text and memo: a value wider than the box is printed in a smaller font (down to a
+    // legible floor) rather than broken over lines or cut.
+    bool shrinkToFit = false;
 
     bool operator==(const TextFormat&) const = default;
 };

@@ -265,6 +265,7 @@ private:
         } else if (IsElement(node, "DataText")) {
             element.kind = ElementKind::DataText;
             ReadTextLook(attributes, element, false);
+            element.format.shrinkToFit = attributes.Boolean("shrinkToFit", false);
             element.text = attributes.Text("text");
             for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
                 if (IsElement(child, "Mask")) {
@@ -276,6 +277,7 @@ private:
         } else if (IsElement(node, "Memo")) {
             element.kind = ElementKind::Memo;
             ReadTextLook(attributes, element, true);
+            element.format.shrinkToFit = attributes.Boolean("shrinkToFit", false);
             element.stretch = attributes.Boolean("stretch", false);
         } else if (IsElement(node, "SystemVariable")) {
             element.kind = ElementKind::SystemVariable;

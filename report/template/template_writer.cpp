@@ -253,6 +253,7 @@ private:
                 Start("DataText");
                 WritePlacement(element);
                 WriteTextLook(element.format, false);
+                Boolean("shrinkToFit", element.format.shrinkToFit, false);
                 WriteSource(element);
                 TextIfSet("text", element.text);
                 for (const std::string& mask : element.masks) {
@@ -263,6 +264,7 @@ private:
                 Start("Memo");
                 WritePlacement(element);
                 WriteTextLook(element.format, true);
+                Boolean("shrinkToFit", element.format.shrinkToFit, false);
                 WriteSource(element);
                 Boolean("stretch", element.stretch, false);
                 break;

@@ -8,6 +8,7 @@
 #include "report/layout/layout_page_break.h"
 #include "report/layout/layout_page_numbers.h"
 #include "report/layout/layout_row_break.h"
+#include "report/layout/layout_shrink_to_fit.h"
 #include "report/layout/layout_shift.h"
 #include "report/layout/layout_text_pattern.h"
 
@@ -51,6 +52,32 @@ TEST(RowBreakRuleTest, CutsOnlyRowsTallerThanANewPage) {
     };
     for (const RowBreakCase& testCase : cases) {
         EXPECT_EQ(RowBreakRule::Decide(testCase.query), testCase.expected) << testCase.name;
+    }
+}
+
+struct ShrinkCase {
+    const char* name;
+    double size;
+    double lineLength;
+    // Width of the text at one point.
+    double widthPerPoint;
+    double expected;
+};
+
+TEST(ShrinkToFitTest, FindsTheLargestSizeThatFitsAboveTheFloor) {
+    const ShrinkCase cases[] = {
+        {"fits", 6, 40, 6, 6},
+        {"fits exactly", 6, 36, 6, 6},
+        {"shrinks in tenths of a point", 6, 40, 8, 5},
+        {"shrinks below a tenth's step", 6, 40, 7.9, 5},
+        {"stops at the floor", 6, 40, 20, ShrinkToFit::FloorPoints},
+        {"a size under the floor stays", 3, 10, 20, 3},
+        {"an empty text", 6, 40, 0, 6},
+    };
+    for (const ShrinkCase& testCase : cases) {
+        double size = ShrinkToFit::Size(testCase.size, testCase.lineLength,
+                                        [&](double points) { return points * testCase.widthPerPoint; });
+        EXPECT_DOUBLE_EQ(size, testCase.expected) << testCase.name;
     }
 }
 
