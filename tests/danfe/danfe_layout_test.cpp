@@ -657,6 +657,55 @@ TEST_F(DanfeLayoutTest, ThreeLineItemsAreNeverCutAtThePageFoot) {
     }
 }
 
+// Numbers wider than their columns print whole on one line, in a smaller font where needed,
+// inside their column: pdftotext finds each as one word within the cell.
+TEST_F(DanfeLayoutTest, WideNumbersPrintOnOneLineInTheirColumn) {
+    NFeFixtureOptions options;
+    options.tpAmb = "1";
+    options.withDeclaration = false;
+    std::string xml = MakeSignedNFe(options).xml;
+    xml = std::regex_replace(xml, std::regex("<qCom>[^<]*</qCom>"), "<qCom>123456.7890</qCom>");
+    xml = std::regex_replace(xml, std::regex("<vUnCom>[^<]*</vUnCom>"),
+                             "<vUnCom>1234.5678901234</vUnCom>");
+    xml = std::regex_replace(xml, std::regex("<vProd>[^<]*</vProd>"), "<vProd>9876543.21</vProd>");
+    xml = std::regex_replace(xml, std::regex("<pICMS>[^<]*</pICMS>"), "<pICMS>12.0000</pICMS>");
+    const std::vector<std::string> numbers = {"123.456,7890", "1.234,5678901234",
+                                              "9.876.543,21", "12,0000"};
+    for (const char* layout : {"Retrato", "Paisagem", "RetratoMedicamento"}) {
+        ExportedDanfe danfe = Export(xml, Version::V40, layout, std::string("wide-") + layout);
+        const std::vector<PdfWord> words = PdfWords(danfe.pdf);
+        const report::Page& page = danfe.document->Pages()[0];
+        // The item rows' cell of a value (the totals may show the same text larger).
+        auto cell = [&](const std::string& text) -> const report::TextRun* {
+            for (const report::DisplayItem& item : page.items) {
+                const auto* run = std::get_if<report::TextRun>(&item);
+                if (run != nullptr && run->text == text && run->style.font.sizePoints <= 6) {
+                    return run;
+                }
+            }
+            return nullptr;
+        };
+        for (const std::string& number : numbers) {
+            const report::TextRun* run = cell(number);
+            ASSERT_NE(run, nullptr) << layout << ": " << number;
+            EXPECT_EQ(run->style.wrap, report::WordWrap::Off) << layout << ": " << number;
+            auto word = std::find_if(words.begin(), words.end(), [&](const PdfWord& candidate) {
+                return candidate.page == 1 && candidate.text == number &&
+                       std::abs(candidate.yMin - run->box.y) < run->box.height;
+            });
+            ASSERT_NE(word, words.end()) << layout << ": " << number << " is not one word";
+            EXPECT_GE(word->xMin, run->box.x - 0.5) << layout << ": " << number;
+            EXPECT_LE(word->xMax, run->box.Right() + 0.5) << layout << ": " << number;
+        }
+        // The long unit value shrinks; the others keep the rows' size where they fit.
+        EXPECT_LT(cell("1.234,5678901234")->style.font.sizePoints, 6) << layout;
+        EXPECT_GE(cell("1.234,5678901234")->style.font.sizePoints, 4) << layout;
+        EXPECT_EQ(cell("9.876.543,21")->style.font.sizePoints, 6) << layout;
+        EXPECT_EQ(cell("12,0000")->style.font.sizePoints, 6) << layout;
+        ExpectItemRulesAndClosing(*danfe.document, layout);
+    }
+}
+
 // Two invoices of the same number in different series: each is its own DANFE.
 TEST_F(DanfeLayoutTest, EachInvoiceStartsItsOwnPages) {
     NFeFixtureOptions second;
