@@ -102,10 +102,11 @@ def placement(name, x, y, w, h, shift=None):
 class Band:
     """A band under construction; every element's name must be unique in its template."""
 
-    def __init__(self, tag, height, stretch=False):
+    def __init__(self, tag, height, stretch=False, print_when=None):
         self.tag = tag
         self.height = height
         self.stretch = stretch
+        self.print_when = print_when
         self.children = []
         # Elements added while set move down with the element of this name.
         self.shift = None
@@ -182,7 +183,8 @@ class Band:
 
     def node(self):
         return Node(self.tag, [("height", number(self.height)),
-                               ("stretch", "true" if self.stretch else None)], self.children)
+                               ("stretch", "true" if self.stretch else None),
+                               ("printWhen", self.print_when)], self.children)
 
     # A titled box: the frame, its caption and (when bound) its value.
     def field_box(self, name, x, y, w, h, caption, field=None, text=None, masks=(),
@@ -696,7 +698,9 @@ def item_column_header(layout, columns):
 # its value never part at the end of a line.
 def medicine_batches(band, x, width, lines):
     height = lines * ITEM_LINE
-    detail = Band("Detail", height + 0.1)
+    # The reader gives an item without batches one record that holds only the item number:
+    # it prints no line.
+    detail = Band("Detail", height + 0.1, print_when="{nLote}{qLote}{dFab}{dVal}{vPMC}")
     detail.data("txtLote", 0.4, 0, width - 0.8, height, size=ITEM_ROW_SIZE, wrap=True,
                 text="LOTE:\u00a0{nLote}  QTDE:\u00a0{qLote}  FAB.:\u00a0{dFab}  "
                      "VAL.:\u00a0{dVal}  PMC:\u00a0R$\u00a0{vPMC}")

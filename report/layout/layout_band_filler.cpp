@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 #include "report/layout/layout_flow.h"
 #include "report/layout/layout_group_walker.h"
 #include "report/layout/layout_shift.h"
@@ -27,7 +29,11 @@ public:
         }
     }
 
-    void Detail() override { Add(filler_.Fill(subreport_.detail), FlowRowKind::Detail); }
+    void Detail() override {
+        if (filler_.Prints(subreport_.detail)) {
+            Add(filler_.Fill(subreport_.detail), FlowRowKind::Detail);
+        }
+    }
 
     void GroupFooter(std::size_t group) override {
         const CompiledGroup& compiled = subreport_.groups[group];
@@ -145,7 +151,17 @@ double BandFiller::ShrunkSize(const CompiledElement& element, const std::string&
     return size < element.style.font.sizePoints ? size : 0;
 }
 
+bool BandFiller::Prints(const CompiledBand& band) const {
+    if (band.printWhen.empty()) {
+        return true;
+    }
+    return !Trim(Compose(band.printWhen)).empty();
+}
+
 BandBox BandFiller::Fill(const CompiledBand& band) const {
+    if (!Prints(band)) {
+        return BandBox();
+    }
     std::vector<Fragment> fragments(band.elements.size());
     for (std::size_t index = 0; index < band.elements.size(); ++index) {
         const CompiledElement& element = band.elements[index];

@@ -27,7 +27,9 @@ public:
     BandFiller(std::vector<Dataset*> pipelines, std::vector<PipelineField> fields,
                const PictureOverrides& pictures, const TextMeasurer& measurer);
 
+    // A band whose condition does not hold gives an empty box of no height.
     BandBox Fill(const CompiledBand& band) const;
+    bool Prints(const CompiledBand& band) const;
 
     std::string_view FieldValue(int slot) const;
     std::string Compose(const std::vector<CompiledTextPart>& parts) const;

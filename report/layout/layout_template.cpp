@@ -117,6 +117,7 @@ private:
         CompiledBand compiled;
         compiled.height = Points(band.heightMm);
         compiled.stretch = band.stretch;
+        compiled.printWhen = CompileComposite(band.printWhen, pipelineSlot, "band");
         compiled.elements.reserve(band.elements.size());
         for (const Element& element : band.elements) {
             compiled.elements.push_back(CompileElement(element, band, pipelineSlot));

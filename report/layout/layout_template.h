@@ -77,6 +77,8 @@ struct CompiledBand {
     std::vector<CompiledElement> elements;
     // Some element moves or grows, so positions are worked out record by record.
     bool hasShifts = false;
+    // The band prints only where this composes to a text that is not blank (empty: always).
+    std::vector<CompiledTextPart> printWhen;
 };
 
 struct CompiledGroup {

@@ -174,6 +174,9 @@ struct Band {
     bool stretch = false;
     // In drawing order: later elements cover earlier ones.
     std::vector<Element> elements;
+    // A composite like a data text's; when set, the band prints only for records where it is
+    // not blank (a detail record that holds nothing but its link prints no row).
+    std::string printWhen;
 
     bool operator==(const Band&) const = default;
 };

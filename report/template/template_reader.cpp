@@ -195,6 +195,7 @@ private:
         Band band;
         band.heightMm = attributes.Number("height", 0);
         band.stretch = attributes.Boolean("stretch", false);
+        band.printWhen = attributes.Text("printWhen");
         for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
             if (child->type == XML_ELEMENT_NODE) {
                 band.elements.push_back(ReadElement(child));

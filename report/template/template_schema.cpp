@@ -256,6 +256,7 @@ constexpr const char* SchemaText = R"xsd(<?xml version="1.0" encoding="UTF-8"?>
     </xs:choice>
     <xs:attribute name="height" type="Size" default="0"/>
     <xs:attribute name="stretch" type="xs:boolean" default="false"/>
+    <xs:attribute name="printWhen" type="xs:string"/>
   </xs:complexType>
 
   <xs:complexType name="GroupType">

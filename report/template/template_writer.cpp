@@ -184,6 +184,7 @@ private:
         Start(name);
         Number("height", band.heightMm, 0);
         Boolean("stretch", band.stretch, false);
+        TextIfSet("printWhen", band.printWhen);
         for (const Element& element : band.elements) {
             WriteElement(element);
         }

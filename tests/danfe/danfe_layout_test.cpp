@@ -897,5 +897,46 @@ TEST_F(DanfeLayoutTest, MedicineBatchesPrintUnderTheirItem) {
     }
 }
 
+bool IsLandscapeLayout(const std::string& layout) { return layout.rfind("Paisagem", 0) == 0; }
+
+// In a note with medicine data, the items without batches print no batch line (the reader
+// gives each of them one record that holds only its number).
+TEST_F(DanfeLayoutTest, ItemsWithoutBatchesPrintNoBatchLine) {
+    const std::string xml = DanfeFixture("medicine_and_vehicle_items.xml");
+    for (Version version : {Version::V30, Version::V40}) {
+        for (const char* layout : {"RetratoMedicamento", "PaisagemMedicamento"}) {
+            std::string what = std::string(VersionFolder(version)) + "/" + layout;
+            ExportedDanfe danfe = Export(xml, version, layout,
+                                         std::string("no-batches-") + VersionFolder(version) +
+                                             "-" + layout);
+            const report::Page& page = danfe.document->Pages()[0];
+            std::vector<const report::TextRun*> batches;
+            for (const report::DisplayItem& item : page.items) {
+                const auto* run = std::get_if<report::TextRun>(&item);
+                if (run != nullptr && run->text.rfind("LOTE:", 0) == 0) batches.push_back(run);
+            }
+            ASSERT_EQ(batches.size(), 2u) << what;
+            const report::TextRun* vehicle = FindRun(page, "Automóvel de passeio");
+            const report::TextRun* pen = FindRun(page, "Caneta esferográfica");
+            ASSERT_NE(vehicle, nullptr) << what;
+            ASSERT_NE(pen, nullptr) << what;
+            for (const report::TextRun* batch : batches) {
+                EXPECT_LT(batch->box.y, vehicle->box.y) << what << ": " << batch->text;
+            }
+            EXPECT_EQ(Occurrences(danfe.AllText(), "LOTE:"), 2u) << what;
+            // The vehicle's row is as tall as in the layout without batches.
+            std::string plain = IsLandscapeLayout(layout) ? "Paisagem" : "Retrato";
+            ExportedDanfe without = Export(xml, version, plain, "no-batches-" + plain);
+            const report::Page& plainPage = without.document->Pages()[0];
+            ASSERT_NE(FindRun(plainPage, "Caneta esferográfica"), nullptr) << what;
+            EXPECT_NEAR(pen->box.y - vehicle->box.y,
+                        FindRun(plainPage, "Caneta esferográfica")->box.y -
+                            FindRun(plainPage, "Automóvel de passeio")->box.y,
+                        0.01)
+                << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace trevolan::testing

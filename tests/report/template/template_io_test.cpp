@@ -111,6 +111,7 @@ ReportTemplate FullTemplate() {
     billing.columnHeader->elements.push_back(
         TextElement(ElementKind::Label, "lblNumero", {0, 0, 15, 3}));
     billing.detail = Band{3, false, {}};
+    billing.detail.printWhen = "{NumDuplicata}{ValorDuplicata}";
     Element bill = TextElement(ElementKind::DataText, "txtDuplicata", {0, 0, 15, 3});
     bill.field = "NumDuplicata";
     billing.detail.elements.push_back(bill);
