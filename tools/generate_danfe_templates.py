@@ -13,6 +13,7 @@ titled boxes: a frame, its caption in capitals at 6 pt and the value below it.
 """
 
 import argparse
+import math
 import pathlib
 import sys
 
@@ -101,10 +102,11 @@ def placement(name, x, y, w, h, shift=None):
 class Band:
     """A band under construction; every element's name must be unique in its template."""
 
-    def __init__(self, tag, height, stretch=False):
+    def __init__(self, tag, height, stretch=False, print_when=None):
         self.tag = tag
         self.height = height
         self.stretch = stretch
+        self.print_when = print_when
         self.children = []
         # Elements added while set move down with the element of this name.
         self.shift = None
@@ -119,17 +121,20 @@ class Band:
                                   [("text", text)]))
 
     def data(self, name, x, y, w, h, field=None, text=None, masks=(), size=VALUE_SIZE,
-             bold=False, align=None, wrap=None, colour=None, rotation=None):
+             bold=False, align=None, wrap=None, colour=None, rotation=None, clip=None,
+             shrink=False):
         self.children.append(Node("DataText", placement(name, x, y, w, h, self.shift) +
-                                  text_look(size, bold, align, wrap, colour, rotation) +
-                                  [("field", field), ("text", text)],
+                                  text_look(size, bold, align, wrap, colour, rotation, clip) +
+                                  [("shrinkToFit", "true" if shrink else None),
+                                   ("field", field), ("text", text)],
                                   [Node("Mask", [], content=mask) for mask in masks]))
 
     def memo(self, name, x, y, w, h, field, size=ITEM_ROW_SIZE, align=None, stretch=False,
-             shift=None):
+             shift=None, shrink=False):
         self.children.append(Node("Memo", placement(name, x, y, w, h, shift or self.shift) +
                                   text_look(size, align=align) +
-                                  [("field", field), ("stretch", "true" if stretch else None)]))
+                                  [("shrinkToFit", "true" if shrink else None),
+                                   ("field", field), ("stretch", "true" if stretch else None)]))
 
     def page_numbers(self, name, x, y, w, h, text, size, bold=False, align=None):
         self.children.append(Node("SystemVariable", placement(name, x, y, w, h, self.shift) +
@@ -178,7 +183,8 @@ class Band:
 
     def node(self):
         return Node(self.tag, [("height", number(self.height)),
-                               ("stretch", "true" if self.stretch else None)], self.children)
+                               ("stretch", "true" if self.stretch else None),
+                               ("printWhen", self.print_when)], self.children)
 
     # A titled box: the frame, its caption and (when bound) its value.
     def field_box(self, name, x, y, w, h, caption, field=None, text=None, masks=(),
@@ -581,40 +587,71 @@ def invoice_header(layout, freight_field):
 
 
 class Column:
-    def __init__(self, key, width, titles, binding, align=None):
+    def __init__(self, key, width, titles, binding, align=None, specimen=None):
         self.key = key
         self.width = width
         # One title, or two stacked ones.
         self.titles = titles
         self.binding = binding
         self.align = align
+        # Numbers print on one line: the widest value the column is sized for (wider ones
+        # shrink their font).
+        self.specimen = specimen
+
+
+# Advance widths of Liberation Sans in ems: digits, and the "." and "," of formatted numbers.
+DIGIT_EM = 0.556
+SEPARATOR_EM = 0.278
+MM_PER_POINT = 25.4 / 72
+# A cell's text keeps 0.4 mm from the rules on either side.
+CELL_PADDING = 0.8
+
+
+def number_column_width(specimen):
+    ems = sum(DIGIT_EM if character.isdigit() else SEPARATOR_EM for character in specimen)
+    width = ems * ITEM_ROW_SIZE * MM_PER_POINT + CELL_PADDING
+    return math.ceil(width * 2) / 2
 
 
 def item_columns(layout):
-    # Widths: code, description, NCM, CST, CFOP, unit, quantity, unit value, total, ICMS base,
-    # ICMS value, IPI value, ICMS rate, IPI rate.
+    # Least widths: code, description, NCM, CST, CFOP, unit, quantity, unit value, total, ICMS
+    # base, ICMS value, IPI value, ICMS rate, IPI rate. Number columns widen to their specimen
+    # and the description takes what is left.
     if layout.landscape:
         widths = [20, 86, 14, 8, 9, 9, 17, 18, 18, 17, 14, 13, 8.5, 8.5]
     else:
-        widths = [16.5, 49, 12, 7, 7, 7, 14, 16, 14.5, 14, 12, 11, 6.5, 6.5]
+        widths = [16.5, 0, 12, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0]
+    money = "9.999.999,99"
+    tax = "999.999,99"
     specs = [
-        ("Codigo", ("COD.", "PROD."), "ItemCodigo", None),
-        ("Descricao", ("DESCRIÇÃO DO PRODUTO/SERVIÇO",), "ItemDescricao", None),
-        ("NCM", ("NCM", "SH"), "ItemNCM", "Centre"),
-        ("CST", ("CST",), None, None),
-        ("CFOP", ("CFOP",), "ItemCFOP", "Centre"),
-        ("Unidade", ("UNID.",), "ItemUnidade", "Centre"),
-        ("Quantidade", ("QUANT.",), "ItemQuantidade", "Right"),
-        ("VUnit", ("VALOR UNITARIO",), "ItemVUnit", "Right"),
-        ("VTotal", ("VALOR TOTAL",), "ItemVTotal", "Right"),
-        ("BCalcIcms", ("B.CALC. ICMS",), "ItemBCalcIcms", "Right"),
-        ("VIcms", ("VALOR ICMS",), "ItemVIcms", "Right"),
-        ("VIPI", ("VALOR IPI",), "ItemVIPI", "Right"),
-        ("AliqIcms", ("ICMS",), "ItemAliqIcms", "Centre"),
-        ("AliqIPI", ("IPI",), "ItemAliqIPI", "Centre"),
+        ("Codigo", ("COD.", "PROD."), "ItemCodigo", None, None),
+        ("Descricao", ("DESCRIÇÃO DO PRODUTO/SERVIÇO",), "ItemDescricao", None, None),
+        ("NCM", ("NCM", "SH"), "ItemNCM", "Centre", "99999999"),
+        ("CST", ("CST",), None, None, None),
+        ("CFOP", ("CFOP",), "ItemCFOP", "Centre", "9999"),
+        ("Unidade", ("UNID.",), "ItemUnidade", "Centre", None),
+        # Quantities carry up to four decimals and unit values up to ten.
+        ("Quantidade", ("QUANT.",), "ItemQuantidade", "Right", "999.999,9999"),
+        ("VUnit", ("VALOR UNITARIO",), "ItemVUnit", "Right", "999,9900000000"),
+        ("VTotal", ("VALOR TOTAL",), "ItemVTotal", "Right", money),
+        ("BCalcIcms", ("B.CALC. ICMS",), "ItemBCalcIcms", "Right", money),
+        ("VIcms", ("VALOR ICMS",), "ItemVIcms", "Right", tax),
+        ("VIPI", ("VALOR IPI",), "ItemVIPI", "Right", tax),
+        ("AliqIcms", ("ICMS",), "ItemAliqIcms", "Centre", "99,9999"),
+        ("AliqIPI", ("IPI",), "ItemAliqIPI", "Centre", "99,9999"),
     ]
-    return [Column(key, width, titles, field, align)
-            for (key, titles, field, align), width in zip(specs, widths)]
+    columns = [Column(key, width, titles, field, align, specimen)
+               for (key, titles, field, align, specimen), width in zip(specs, widths)]
+    for column in columns:
+        if column.specimen:
+            column.width = max(column.width, number_column_width(column.specimen))
+    if not layout.landscape:
+        description = columns[1]
+        description.width = layout.width - sum(column.width for column in columns
+                                               if column is not description)
+    if abs(sum(column.width for column in columns) - layout.width) > 1e-6:
+        raise SystemExit("the item columns do not fill the table's width")
+    return columns
 
 
 ITEM_HEADER_TOP = 3.6
@@ -657,11 +694,14 @@ def item_column_header(layout, columns):
     return band
 
 
-# One batch per row under the item's notes, in two lines at most; a label and its value never
-# part at the end of a line.
-def medicine_batches(band, x, width):
-    detail = Band("Detail", 5.0)
-    detail.data("txtLote", 0.4, 0, width - 0.8, 4.9, size=ITEM_ROW_SIZE, wrap=True,
+# One batch per row under the item's notes, in as many lines as the column needs; a label and
+# its value never part at the end of a line.
+def medicine_batches(band, x, width, lines):
+    height = lines * ITEM_LINE
+    # The reader gives an item without batches one record that holds only the item number:
+    # it prints no line.
+    detail = Band("Detail", height + 0.1, print_when="{nLote}{qLote}{dFab}{dVal}{vPMC}")
+    detail.data("txtLote", 0.4, 0, width - 0.8, height, size=ITEM_ROW_SIZE, wrap=True,
                 text="LOTE:\u00a0{nLote}  QTDE:\u00a0{qLote}  FAB.:\u00a0{dFab}  "
                      "VAL.:\u00a0{dVal}  PMC:\u00a0R$\u00a0{vPMC}")
     band.subreport("subLotes", x, ITEM_TEXT_TOP + ITEM_LINE, width, 0, "DadosLotesMedicamento",
@@ -683,14 +723,22 @@ def item_row(layout, columns, medicine):
                       field="ItemORIG", size=ITEM_ROW_SIZE, align="Right")
             band.data("txtItemCST", split, ITEM_TEXT_TOP, x + column.width - split - 0.3,
                       ITEM_LINE, field="ItemCST", size=ITEM_ROW_SIZE)
+        elif column.specimen:
+            # Never cut nor broken over lines: a value wider than the cell prints smaller.
+            band.data(f"txt{column.binding}", inner_x, ITEM_TEXT_TOP, inner_width, ITEM_LINE,
+                      field=column.binding, size=ITEM_ROW_SIZE, align=column.align, clip=False,
+                      shrink=True)
         else:
+            # A code made of digits shrinks rather than break; longer codes still wrap.
             band.memo(f"mem{column.binding}", inner_x, ITEM_TEXT_TOP, inner_width, ITEM_LINE,
-                      column.binding, align=column.align, stretch=True)
+                      column.binding, align=column.align, stretch=True,
+                      shrink=column.key == "Codigo")
         if column.key == "Descricao":
             band.memo("memItemObs", inner_x, ITEM_TEXT_TOP + ITEM_LINE, inner_width, 0,
                       "ItemObs", stretch=True, shift="memItemDescricao")
             if medicine:
-                medicine_batches(band, x, column.width)
+                # The narrower portrait description takes a batch in three lines.
+                medicine_batches(band, x, column.width, 2 if layout.landscape else 3)
         x += column.width
     band.vertical_rule("linItemFim", layout.width, 0, ITEM_ROW_HEIGHT, stretch=True)
     return band

@@ -4,6 +4,7 @@
 
 #include "report/layout/layout_band_cut.h"
 #include "report/layout/layout_flow.h"
+#include "report/layout/layout_row_break.h"
 #include "report/layout/layout_shift.h"
 #include "report/layout/layout_tolerance_p.h"
 
@@ -46,7 +47,8 @@ double MemoCut(const Fragment& fragment, double available) {
 }
 
 // Rules reach the bottom of the band, however far it stretched.
-std::vector<CutItem> CutItems(const std::vector<Fragment>& fragments, double bandHeight) {
+std::vector<CutItem> CutItems(const std::vector<Fragment>& fragments, double bandHeight,
+                              double pageSpace) {
     std::vector<CutItem> items;
     items.reserve(fragments.size());
     for (const Fragment& fragment : fragments) {
@@ -64,8 +66,8 @@ std::vector<CutItem> CutItems(const std::vector<Fragment>& fragments, double ban
             item.firstCut = LinesHeight(fragment.shaped->Metrics(), fragment.firstLine, 1);
         } else if (fragment.flow) {
             item.role = CutRole::Splittable;
-            item.largestCut = [&fragment](double available) {
-                return fragment.flow->LargestCut(fragment.range, available);
+            item.largestCut = [&fragment, pageSpace](double available) {
+                return fragment.flow->LargestCut(fragment.range, available, pageSpace);
             };
             item.firstCut = fragment.flow->ForcedCut(fragment.range, 0);
         }
@@ -104,6 +106,9 @@ void EmitText(const Fragment& fragment, PageCanvas& canvas, double x, double y) 
     TextRun run;
     run.box = box;
     run.style = element.style;
+    if (fragment.fontSizePoints > 0) {
+        run.style.font.sizePoints = fragment.fontSizePoints;
+    }
     run.colour = element.colour;
     run.rotation = element.rotation;
     run.clip = element.clip;
@@ -200,25 +205,34 @@ void EmitFragment(const Fragment& fragment, PageCanvas& canvas, double x, double
 
 }  // namespace
 
-double BandBox::LargestCut(double available) const {
+double BandBox::LargestCut(double available, double pageSpace) const {
     if (!canSplit_) {
         return 0;
     }
-    return BandCut::Find(CutItems(fragments_, height_), available);
+    // A band of text alone is a row: it goes whole to the next page when one holds it. A band
+    // that holds subreports is cut between their rows, which decide for themselves.
+    bool holdsRows = std::any_of(fragments_.begin(), fragments_.end(),
+                                 [](const Fragment& fragment) { return fragment.flow != nullptr; });
+    if (!holdsRows &&
+        RowBreakRule::Decide({height_, available, pageSpace}) == RowBreakAction::MoveWhole) {
+        return 0;
+    }
+    return BandCut::Find(CutItems(fragments_, height_, pageSpace), available);
 }
 
 double BandBox::ForcedCut(double available) const {
     if (!canSplit_) {
         return height_;
     }
-    return BandCut::Forced(CutItems(fragments_, height_), available);
+    // Forced cuts are made on an empty page, whose space is all there is.
+    return BandCut::Forced(CutItems(fragments_, height_, available), available);
 }
 
-std::pair<BandBox, std::optional<BandBox>> BandBox::Split(double cut) const {
+std::pair<BandBox, std::optional<BandBox>> BandBox::Split(double cut, double pageSpace) const {
     if (!canSplit_ || cut >= height_ - LayoutTolerance) {
         return {*this, std::nullopt};
     }
-    std::vector<CutItem> items = CutItems(fragments_, height_);
+    std::vector<CutItem> items = CutItems(fragments_, height_, pageSpace);
     CutPlan plan = BandCut::Plan(items, cut);
     std::vector<Fragment> piece;
     std::vector<Fragment> rest;
@@ -235,7 +249,7 @@ std::pair<BandBox, std::optional<BandBox>> BandBox::Split(double cut) const {
         if (cutHere && IsMemoPart(fragment)) {
             linesAbove = MemoLinesThatFit(fragment, placement.cutAt);
         } else if (cutHere && fragment.flow) {
-            flowParts = fragment.flow->Split(fragment.range, placement.cutAt);
+            flowParts = fragment.flow->Split(fragment.range, placement.cutAt, pageSpace);
         }
         if (placement.side == CutSide::Piece || placement.side == CutSide::Both) {
             Fragment above = fragment;

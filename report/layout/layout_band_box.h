@@ -36,6 +36,8 @@ struct Fragment {
     double height = 0;
     // The text of a data text, memo or bar code (labels keep theirs in the template).
     std::string text;
+    // The font size the text prints at when it shrank to fit its box (zero: the element's).
+    double fontSizePoints = 0;
     // A growing memo: its shaped text and the lines this fragment shows.
     std::shared_ptr<const ShapedText> shaped;
     std::size_t firstLine = 0;
@@ -61,11 +63,14 @@ public:
     const std::vector<Fragment>& Fragments() const { return fragments_; }
 
     // The largest height at or below available at which the band can be cut (zero: none).
-    double LargestCut(double available) const;
+    // pageSpace is the space a new page gives the band, against which its subreports' rows
+    // decide whether they move on whole.
+    double LargestCut(double available, double pageSpace) const;
     // Where to cut when nothing fits on an empty page; always above zero.
     double ForcedCut(double available) const;
-    // The piece above the cut and the rest below it (none when nothing is left).
-    std::pair<BandBox, std::optional<BandBox>> Split(double cut) const;
+    // The piece above the cut and the rest below it (none when nothing is left); pageSpace is
+    // the one the cut was found with.
+    std::pair<BandBox, std::optional<BandBox>> Split(double cut, double pageSpace) const;
 
     // Draws the box with its top-left corner at (x, y).
     void Emit(PageCanvas& canvas, double x, double y) const;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 #include "report/layout/layout_flow.h"
 #include "report/layout/layout_group_walker.h"
 #include "report/layout/layout_shift.h"
+#include "report/layout/layout_shrink_to_fit.h"
 
 namespace trevolan::report {
 
@@ -26,7 +29,11 @@ public:
         }
     }
 
-    void Detail() override { Add(filler_.Fill(subreport_.detail), FlowRowKind::Detail); }
+    void Detail() override {
+        if (filler_.Prints(subreport_.detail)) {
+            Add(filler_.Fill(subreport_.detail), FlowRowKind::Detail);
+        }
+    }
 
     void GroupFooter(std::size_t group) override {
         const CompiledGroup& compiled = subreport_.groups[group];
@@ -128,7 +135,33 @@ std::shared_ptr<const Flow> BandFiller::BuildFlow(const CompiledSubreport& subre
     return std::make_shared<const Flow>(settings, std::move(columnHeader), collector.TakeRows());
 }
 
+double BandFiller::ShrunkSize(const CompiledElement& element, const std::string& text) const {
+    if (text.empty()) {
+        return 0;
+    }
+    bool turned =
+        element.rotation == TextRotation::Ccw90 || element.rotation == TextRotation::Ccw270;
+    double lineLength = turned ? element.box.height : element.box.width;
+    TextStyle style = element.style;
+    style.wrap = WordWrap::Off;
+    double size = ShrinkToFit::Size(style.font.sizePoints, lineLength, [&](double points) {
+        style.font.sizePoints = points;
+        return measurer_.Measure(text, style, lineLength).width;
+    });
+    return size < element.style.font.sizePoints ? size : 0;
+}
+
+bool BandFiller::Prints(const CompiledBand& band) const {
+    if (band.printWhen.empty()) {
+        return true;
+    }
+    return !Trim(Compose(band.printWhen)).empty();
+}
+
 BandBox BandFiller::Fill(const CompiledBand& band) const {
+    if (!Prints(band)) {
+        return BandBox();
+    }
     std::vector<Fragment> fragments(band.elements.size());
     for (std::size_t index = 0; index < band.elements.size(); ++index) {
         const CompiledElement& element = band.elements[index];
@@ -140,13 +173,22 @@ BandBox BandFiller::Fill(const CompiledBand& band) const {
         switch (element.kind) {
             case ElementKind::DataText:
                 fragment.text = DataText(element);
+                if (element.shrinks) {
+                    fragment.fontSizePoints = ShrunkSize(element, fragment.text);
+                }
                 break;
             case ElementKind::Memo:
                 fragment.text = FieldValue(element.fieldSlot);
+                if (element.shrinks) {
+                    fragment.fontSizePoints = ShrunkSize(element, fragment.text);
+                }
                 // An empty memo keeps its own height rather than a blank line's.
                 if (element.grows && !fragment.text.empty()) {
-                    fragment.shaped =
-                        measurer_.Shape(fragment.text, element.style, element.box.width);
+                    TextStyle style = element.style;
+                    if (fragment.fontSizePoints > 0) {
+                        style.font.sizePoints = fragment.fontSizePoints;
+                    }
+                    fragment.shaped = measurer_.Shape(fragment.text, style, element.box.width);
                     fragment.lineCount = fragment.shaped->Metrics().LineCount();
                     fragment.height =
                         std::max(element.box.height, fragment.shaped->Metrics().height);

@@ -27,7 +27,9 @@ public:
     BandFiller(std::vector<Dataset*> pipelines, std::vector<PipelineField> fields,
                const PictureOverrides& pictures, const TextMeasurer& measurer);
 
+    // A band whose condition does not hold gives an empty box of no height.
     BandBox Fill(const CompiledBand& band) const;
+    bool Prints(const CompiledBand& band) const;
 
     std::string_view FieldValue(int slot) const;
     std::string Compose(const std::vector<CompiledTextPart>& parts) const;
@@ -36,6 +38,8 @@ public:
 
 private:
     std::string DataText(const CompiledElement& element) const;
+    // The smaller font size a shrinking element prints text at (zero: its own size fits).
+    double ShrunkSize(const CompiledElement& element, const std::string& text) const;
     std::shared_ptr<const Flow> BuildFlow(const CompiledSubreport& subreport) const;
 
     std::vector<Dataset*> pipelines_;

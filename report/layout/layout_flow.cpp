@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/layout/layout_column_fill.h"
+#include "report/layout/layout_row_break.h"
 #include "report/layout/layout_tolerance_p.h"
 
 namespace trevolan::report {
@@ -87,16 +88,28 @@ FlowRange Flow::Limit(const FlowRange& range, double height) const {
     if (range.height <= height + LayoutTolerance) {
         return range;
     }
-    double cut = CutWithin(range, height, false);
+    // A box that does not stretch is the only page its rows get.
+    double cut = CutWithin(range, height, height, false);
     if (cut <= 0) {
         FlowRange empty;
         empty.first = empty.end = range.first;
         return empty;
     }
-    return Split(range, cut).first;
+    return Split(range, cut, height).first;
 }
 
-double Flow::CutWithin(const FlowRange& range, double available, bool keepTogether) const {
+double Flow::RoomOnNewPage(const Part& part, double pageSpace) const {
+    double room = pageSpace - HeaderHeight();
+    if (part.row < rows_.size()) {
+        for (std::size_t header : rows_[part.row].repeatHeaders) {
+            room -= rowHeights_[header];
+        }
+    }
+    return room;
+}
+
+double Flow::CutWithin(const FlowRange& range, double available, double pageSpace,
+                       bool keepTogether) const {
     if (keepTogether && range.height > available + LayoutTolerance) {
         return 0;
     }
@@ -117,9 +130,12 @@ double Flow::CutWithin(const FlowRange& range, double available, bool keepTogeth
             continue;
         }
         if (!part.isHeader && part.source != PartSource::Repeated) {
-            double cut = part.box->LargestCut(available - top);
-            if (cut > LayoutTolerance) {
-                best = top + cut;
+            double room = RoomOnNewPage(part, pageSpace);
+            if (RowBreakRule::Decide({height, available - top, room}) == RowBreakAction::Split) {
+                double cut = part.box->LargestCut(available - top, room);
+                if (cut > LayoutTolerance) {
+                    best = top + cut;
+                }
             }
         }
         break;
@@ -127,12 +143,13 @@ double Flow::CutWithin(const FlowRange& range, double available, bool keepTogeth
     return best;
 }
 
-double Flow::LargestCut(const FlowRange& range, double available) const {
-    return CutWithin(range, available, settings_.keepTogether);
+double Flow::LargestCut(const FlowRange& range, double available, double pageSpace) const {
+    return CutWithin(range, available, pageSpace, settings_.keepTogether);
 }
 
 double Flow::ForcedCut(const FlowRange& range, double available) const {
-    double cut = CutWithin(range, available, false);
+    // Forced cuts are made on an empty page, whose space is all there is.
+    double cut = CutWithin(range, available, available, false);
     if (cut > 0) {
         return cut;
     }
@@ -150,8 +167,8 @@ double Flow::ForcedCut(const FlowRange& range, double available) const {
     return top;
 }
 
-std::pair<FlowRange, std::optional<FlowRange>> Flow::Split(const FlowRange& range,
-                                                           double cut) const {
+std::pair<FlowRange, std::optional<FlowRange>> Flow::Split(const FlowRange& range, double cut,
+                                                           double pageSpace) const {
     if (HasColumns()) {
         ColumnFillResult fill = ColumnFill::Fill(rowHeights_, range.first, settings_.columns,
                                                  HeaderHeight(), cut, settings_.order);
@@ -178,7 +195,7 @@ std::pair<FlowRange, std::optional<FlowRange>> Flow::Split(const FlowRange& rang
         std::shared_ptr<const BandBox> restOfPart;
         double inside = cut - top;
         if (part.source != PartSource::Repeated && inside > LayoutTolerance) {
-            auto [above, below] = part.box->Split(inside);
+            auto [above, below] = part.box->Split(inside, RoomOnNewPage(part, pageSpace));
             if (!above.Fragments().empty()) {
                 pieceOfPart = std::make_shared<const BandBox>(std::move(above));
                 if (below) {

@@ -38,9 +38,12 @@ public:
     // What fits in height from the start of range (a subreport in a band that does not stretch).
     FlowRange Limit(const FlowRange& range, double height) const;
 
-    double LargestCut(const FlowRange& range, double available) const;
+    // pageSpace is the space a new page gives the band that holds the flow: a row that does
+    // not fit in available moves whole to the next page unless it is taller than that.
+    double LargestCut(const FlowRange& range, double available, double pageSpace) const;
     double ForcedCut(const FlowRange& range, double available) const;
-    std::pair<FlowRange, std::optional<FlowRange>> Split(const FlowRange& range, double cut) const;
+    std::pair<FlowRange, std::optional<FlowRange>> Split(const FlowRange& range, double cut,
+                                                         double pageSpace) const;
 
     void Emit(const FlowRange& range, PageCanvas& canvas, double x, double y) const;
 
@@ -57,7 +60,11 @@ private:
     double HeaderHeight() const { return columnHeader_ ? columnHeader_->Height() : 0; }
     std::vector<Part> Parts(const FlowRange& range) const;
     double Measure(const FlowRange& range) const;
-    double CutWithin(const FlowRange& range, double available, bool keepTogether) const;
+    double CutWithin(const FlowRange& range, double available, double pageSpace,
+                     bool keepTogether) const;
+    // The space a new page leaves for the part under the column header and the headers that
+    // print again above it.
+    double RoomOnNewPage(const Part& part, double pageSpace) const;
     FlowRange ColumnRange(std::size_t first, std::size_t end, double fillHeight,
                           bool continued) const;
 

@@ -82,6 +82,7 @@ void PageComposer::StartPage(int recordNumber) {
             y_ += header.Height();
         }
     }
+    pageSpace_ = bodyBottom_ - y_;
     if (moveCursor && current > 0) {
         mainView_->SetRecNo(current);
     }
@@ -137,7 +138,8 @@ void PageComposer::PlaceAt(const BandBox& box, int recordNumber,
             Emit(*current, outline);
             return;
         }
-        double cut = current->LargestCut(available);
+        double pageSpace = pageSpace_;
+        double cut = current->LargestCut(available, pageSpace);
         PageBreakAction action = PageBreakRule::Decide({height, available, cut, AtPageTop()});
         if (action == PageBreakAction::NewPage) {
             StartPage(recordNumber);
@@ -145,8 +147,9 @@ void PageComposer::PlaceAt(const BandBox& box, int recordNumber,
         }
         if (action == PageBreakAction::ForceSplit) {
             cut = current->ForcedCut(available);
+            pageSpace = available;
         }
-        auto [piece, remainder] = current->Split(cut);
+        auto [piece, remainder] = current->Split(cut, pageSpace);
         if (remainder && !HasContent(piece)) {
             // No progress from this cut: on an empty page the band goes whole, else it moves on.
             if (AtPageTop()) {

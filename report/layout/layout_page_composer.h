@@ -80,6 +80,8 @@ private:
     std::size_t itemsOnLastPage_ = 0;
     double y_ = 0;
     double bodyBottom_ = 0;
+    // The body's space below the reprinted headers at the top of a page.
+    double pageSpace_ = 0;
     bool bodyStarted_ = false;
     std::vector<const CompiledGroup*> openGroups_;
     int holdDepth_ = 0;

@@ -117,6 +117,7 @@ private:
         CompiledBand compiled;
         compiled.height = Points(band.heightMm);
         compiled.stretch = band.stretch;
+        compiled.printWhen = CompileComposite(band.printWhen, pipelineSlot, "band");
         compiled.elements.reserve(band.elements.size());
         for (const Element& element : band.elements) {
             compiled.elements.push_back(CompileElement(element, band, pipelineSlot));
@@ -151,6 +152,7 @@ private:
         compiled.background = element.format.background;
         compiled.rotation = element.format.rotation;
         compiled.clip = element.format.clip;
+        compiled.shrinks = element.format.shrinkToFit;
         int dataSlot = SlotFor(element.pipeline, pipelineSlot, element.name);
         auto compileField = [&] {
             if (!element.field.empty()) {

@@ -46,6 +46,8 @@ struct CompiledElement {
     bool showsPageNumbers = false;
     // A memo that grows with its text (only in a stretching band).
     bool grows = false;
+    // A data text or memo whose font shrinks for a value wider than its box.
+    bool shrinks = false;
     // A line or rectangle that reaches the bottom of its band, less this gap.
     bool followsBand = false;
     double bottomGap = 0;
@@ -75,6 +77,8 @@ struct CompiledBand {
     std::vector<CompiledElement> elements;
     // Some element moves or grows, so positions are worked out record by record.
     bool hasShifts = false;
+    // The band prints only where this composes to a text that is not blank (empty: always).
+    std::vector<CompiledTextPart> printWhen;
 };
 
 struct CompiledGroup {

@@ -88,6 +88,9 @@ struct TextFormat {
     std::optional<Colour> background;
     TextRotation rotation = TextRotation::None;
     ClipMode clip = ClipMode::ToBox;
+    // Data text and memo: a value wider than the box is printed in a smaller font (down to a
+    // legible floor) rather than broken over lines or cut.
+    bool shrinkToFit = false;
 
     bool operator==(const TextFormat&) const = default;
 };
@@ -171,6 +174,9 @@ struct Band {
     bool stretch = false;
     // In drawing order: later elements cover earlier ones.
     std::vector<Element> elements;
+    // A composite like a data text's; when set, the band prints only for records where it is
+    // not blank (a detail record that holds nothing but its link prints no row).
+    std::string printWhen;
 
     bool operator==(const Band&) const = default;
 };

@@ -195,6 +195,7 @@ private:
         Band band;
         band.heightMm = attributes.Number("height", 0);
         band.stretch = attributes.Boolean("stretch", false);
+        band.printWhen = attributes.Text("printWhen");
         for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
             if (child->type == XML_ELEMENT_NODE) {
                 band.elements.push_back(ReadElement(child));
@@ -265,6 +266,7 @@ private:
         } else if (IsElement(node, "DataText")) {
             element.kind = ElementKind::DataText;
             ReadTextLook(attributes, element, false);
+            element.format.shrinkToFit = attributes.Boolean("shrinkToFit", false);
             element.text = attributes.Text("text");
             for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
                 if (IsElement(child, "Mask")) {
@@ -276,6 +278,7 @@ private:
         } else if (IsElement(node, "Memo")) {
             element.kind = ElementKind::Memo;
             ReadTextLook(attributes, element, true);
+            element.format.shrinkToFit = attributes.Boolean("shrinkToFit", false);
             element.stretch = attributes.Boolean("stretch", false);
         } else if (IsElement(node, "SystemVariable")) {
             element.kind = ElementKind::SystemVariable;

@@ -135,6 +135,7 @@ constexpr const char* SchemaText = R"xsd(<?xml version="1.0" encoding="UTF-8"?>
     <xs:attributeGroup ref="TextLook"/>
     <xs:attributeGroup ref="DataSource"/>
     <xs:attribute name="text" type="xs:string"/>
+    <xs:attribute name="shrinkToFit" type="xs:boolean" default="false"/>
   </xs:complexType>
 
   <xs:complexType name="MemoType">
@@ -142,6 +143,7 @@ constexpr const char* SchemaText = R"xsd(<?xml version="1.0" encoding="UTF-8"?>
     <xs:attributeGroup ref="TextLook"/>
     <xs:attributeGroup ref="DataSource"/>
     <xs:attribute name="stretch" type="xs:boolean" default="false"/>
+    <xs:attribute name="shrinkToFit" type="xs:boolean" default="false"/>
   </xs:complexType>
 
   <xs:complexType name="SystemVariableType">
@@ -254,6 +256,7 @@ constexpr const char* SchemaText = R"xsd(<?xml version="1.0" encoding="UTF-8"?>
     </xs:choice>
     <xs:attribute name="height" type="Size" default="0"/>
     <xs:attribute name="stretch" type="xs:boolean" default="false"/>
+    <xs:attribute name="printWhen" type="xs:string"/>
   </xs:complexType>
 
   <xs:complexType name="GroupType">

@@ -184,6 +184,7 @@ private:
         Start(name);
         Number("height", band.heightMm, 0);
         Boolean("stretch", band.stretch, false);
+        TextIfSet("printWhen", band.printWhen);
         for (const Element& element : band.elements) {
             WriteElement(element);
         }
@@ -253,6 +254,7 @@ private:
                 Start("DataText");
                 WritePlacement(element);
                 WriteTextLook(element.format, false);
+                Boolean("shrinkToFit", element.format.shrinkToFit, false);
                 WriteSource(element);
                 TextIfSet("text", element.text);
                 for (const std::string& mask : element.masks) {
@@ -263,6 +265,7 @@ private:
                 Start("Memo");
                 WritePlacement(element);
                 WriteTextLook(element.format, true);
+                Boolean("shrinkToFit", element.format.shrinkToFit, false);
                 WriteSource(element);
                 Boolean("stretch", element.stretch, false);
                 break;

@@ -616,6 +616,96 @@ TEST_F(DanfeLayoutTest, ManyItemsRunOverSeveralPages) {
     }
 }
 
+// Items whose description runs over three lines: an item that does not fit at the foot of a
+// page moves whole to the next one, so its code always prints beside its last line.
+TEST_F(DanfeLayoutTest, ThreeLineItemsAreNeverCutAtThePageFoot) {
+    NFeFixtureOptions options;
+    options.itemCount = 60;
+    options.tpAmb = "1";
+    options.withDeclaration = false;
+    const std::string xml = std::regex_replace(
+        MakeSignedNFe(options).xml, std::regex("<xProd>([^<]*?)(\\d+)</xProd>"),
+        "<xProd>$1$2|segunda linha da descricao|terceira linha $2</xProd>");
+    for (const char* layout : {"Retrato", "Paisagem"}) {
+        ExportedDanfe danfe = Export(xml, Version::V40, layout,
+                                     std::string("three-lines-") + layout, "LineDelimiter=|\r\n");
+        const report::Document& document = *danfe.document;
+        ASSERT_GE(document.PageCount(), 2u) << layout;
+        std::map<int, std::size_t> codePage;
+        std::map<int, std::size_t> lastLinePage;
+        for (std::size_t page = 0; page < document.PageCount(); ++page) {
+            for (const report::DisplayItem& item : document.Pages()[page].items) {
+                const auto* run = std::get_if<report::TextRun>(&item);
+                if (run == nullptr) continue;
+                std::smatch match;
+                if (std::regex_match(run->text, match, std::regex("PRD0*(\\d+)"))) {
+                    codePage[std::stoi(match[1])] = page;
+                }
+                if (std::regex_search(run->text, match, std::regex("terceira linha (\\d+)"))) {
+                    lastLinePage[std::stoi(match[1])] = page;
+                    EXPECT_NE(run->text.find("segunda linha"), std::string::npos)
+                        << layout << ": item " << match[1] << " is cut";
+                }
+            }
+        }
+        ASSERT_EQ(codePage.size(), 60u) << layout;
+        ASSERT_EQ(lastLinePage.size(), 60u) << layout;
+        for (const auto& [number, page] : codePage) {
+            EXPECT_EQ(lastLinePage[number], page) << layout << ": item " << number;
+        }
+        ExpectItemRulesAndClosing(document, layout);
+    }
+}
+
+// Numbers wider than their columns print whole on one line, in a smaller font where needed,
+// inside their column: pdftotext finds each as one word within the cell.
+TEST_F(DanfeLayoutTest, WideNumbersPrintOnOneLineInTheirColumn) {
+    NFeFixtureOptions options;
+    options.tpAmb = "1";
+    options.withDeclaration = false;
+    std::string xml = MakeSignedNFe(options).xml;
+    xml = std::regex_replace(xml, std::regex("<qCom>[^<]*</qCom>"), "<qCom>123456.7890</qCom>");
+    xml = std::regex_replace(xml, std::regex("<vUnCom>[^<]*</vUnCom>"),
+                             "<vUnCom>1234.5678901234</vUnCom>");
+    xml = std::regex_replace(xml, std::regex("<vProd>[^<]*</vProd>"), "<vProd>9876543.21</vProd>");
+    xml = std::regex_replace(xml, std::regex("<pICMS>[^<]*</pICMS>"), "<pICMS>12.0000</pICMS>");
+    const std::vector<std::string> numbers = {"123.456,7890", "1.234,5678901234",
+                                              "9.876.543,21", "12,0000"};
+    for (const char* layout : {"Retrato", "Paisagem", "RetratoMedicamento"}) {
+        ExportedDanfe danfe = Export(xml, Version::V40, layout, std::string("wide-") + layout);
+        const std::vector<PdfWord> words = PdfWords(danfe.pdf);
+        const report::Page& page = danfe.document->Pages()[0];
+        // The item rows' cell of a value (the totals may show the same text larger).
+        auto cell = [&](const std::string& text) -> const report::TextRun* {
+            for (const report::DisplayItem& item : page.items) {
+                const auto* run = std::get_if<report::TextRun>(&item);
+                if (run != nullptr && run->text == text && run->style.font.sizePoints <= 6) {
+                    return run;
+                }
+            }
+            return nullptr;
+        };
+        for (const std::string& number : numbers) {
+            const report::TextRun* run = cell(number);
+            ASSERT_NE(run, nullptr) << layout << ": " << number;
+            EXPECT_EQ(run->style.wrap, report::WordWrap::Off) << layout << ": " << number;
+            auto word = std::find_if(words.begin(), words.end(), [&](const PdfWord& candidate) {
+                return candidate.page == 1 && candidate.text == number &&
+                       std::abs(candidate.yMin - run->box.y) < run->box.height;
+            });
+            ASSERT_NE(word, words.end()) << layout << ": " << number << " is not one word";
+            EXPECT_GE(word->xMin, run->box.x - 0.5) << layout << ": " << number;
+            EXPECT_LE(word->xMax, run->box.Right() + 0.5) << layout << ": " << number;
+        }
+        // The long unit value shrinks; the others keep the rows' size where they fit.
+        EXPECT_LT(cell("1.234,5678901234")->style.font.sizePoints, 6) << layout;
+        EXPECT_GE(cell("1.234,5678901234")->style.font.sizePoints, 4) << layout;
+        EXPECT_EQ(cell("9.876.543,21")->style.font.sizePoints, 6) << layout;
+        EXPECT_EQ(cell("12,0000")->style.font.sizePoints, 6) << layout;
+        ExpectItemRulesAndClosing(*danfe.document, layout);
+    }
+}
+
 // Two invoices of the same number in different series: each is its own DANFE.
 TEST_F(DanfeLayoutTest, EachInvoiceStartsItsOwnPages) {
     NFeFixtureOptions second;
@@ -805,6 +895,47 @@ TEST_F(DanfeLayoutTest, MedicineBatchesPrintUnderTheirItem) {
         EXPECT_GE(second->box.y, first->box.Bottom() - 0.01) << layout;
         EXPECT_NEAR(first->box.x, description->box.x, 1.5) << layout;
         ExpectNothingOverlapsOrIsCut(*danfe.document, std::string("medicine ") + layout);
+    }
+}
+
+bool IsLandscapeLayout(const std::string& layout) { return layout.rfind("Paisagem", 0) == 0; }
+
+// In a note with medicine data, the items without batches print no batch line (the reader
+// gives each of them one record that holds only its number).
+TEST_F(DanfeLayoutTest, ItemsWithoutBatchesPrintNoBatchLine) {
+    const std::string xml = DanfeFixture("medicine_and_vehicle_items.xml");
+    for (Version version : {Version::V30, Version::V40}) {
+        for (const char* layout : {"RetratoMedicamento", "PaisagemMedicamento"}) {
+            std::string what = std::string(VersionFolder(version)) + "/" + layout;
+            ExportedDanfe danfe = Export(xml, version, layout,
+                                         std::string("no-batches-") + VersionFolder(version) +
+                                             "-" + layout);
+            const report::Page& page = danfe.document->Pages()[0];
+            std::vector<const report::TextRun*> batches;
+            for (const report::DisplayItem& item : page.items) {
+                const auto* run = std::get_if<report::TextRun>(&item);
+                if (run != nullptr && run->text.rfind("LOTE:", 0) == 0) batches.push_back(run);
+            }
+            ASSERT_EQ(batches.size(), 2u) << what;
+            const report::TextRun* vehicle = FindRun(page, "Automóvel de passeio");
+            const report::TextRun* pen = FindRun(page, "Caneta esferográfica");
+            ASSERT_NE(vehicle, nullptr) << what;
+            ASSERT_NE(pen, nullptr) << what;
+            for (const report::TextRun* batch : batches) {
+                EXPECT_LT(batch->box.y, vehicle->box.y) << what << ": " << batch->text;
+            }
+            EXPECT_EQ(Occurrences(danfe.AllText(), "LOTE:"), 2u) << what;
+            // The vehicle's row is as tall as in the layout without batches.
+            std::string plain = IsLandscapeLayout(layout) ? "Paisagem" : "Retrato";
+            ExportedDanfe without = Export(xml, version, plain, "no-batches-" + plain);
+            const report::Page& plainPage = without.document->Pages()[0];
+            ASSERT_NE(FindRun(plainPage, "Caneta esferográfica"), nullptr) << what;
+            EXPECT_NEAR(pen->box.y - vehicle->box.y,
+                        FindRun(plainPage, "Caneta esferográfica")->box.y -
+                            FindRun(plainPage, "Automóvel de passeio")->box.y,
+                        0.01)
+                << what;
+        }
     }
 }
 

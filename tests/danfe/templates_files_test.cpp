@@ -277,19 +277,19 @@ TEST_F(DanfeTemplateFilesTest, FontsAndAlignment) {
         {"memItemCodigo", 6, false, Left},
         {"memItemDescricao", 6, false, Left},
         {"memItemObs", 6, false, Left},
-        {"memItemNCM", 6, false, Centre},
+        {"txtItemNCM", 6, false, Centre},
         {"txtItemORIG", 6, false, Right},
         {"txtItemCST", 6, false, Left},
-        {"memItemCFOP", 6, false, Centre},
+        {"txtItemCFOP", 6, false, Centre},
         {"memItemUnidade", 6, false, Centre},
-        {"memItemQuantidade", 6, false, Right},
-        {"memItemVUnit", 6, false, Right},
-        {"memItemVTotal", 6, false, Right},
-        {"memItemBCalcIcms", 6, false, Right},
-        {"memItemVIcms", 6, false, Right},
-        {"memItemVIPI", 6, false, Right},
-        {"memItemAliqIcms", 6, false, Centre},
-        {"memItemAliqIPI", 6, false, Centre},
+        {"txtItemQuantidade", 6, false, Right},
+        {"txtItemVUnit", 6, false, Right},
+        {"txtItemVTotal", 6, false, Right},
+        {"txtItemBCalcIcms", 6, false, Right},
+        {"txtItemVIcms", 6, false, Right},
+        {"txtItemVIPI", 6, false, Right},
+        {"txtItemAliqIcms", 6, false, Centre},
+        {"txtItemAliqIPI", 6, false, Centre},
     };
     const char* const centredValues[] = {
         "BaseCalcIcms", "ValorIcms", "BaseCalcIcmsSubs", "ValorIcmsSubs", "ValorTotProd",
@@ -311,6 +311,16 @@ TEST_F(DanfeTemplateFilesTest, FontsAndAlignment) {
         }
         EXPECT_EQ(danfe.FindElement("txtFraseContingencia")->format.rotation,
                   report::TextRotation::Ccw270);
+        // Numbers in the item rows stay on one line: a wider value shrinks its font.
+        for (const char* field : {"ItemNCM", "ItemCFOP", "ItemQuantidade", "ItemVUnit",
+                                  "ItemVTotal", "ItemBCalcIcms", "ItemVIcms", "ItemVIPI",
+                                  "ItemAliqIcms", "ItemAliqIPI"}) {
+            const Element* element = danfe.FindElement(std::string("txt") + field);
+            ASSERT_NE(element, nullptr) << field;
+            EXPECT_EQ(element->kind, ElementKind::DataText) << field;
+            EXPECT_TRUE(element->format.shrinkToFit) << field;
+            EXPECT_EQ(element->format.style.wrap, report::WordWrap::Off) << field;
+        }
         for (const char* field : centredValues) {
             for (const Element* element : Showing(danfe, field)) {
                 EXPECT_EQ(element->format.style.alignment, Centre) << element->name;

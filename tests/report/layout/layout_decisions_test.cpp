@@ -7,6 +7,8 @@
 #include "report/layout/layout_column_fill.h"
 #include "report/layout/layout_page_break.h"
 #include "report/layout/layout_page_numbers.h"
+#include "report/layout/layout_row_break.h"
+#include "report/layout/layout_shrink_to_fit.h"
 #include "report/layout/layout_shift.h"
 #include "report/layout/layout_text_pattern.h"
 
@@ -30,6 +32,52 @@ TEST(PageBreakRuleTest, DecidesBetweenPlacingSplittingAndMovingOn) {
     };
     for (const PageBreakCase& testCase : cases) {
         EXPECT_EQ(PageBreakRule::Decide(testCase.query), testCase.expected) << testCase.name;
+    }
+}
+
+struct RowBreakCase {
+    const char* name;
+    RowBreakQuery query;
+    RowBreakAction expected;
+};
+
+TEST(RowBreakRuleTest, CutsOnlyRowsTallerThanANewPage) {
+    const RowBreakCase cases[] = {
+        {"fits", {30, 40, 500}, RowBreakAction::Place},
+        {"fits exactly", {40, 40, 500}, RowBreakAction::Place},
+        {"three lines at the foot of a page", {30, 12, 500}, RowBreakAction::MoveWhole},
+        {"as tall as a new page", {500, 12, 500}, RowBreakAction::MoveWhole},
+        {"taller than a new page", {640, 12, 500}, RowBreakAction::Split},
+        {"taller than a new page, at its top", {640, 500, 500}, RowBreakAction::Split},
+    };
+    for (const RowBreakCase& testCase : cases) {
+        EXPECT_EQ(RowBreakRule::Decide(testCase.query), testCase.expected) << testCase.name;
+    }
+}
+
+struct ShrinkCase {
+    const char* name;
+    double size;
+    double lineLength;
+    // Width of the text at one point.
+    double widthPerPoint;
+    double expected;
+};
+
+TEST(ShrinkToFitTest, FindsTheLargestSizeThatFitsAboveTheFloor) {
+    const ShrinkCase cases[] = {
+        {"fits", 6, 40, 6, 6},
+        {"fits exactly", 6, 36, 6, 6},
+        {"shrinks in tenths of a point", 6, 40, 8, 5},
+        {"shrinks below a tenth's step", 6, 40, 7.9, 5},
+        {"stops at the floor", 6, 40, 20, ShrinkToFit::FloorPoints},
+        {"a size under the floor stays", 3, 10, 20, 3},
+        {"an empty text", 6, 40, 0, 6},
+    };
+    for (const ShrinkCase& testCase : cases) {
+        double size = ShrinkToFit::Size(testCase.size, testCase.lineLength,
+                                        [&](double points) { return points * testCase.widthPerPoint; });
+        EXPECT_DOUBLE_EQ(size, testCase.expected) << testCase.name;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "fixtures/test_pictures.h"
 #include "report/document/image_loader.h"
+#include "report/layout/layout_shrink_to_fit.h"
 #include "report/report.h"
 #include "report/text/report_error.h"
 #include "report/report_fixtures.h"
@@ -145,6 +146,62 @@ TEST_F(LayoutElementsTest, BarCodesCarryTheirDataAndEmptyDataDrawsNothing) {
     EXPECT_EQ(barCodes[0]->data, Key);
     EXPECT_NEAR(barCodes[0]->box.width, 120 * Mm, 0.01);
     EXPECT_NEAR(barCodes[0]->box.height, 12 * Mm, 0.01);
+}
+
+// A value wider than its cell prints whole on one line in a smaller font, never below the
+// floor; one that fits keeps the template's size. A shrinking memo wraps only past the floor.
+TEST(LayoutShrinkToFitTest, ShrinksWideValuesDownToTheFloor) {
+    struct Case {
+        const char* value;
+        bool shrinks;
+        bool atFloor;
+    };
+    const Case cases[] = {
+        {"18,00", false, false},
+        {"1.234,5678901234", true, false},
+        {"99.999.999.999,9999999999", true, true},
+    };
+    std::vector<std::vector<std::string>> rows;
+    for (const Case& testCase : cases) {
+        rows.push_back({testCase.value, "Parafuso sextavado de aco inoxidavel"});
+    }
+    auto items = MakeDataset("Itens", {"Valor", "Descricao"}, rows);
+    ReportTemplate layout;
+    layout.mainPipeline = "Itens";
+    layout.detail = Band{4, true, {}};
+    Element value(ElementKind::DataText, "txtValor", {0, 0, 15, 3});
+    value.field = "Valor";
+    value.format.style.font.sizePoints = 6;
+    value.format.style.wrap = WordWrap::Off;
+    value.format.style.alignment = HorizontalAlignment::Right;
+    value.format.shrinkToFit = true;
+    layout.detail.elements.push_back(value);
+    Element description(ElementKind::Memo, "memDescricao", {20, 0, 12, 3});
+    description.field = "Descricao";
+    description.format.style.font.sizePoints = 6;
+    description.format.shrinkToFit = true;
+    description.stretch = true;
+    layout.detail.elements.push_back(description);
+    Report report;
+    report.SetTemplate(std::move(layout));
+    report.BindPipeline("Itens", *items);
+    std::shared_ptr<const Document> document = report.Render();
+    for (const Case& testCase : cases) {
+        const TextRun* run = FindRun(*document, 0, testCase.value);
+        ASSERT_NE(run, nullptr) << testCase.value;
+        double size = run->style.font.sizePoints;
+        TextMetrics metrics = document->Measurer().Measure(run->text, run->style, 0);
+        EXPECT_EQ(metrics.LineCount(), 1u) << testCase.value;
+        EXPECT_EQ(size < 6, testCase.shrinks) << testCase.value;
+        EXPECT_EQ(size == ShrinkToFit::FloorPoints, testCase.atFloor) << testCase.value;
+        if (!testCase.atFloor) {
+            EXPECT_LE(metrics.width, 15 * Mm + 0.01) << testCase.value;
+        }
+    }
+    const TextRun* memo = FindRun(*document, 0, "Parafuso sextavado de aco inoxidavel");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->style.font.sizePoints, ShrinkToFit::FloorPoints);
+    EXPECT_GT(document->Measurer().Measure(memo->text, memo->style, 12 * Mm).LineCount(), 1u);
 }
 
 }  // namespace

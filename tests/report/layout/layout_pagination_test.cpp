@@ -111,6 +111,35 @@ TEST(LayoutPaginationTest, RowsThatDoNotFitMoveWholeToTheNextPage) {
     EXPECT_EQ(FindRun(*document, 0, "Item 15"), nullptr);
 }
 
+// Rows of three lines: the one that meets the foot of a page goes whole to the next page, so
+// a code never parts from the lines of its description.
+TEST(LayoutPaginationTest, RowsThatFitAPageAreNeverCut) {
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 1; row <= 12; ++row) {
+        std::string code = std::to_string(row);
+        rows.push_back({code, "Linha um " + code + "\nLinha dois\nLinha tres " + code, "", "1,00"});
+    }
+    auto items = MakeDataset("Itens", {"Codigo", "Descricao", "Obs", "Valor"}, rows);
+    Report report;
+    report.LoadTemplate(TemplatesFolder() + "memo_split.rtm");
+    report.BindPipeline("Itens", *items);
+    std::shared_ptr<const Document> document = report.Render();
+    ASSERT_GE(document->PageCount(), 2u);
+    int descriptions = 0;
+    for (std::size_t page = 0; page < document->PageCount(); ++page) {
+        for (const TextRun* run : TextRuns(*document, page)) {
+            if (!run->text.starts_with("Linha um ")) {
+                continue;
+            }
+            ++descriptions;
+            std::string code = run->text.substr(9, run->text.find('\n') - 9);
+            EXPECT_TRUE(run->text.ends_with("Linha tres " + code)) << run->text;
+            EXPECT_NE(FindRun(*document, page, code), nullptr) << code;
+        }
+    }
+    EXPECT_EQ(descriptions, 12);
+}
+
 TEST(LayoutPaginationTest, GroupsStartPagesWithTheirOwnNumbersAndPageContext) {
     auto notes = MakeDataset("Dados", {"nNF", "Destinatario"},
                              {{"101", "Ana"}, {"102", "Bruno"}, {"103", "Carla"}});

@@ -164,5 +164,28 @@ TEST(LayoutSubreportTest, FillsFourColumnsAcrossOrDownWithTheTitlesInEach) {
     EXPECT_NEAR(runsNamed("DUP-10")[1]->box.x, left + 3 * step, 0.01);
 }
 
+// A detail band with a condition prints no row, and leaves no gap, for a record where the
+// condition composes to nothing.
+TEST(LayoutSubreportTest, RowsPrintOnlyWhereTheirConditionHolds) {
+    auto notes = MakeDataset("Notas", {"Numero", "Cliente", "Total"}, {{"1", "Ana", "10,00"}});
+    auto items = MakeDataset("Itens", {"Numero", "Produto", "Qtde"},
+                             {{"1", "Caneta", "4"}, {"1", "", ""}, {"1", "Lápis", "6"}});
+    items->SetMasterLink(*notes, "Numero", "Numero");
+    notes->First();
+    Report report;
+    report.LoadTemplate(TemplatesFolder() + "subreport_grows.rtm");
+    ReportTemplate conditional = report.Template();
+    conditional.FindElement("subItens")->subreport->detail.printWhen = "{Produto}{Qtde}";
+    report.SetTemplate(std::move(conditional));
+    report.BindPipeline("Notas", *notes);
+    report.BindPipeline("Itens", *items);
+    std::shared_ptr<const Document> document = report.Render();
+    const TextRun* pen = FindRun(*document, 0, "Caneta");
+    const TextRun* pencil = FindRun(*document, 0, "Lápis");
+    ASSERT_NE(pen, nullptr);
+    ASSERT_NE(pencil, nullptr);
+    EXPECT_NEAR(pencil->box.y - pen->box.y, 4 * Mm, 0.01);
+}
+
 }  // namespace
 }  // namespace trevolan::report

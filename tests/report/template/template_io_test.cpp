@@ -59,6 +59,7 @@ ReportTemplate FullTemplate() {
     number.pipeline = "Dados";
     number.field = "nNF";
     number.masks = {"!000.000.000;0;", "00.000\\-000;0; "};
+    number.format.shrinkToFit = true;
     header.elements.push_back(number);
     Element protocol = TextElement(ElementKind::DataText, "txtProtocolo", {40, 8, 60, 5});
     protocol.text = "{nProt} - {dhRecbto}";
@@ -110,6 +111,7 @@ ReportTemplate FullTemplate() {
     billing.columnHeader->elements.push_back(
         TextElement(ElementKind::Label, "lblNumero", {0, 0, 15, 3}));
     billing.detail = Band{3, false, {}};
+    billing.detail.printWhen = "{NumDuplicata}{ValorDuplicata}";
     Element bill = TextElement(ElementKind::DataText, "txtDuplicata", {0, 0, 15, 3});
     bill.field = "NumDuplicata";
     billing.detail.elements.push_back(bill);
@@ -123,6 +125,7 @@ ReportTemplate FullTemplate() {
     more.field = "ContinuaObsContribuinte";
     more.stretch = true;
     more.format.style.wrap = WordWrap::Off;
+    more.format.shrinkToFit = true;
     invoice.footer->elements.push_back(more);
     result.groups.push_back(std::move(invoice));
 
