@@ -28,7 +28,8 @@ void TvlxControllerRulesNFe::AplicarRegras(TTipoRegraKind aTipoRegra) {
 }
 
 void TvlxControllerRulesNFe::CarregarRegrasKorva() {
-    for (const RuleRegistration& registro : RegrasKorva()) fListRules.push_back(CriarRegra(registro));
+    for (const RuleRegistration& registro : RegrasKorva())
+        fListRules.push_back(CriarRegra(registro));
 }
 
 void TvlxControllerRulesNFe::CarregarRegrasSefaz() {

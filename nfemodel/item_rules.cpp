@@ -83,8 +83,8 @@ RuleConditions ItemRuleConditions() {
         {"GN17", PorItem([](const TvlxNFeRule& r) {
              if (!Entre(UpperCase(Valor(r, "CST_N12")), {"00", "10", "20", "51", "70", "90"}))
                  return false;
-             const long double esperado = StrToValorNFe(Valor(r, "vBC_N15")) *
-                                          StrToValorNFe(Valor(r, "pICMS_N16")) / 100;
+             const long double esperado =
+                 StrToValorNFe(Valor(r, "vBC_N15")) * StrToValorNFe(Valor(r, "pICMS_N16")) / 100;
              return !DentroDaTolerancia(StrToValorNFe(Valor(r, "vICMS_N17")), esperado, 1);
          })},
         {"GO07", PorItem([](const TvlxNFeRule& r) {

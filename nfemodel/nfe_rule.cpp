@@ -15,8 +15,7 @@ TvlxNFeRule::TvlxNFeRule(std::string aName, std::string aFieldName, std::string 
 }
 
 void TvlxNFeRule::execute() {
-    if (!GetDataSet())
-        throw EvlxNFeRuleException("DataSet não configurado para validação da NFe.");
+    if (!GetDataSet()) throw EvlxNFeRuleException("DataSet não configurado para validação da NFe.");
     if (fCondition(*this)) RegraViolada();
 }
 

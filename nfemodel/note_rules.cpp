@@ -62,7 +62,8 @@ RuleCondition ExteriorSemMunicipioExterior(std::string campoUF, std::string camp
 RuleCondition MunicipioLocalInvalido(std::string campoUF, std::string campoMun) {
     return [campoUF = std::move(campoUF), campoMun = std::move(campoMun)](const TvlxNFeRule& r) {
         const std::string& uf = Valor(r, campoUF);
-        return Preenchido(uf) && UpperCase(uf) != "EX" && !ValidaCodigoMunicipio(Valor(r, campoMun));
+        return Preenchido(uf) && UpperCase(uf) != "EX" &&
+               !ValidaCodigoMunicipio(Valor(r, campoMun));
     };
 }
 
@@ -106,7 +107,8 @@ RuleConditions NoteRuleConditions() {
              const auto dataSaida = StrToDataNFe(saida);
              return StrToDataNFe(Valor(r, "dEmi_B09")) > dataSaida;
          }},
-        {"GB12", [](const TvlxNFeRule& r) { return !ValidaCodigoMunicipio(Valor(r, "cMunFG_B12")); }},
+        {"GB12",
+         [](const TvlxNFeRule& r) { return !ValidaCodigoMunicipio(Valor(r, "cMunFG_B12")); }},
         {"GB12.1",
          [](const TvlxNFeRule& r) {
              return DoisPrimeiros(Valor(r, "cMunFG_B12")) != Valor(r, "cUF_B02");
@@ -126,8 +128,7 @@ RuleConditions NoteRuleConditions() {
              return Valor(r, "tpEmis_B22") != "1" &&
                     (Valor(r, "dhCont_B28").empty() || Valor(r, "xJust_B29").empty());
          }},
-        {"GB23",
-         [](const TvlxNFeRule& r) { return !ChaveValidaVm40(ChaveDoId(r, "ID_A03")); }},
+        {"GB23", [](const TvlxNFeRule& r) { return !ChaveValidaVm40(ChaveDoId(r, "ID_A03")); }},
         {"GB25",
          [](const TvlxNFeRule& r) {
              return Complementar(r) && r.Nota().FindDataSet("NREF").RecordCount() == 0;
@@ -189,7 +190,8 @@ RuleConditions NoteRuleConditions() {
          }},
         {"GE10.1",
          [](const TvlxNFeRule& r) {
-             return !Exterior(r) && DoisPrimeiros(Valor(r, "cMun_E10")) != CodigoUF(Valor(r, "UF_E12"));
+             return !Exterior(r) &&
+                    DoisPrimeiros(Valor(r, "cMun_E10")) != CodigoUF(Valor(r, "UF_E12"));
          }},
         {"GE10.2", ExteriorSemMunicipioExterior("UF_E12", "cMun_E10")},
         {"GE14",

@@ -12,11 +12,11 @@ LocalDateTime LocalNow() {
     localtime_r(&seconds, &local);
     const auto subsecond = duration_cast<milliseconds>(now - system_clock::from_time_t(seconds));
     LocalDateTime result;
-    result.date = year_month_day{year{local.tm_year + 1900},
-                                 month{static_cast<unsigned>(local.tm_mon + 1)},
-                                 day{static_cast<unsigned>(local.tm_mday)}};
-    result.timeOfDay = hours{local.tm_hour} + minutes{local.tm_min} + std::chrono::seconds{local.tm_sec} +
-                       subsecond;
+    result.date =
+        year_month_day{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                       day{static_cast<unsigned>(local.tm_mday)}};
+    result.timeOfDay = hours{local.tm_hour} + minutes{local.tm_min} +
+                       std::chrono::seconds{local.tm_sec} + subsecond;
     return result;
 }
 

@@ -11,8 +11,8 @@ namespace trevolan {
 long double StrToValorNFe(std::string_view aTexto) {
     if (aTexto.empty()) return 0;
     std::string plain(aTexto);
-    const auto separators = std::count(plain.begin(), plain.end(), '.') +
-                            std::count(plain.begin(), plain.end(), ',');
+    const auto separators =
+        std::count(plain.begin(), plain.end(), '.') + std::count(plain.begin(), plain.end(), ',');
     std::replace(plain.begin(), plain.end(), ',', '.');
     long double value = 0;
     const char* end = plain.data() + plain.size();

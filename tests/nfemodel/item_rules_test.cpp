@@ -24,7 +24,7 @@ struct RuleCase {
 
 void PrintTo(const RuleCase& ruleCase, std::ostream* out) { *out << ruleCase.description; }
 
-const FieldValues kForeignRecipient = {{"CNPJ_E02", ""},       {"UF_E12", "EX"},
+const FieldValues kForeignRecipient = {{"CNPJ_E02", ""},        {"UF_E12", "EX"},
                                        {"cMun_E10", "9999999"}, {"xMun_E11", "EXTERIOR"},
                                        {"cPais_E14", "1600"},   {"IE_E17", ""}};
 const FieldValues kExportItem = {{"CFOP_I08", "7101"},
@@ -35,7 +35,8 @@ const FieldValues kExportItem = {{"CFOP_I08", "7101"},
 const FieldValues kRecipientInRio = {
     {"UF_E12", "RJ"}, {"cMun_E10", "3304557"}, {"xMun_E11", "Rio de Janeiro"}};
 // A sale to the Manaus free trade zone, exempt from ICMS.
-const FieldValues kFreeZoneItem = {{"CFOP_I08", "6109"}, {"CST_N12", "40"}, {"motDesICMS_N28", "7"}};
+const FieldValues kFreeZoneItem = {
+    {"CFOP_I08", "6109"}, {"CST_N12", "40"}, {"motDesICMS_N28", "7"}};
 
 FieldValues With(FieldValues base, const FieldValues& more) {
     base.insert(base.end(), more.begin(), more.end());
@@ -51,12 +52,15 @@ TEST_P(ItemRulesTest, ReportsTheFirstBrokenRule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemRulesTest,
     ::testing::Values(
-        RuleCase{"GTIN", {{}, {{"cEAN_I03", "4006381333931"}, {"cEANTrib_I12", "4006381333931"}}}, ""},
+        RuleCase{
+            "GTIN", {{}, {{"cEAN_I03", "4006381333931"}, {"cEANTrib_I12", "4006381333931"}}}, ""},
         RuleCase{"GTIN check digit", {{}, {{"cEAN_I03", "4006381333932"}}}, "GI03"},
         RuleCase{"taxable GTIN check digit", {{}, {{"cEANTrib_I12", "4006381333932"}}}, "GI12"},
         RuleCase{"entry CFOP on an exit note", {{}, {{"CFOP_I08", "2102"}}}, "GI08"},
-        RuleCase{"exit CFOP on an entry note", {{{"tpNF_B11", "0"}}, {{"CFOP_I08", "5102"}}}, "GI08.1"},
-        RuleCase{"import CFOP for a domestic party", {{{"tpNF_B11", "0"}}, {{"CFOP_I08", "3102"}}},
+        RuleCase{
+            "exit CFOP on an entry note", {{{"tpNF_B11", "0"}}, {{"CFOP_I08", "5102"}}}, "GI08.1"},
+        RuleCase{"import CFOP for a domestic party",
+                 {{{"tpNF_B11", "0"}}, {{"CFOP_I08", "3102"}}},
                  "GI08.2"},
         RuleCase{"state CFOP to a taxpayer in another state",
                  {With(kRecipientInRio, {{"IE_E17", "123"}})},
@@ -84,37 +88,52 @@ INSTANTIATE_TEST_SUITE_P(
                  "GN12"},
         RuleCase{"ICMS one above the product of base and rate",
                  {{{"vBC_W03", "100.00"}, {"vICMS_W04", "19.00"}},
-                  {{"CST_N12", "00"}, {"vBC_N15", "100.00"}, {"pICMS_N16", "18.00"}, {"vICMS_N17", "19.00"}}},
+                  {{"CST_N12", "00"},
+                   {"vBC_N15", "100.00"},
+                   {"pICMS_N16", "18.00"},
+                   {"vICMS_N17", "19.00"}}},
                  ""},
         RuleCase{"ICMS more than one above",
                  {{{"vBC_W03", "100.00"}, {"vICMS_W04", "19.01"}},
-                  {{"CST_N12", "00"}, {"vBC_N15", "100.00"}, {"pICMS_N16", "18.00"}, {"vICMS_N17", "19.01"}}},
+                  {{"CST_N12", "00"},
+                   {"vBC_N15", "100.00"},
+                   {"pICMS_N16", "18.00"},
+                   {"vICMS_N17", "19.01"}}},
                  "GN17"},
         RuleCase{"ICMS of CST 60 is not compared",
                  {{{"vBC_W03", "100.00"}, {"vICMS_W04", "50.00"}},
-                  {{"CST_N12", "60"}, {"vBC_N15", "100.00"}, {"pICMS_N16", "18.00"}, {"vICMS_N17", "50.00"}}},
+                  {{"CST_N12", "60"},
+                   {"vBC_N15", "100.00"},
+                   {"pICMS_N16", "18.00"},
+                   {"vICMS_N17", "50.00"}}},
                  ""},
-        RuleCase{"IPI item without NCM", {{}, {{"CST_O09", "50"}, {"cEnq_O06", "999"}, {"NCM_I05", "12"}}},
+        RuleCase{"IPI item without NCM",
+                 {{}, {{"CST_O09", "50"}, {"cEnq_O06", "999"}, {"NCM_I05", "12"}}},
                  "GO07"},
         RuleCase{"IPI item with NCM",
                  {{}, {{"CST_O09", "50"}, {"cEnq_O06", "999"}, {"NCM_I05", "12345678"}}},
                  ""},
-        RuleCase{"free zone sale", {With(kRecipientInRio, {{"ISUF_E18", "123"}}), kFreeZoneItem}, ""},
-        RuleCase{"free zone sale without SUFRAMA registration", {kRecipientInRio, kFreeZoneItem},
+        RuleCase{
+            "free zone sale", {With(kRecipientInRio, {{"ISUF_E18", "123"}}), kFreeZoneItem}, ""},
+        RuleCase{"free zone sale without SUFRAMA registration",
+                 {kRecipientInRio, kFreeZoneItem},
                  "GN28"},
         RuleCase{"free zone sale with another CFOP",
                  {With(kRecipientInRio, {{"ISUF_E18", "123"}}),
                   With(kFreeZoneItem, {{"CFOP_I08", "6102"}})},
                  "GN28.1"},
-        RuleCase{"exempt ICMS written 0.00", {{}, {{"motDesICMS_N28", "9"}, {"vICMS_N17", "0.00"}}},
+        RuleCase{"exempt ICMS written 0.00",
+                 {{}, {{"motDesICMS_N28", "9"}, {"vICMS_N17", "0.00"}}},
                  "GN28.2"},
         RuleCase{"exempt ICMS written 0", {{}, {{"motDesICMS_N28", "9"}, {"vICMS_N17", "0"}}}, ""},
-        RuleCase{"exempt ICMS written 0.0", {{}, {{"motDesICMS_N28", "9"}, {"vICMS_N17", "0.0"}}}, ""},
+        RuleCase{
+            "exempt ICMS written 0.0", {{}, {{"motDesICMS_N28", "9"}, {"vICMS_N17", "0.0"}}}, ""},
         RuleCase{"ISSQN without municipal registration", {{}, {{"cMunFG_U05", "3550308"}}}, "GU01"},
         RuleCase{"ISSQN with municipal registration",
                  {{{"IM_C19", "123"}}, {{"cMunFG_U05", "3550308"}}},
                  ""},
-        RuleCase{"ISSQN municipality digit", {{{"IM_C19", "123"}}, {{"cMunFG_U05", "3550309"}}},
+        RuleCase{"ISSQN municipality digit",
+                 {{{"IM_C19", "123"}}, {{"cMunFG_U05", "3550309"}}},
                  "GU05"}),
     [](const ::testing::TestParamInfo<RuleCase>& info) {
         std::string name;
@@ -132,21 +151,30 @@ TEST_P(TotalRulesTest, ComparesTheTotalWithTheSumOfItsItems) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TotalRulesTest,
     ::testing::Values(
-        RuleCase{"freight total one above", {{{"vFrete_W08", "101.00"}}, {{"vFrete_I15", "100.00"}}}, ""},
+        RuleCase{"freight total one above",
+                 {{{"vFrete_W08", "101.00"}}, {{"vFrete_I15", "100.00"}}},
+                 ""},
         RuleCase{"freight total above by more than one",
                  {{{"vFrete_W08", "101.01"}}, {{"vFrete_I15", "100.00"}}},
                  "GW08"},
-        RuleCase{"freight total one below", {{{"vFrete_W08", "99.00"}}, {{"vFrete_I15", "100.00"}}}, ""},
+        RuleCase{
+            "freight total one below", {{{"vFrete_W08", "99.00"}}, {{"vFrete_I15", "100.00"}}}, ""},
         RuleCase{"freight total below by more than one",
                  {{{"vFrete_W08", "98.99"}}, {{"vFrete_I15", "100.00"}}},
                  "GW08"},
-        RuleCase{"freight with a decimal comma", {{{"vFrete_W08", "100.00"}}, {{"vFrete_I15", "100,00"}}},
+        RuleCase{"freight with a decimal comma",
+                 {{{"vFrete_W08", "100.00"}}, {{"vFrete_I15", "100,00"}}},
                  ""},
         RuleCase{"empty total counts as zero", {{{"IM_C19", "123"}}, {{"vBC_U02", "0.99"}}}, ""},
-        RuleCase{"empty total against more than one", {{{"IM_C19", "123"}}, {{"vBC_U02", "1.01"}}},
+        RuleCase{"empty total against more than one",
+                 {{{"IM_C19", "123"}}, {{"vBC_U02", "1.01"}}},
                  "GW19"},
         RuleCase{"deferred ICMS counts in no ICMS total",
-                 {{}, {{"CST_N12", "51"}, {"vBC_N15", "100.00"}, {"pICMS_N16", "18.00"}, {"vICMS_N17", "18.00"}}},
+                 {{},
+                  {{"CST_N12", "51"},
+                   {"vBC_N15", "100.00"},
+                   {"pICMS_N16", "18.00"},
+                   {"vICMS_N17", "18.00"}}},
                  ""},
         RuleCase{"free zone ICMS counts in the base total only",
                  {With(kRecipientInRio, {{"ISUF_E18", "123"}, {"vBC_W03", "100.00"}}),
@@ -202,10 +230,9 @@ TEST(ItemRulesCountTest, LimitsImportDeclarationsAdditionsAndDuplicates) {
         int count;
         const char* broken;
     };
-    for (const CountCase& countCase : {CountCase{"DI", "nDI_I19", 100, ""},
-                                       CountCase{"DI", "nDI_I19", 101, "GI01"},
-                                       CountCase{"DUP", "nDup_Y08", 120, ""},
-                                       CountCase{"DUP", "nDup_Y08", 121, "GY01"}}) {
+    for (const CountCase& countCase :
+         {CountCase{"DI", "nDI_I19", 100, ""}, CountCase{"DI", "nDI_I19", 101, "GI01"},
+          CountCase{"DUP", "nDup_Y08", 120, ""}, CountCase{"DUP", "nDup_Y08", 121, "GY01"}}) {
         EXPECT_EQ(BrokenRuleWith([&](TvlxNFeCustomDataSet& note) {
                       FillRecords(note, countCase.part, Records(countCase.field, countCase.count));
                   }),

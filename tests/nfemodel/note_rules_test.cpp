@@ -34,7 +34,7 @@ std::string BrokenKey() {
     return key;
 }
 
-const FieldValues kForeignRecipient = {{"CNPJ_E02", ""},       {"UF_E12", "EX"},
+const FieldValues kForeignRecipient = {{"CNPJ_E02", ""},        {"UF_E12", "EX"},
                                        {"cMun_E10", "9999999"}, {"xMun_E11", "EXTERIOR"},
                                        {"cPais_E14", "1600"},   {"IE_E17", ""}};
 // An export item that the item rules accept for a foreign recipient.
@@ -56,9 +56,12 @@ FieldValues Place(char part, std::string_view uf, std::string_view municipality)
         names.push_back(std::string(prefix) + "_" + p + suffix);
         return names.back();
     };
-    return {{name("CNPJ", "02"), "11222333000181"}, {name("xLgr", "03"), "Rua C"},
-            {name("nro", "04"), "3"},              {name("xBairro", "06"), "Centro"},
-            {name("cMun", "07"), municipality},     {name("xMun", "08"), "Cidade"},
+    return {{name("CNPJ", "02"), "11222333000181"},
+            {name("xLgr", "03"), "Rua C"},
+            {name("nro", "04"), "3"},
+            {name("xBairro", "06"), "Centro"},
+            {name("cMun", "07"), municipality},
+            {name("xMun", "08"), "Cidade"},
             {name("UF", "09"), uf}};
 }
 
@@ -78,8 +81,7 @@ const std::string kBrokenKey = BrokenKey();
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoteRulesTest,
     ::testing::Values(
-        RuleCase{"clean note", {}, ""},
-        RuleCase{"series 889", {{{"serie_B07", "889"}}}, ""},
+        RuleCase{"clean note", {}, ""}, RuleCase{"series 889", {{{"serie_B07", "889"}}}, ""},
         RuleCase{"series 890", {{{"serie_B07", "890"}}}, "GB07"},
         RuleCase{"series 899", {{{"serie_B07", "899"}}}, "GB07"},
         RuleCase{"series 900", {{{"serie_B07", "900"}}}, ""},
@@ -89,33 +91,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{"tpNF_B11", "0"}, {"dSaiEnt_B10", "2009-05-19"}}, {{"CFOP_I08", "1102"}}},
                  ""},
         RuleCase{"place of the taxable event: check digit", {{{"cMunFG_B12", "3550309"}}}, "GB12"},
-        RuleCase{"place of the taxable event in another state",
-                 {{{"cMunFG_B12", "3304557"}}},
-                 "GB12.1"},
-        RuleCase{"referenced key with a wrong digit", {{}, {}, {{{"refNFe_B13", kBrokenKey}}}},
-                 "GB13"},
+        RuleCase{
+            "place of the taxable event in another state", {{{"cMunFG_B12", "3304557"}}}, "GB12.1"},
+        RuleCase{
+            "referenced key with a wrong digit", {{}, {}, {{{"refNFe_B13", kBrokenKey}}}}, "GB13"},
         RuleCase{"referenced key", {{}, {}, {{{"refNFe_B13", kOwnKey}}}}, ""},
         RuleCase{"referenced CNPJ", {{}, {}, {{{"CNPJ_B17", "11222333000182"}}}}, "GB17"},
         RuleCase{"producer CNPJ", {{}, {}, {{{"CNPJ_B20d", "11222333000182"}}}}, "GB20d"},
         RuleCase{"producer CPF", {{}, {}, {{{"CPF_B20e", "11144477736"}}}}, "GB20e"},
         RuleCase{"CT-e key", {{}, {}, {{{"refCTe_B20i", kBrokenKey}}}}, "GB20i"},
-        RuleCase{"second reference breaks", {{}, {}, {{{"CNPJ_B17", "11222333000181"}},
-                                                      {{"CNPJ_B17", "11222333000182"}}}},
+        RuleCase{"second reference breaks",
+                 {{}, {}, {{{"CNPJ_B17", "11222333000181"}}, {{"CNPJ_B17", "11222333000182"}}}},
                  "GB17"},
         RuleCase{"normal emission with justification", {{{"xJust_B29", "Queda"}}}, "GB22"},
         RuleCase{"contingency without justification",
                  {{{"tpEmis_B22", "2"}, {"dhCont_B28", "2009-05-20T08:00:00"}}},
                  "GB22.1"},
-        RuleCase{"contingency entered the same day at any time",
-                 {{{"tpEmis_B22", "2"}, {"dhCont_B28", "2009-05-20T23:59:59"}, {"xJust_B29", "Queda"}}},
-                 ""},
-        RuleCase{"contingency entered after emission",
-                 {{{"tpEmis_B22", "2"}, {"dhCont_B28", "2009-05-21T00:00:00"}, {"xJust_B29", "Queda"}}},
-                 "GB28"},
+        RuleCase{
+            "contingency entered the same day at any time",
+            {{{"tpEmis_B22", "2"}, {"dhCont_B28", "2009-05-20T23:59:59"}, {"xJust_B29", "Queda"}}},
+            ""},
+        RuleCase{
+            "contingency entered after emission",
+            {{{"tpEmis_B22", "2"}, {"dhCont_B28", "2009-05-21T00:00:00"}, {"xJust_B29", "Queda"}}},
+            "GB28"},
         RuleCase{"complementary note without reference", {{{"finNFe_B25", "2"}}}, "GB25"},
-        RuleCase{"complementary note with two references",
-                 {{{"finNFe_B25", "2"}}, {}, {{{"refNFe_B13", kOwnKey}}, {{"refNFe_B13", kOwnKey}}}},
-                 "GB25.1"},
+        RuleCase{
+            "complementary note with two references",
+            {{{"finNFe_B25", "2"}}, {}, {{{"refNFe_B13", kOwnKey}}, {{"refNFe_B13", kOwnKey}}}},
+            "GB25.1"},
         RuleCase{"complementary note of another issuer's note",
                  {{{"finNFe_B25", "2"}}, {}, {{{"refNFe_B13", kForeignKey}}}},
                  "GB25.2"},
@@ -131,12 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"issuer CNPJ", {{{"CNPJ_C02", "99999999000192"}}}, "GC02"},
         RuleCase{"issuer with CPF", {{{"CPF_C02a", "11144477735"}}}, "GC02a"},
         RuleCase{"issuer CPF once GC02a is excepted",
-                 {{{"CPF_C02a", "11144477736"}}}, "GC02a.1", "GC02a"},
+                 {{{"CPF_C02a", "11144477736"}}},
+                 "GC02a.1",
+                 "GC02a"},
         RuleCase{"issuer municipality digit", {{{"cMun_C10", "3550309"}}}, "GC10"},
         RuleCase{"issuer municipality in another state", {{{"cMun_C10", "3304557"}}}, "GC10.1"},
         RuleCase{"tax office group filled", {{{"CNPJ_D02", "11222333000181"}}}, "GD01"},
-        RuleCase{"foreign recipient passes every recipient rule", {kForeignRecipient, kExportItem},
-                 ""},
+        RuleCase{
+            "foreign recipient passes every recipient rule", {kForeignRecipient, kExportItem}, ""},
         RuleCase{"foreign recipient with CNPJ",
                  {With(kForeignRecipient, {{"CNPJ_E02", "11222333000181"}}), kExportItem},
                  "GE02"},
@@ -148,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"recipient CNPJ", {{{"CNPJ_E02", "11222333000182"}}}, "GE02.2"},
         RuleCase{"recipient CPF", {{{"CNPJ_E02", ""}, {"CPF_E03", "11144477736"}}}, "GE03"},
         RuleCase{"recipient municipality digit", {{{"cMun_E10", "3550309"}}}, "GE10"},
-        RuleCase{"recipient municipality in another state", {{{"cMun_E10", "3304557"}}},
-                 "GE10.1"},
+        RuleCase{"recipient municipality in another state", {{{"cMun_E10", "3304557"}}}, "GE10.1"},
         RuleCase{"foreign recipient with a Brazilian municipality",
                  {With(kForeignRecipient, {{"cMun_E10", "3550308"}}), kExportItem},
                  "GE10.2"},
@@ -164,30 +169,37 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"foreign recipient with a state registration",
                  {With(kForeignRecipient, {{"IE_E17", "123"}}), kExportItem},
                  "GE17"},
-        RuleCase{"foreign recipient exempt", {With(kForeignRecipient, {{"IE_E17", "ISENTO"}}), kExportItem},
+        RuleCase{"foreign recipient exempt",
+                 {With(kForeignRecipient, {{"IE_E17", "ISENTO"}}), kExportItem},
                  ""},
         RuleCase{"pickup place", {Place('F', "SP", "3550308")}, ""},
         RuleCase{"pickup CNPJ", {With(Place('F', "SP", "3550308"), {{"CNPJ_F02", "1"}})}, "GF02"},
-        RuleCase{"pickup CNPJ NULL", {With(Place('F', "SP", "3550308"), {{"CNPJ_F02", "NULL"}})}, ""},
-        RuleCase{"pickup CPF", {With(Place('F', "SP", "3550308"), {{"CPF_F02a", "11144477736"}})},
+        RuleCase{
+            "pickup CNPJ NULL", {With(Place('F', "SP", "3550308"), {{"CNPJ_F02", "NULL"}})}, ""},
+        RuleCase{"pickup CPF",
+                 {With(Place('F', "SP", "3550308"), {{"CPF_F02a", "11144477736"}})},
                  "GF02a"},
         RuleCase{"foreign pickup place", {Place('F', "EX", "9999999")}, ""},
-        RuleCase{"foreign pickup in a Brazilian municipality", {Place('F', "EX", "3550308")}, "GF07"},
+        RuleCase{
+            "foreign pickup in a Brazilian municipality", {Place('F', "EX", "3550308")}, "GF07"},
         RuleCase{"pickup municipality digit", {Place('F', "SP", "3550309")}, "GF07.1"},
         RuleCase{"pickup in another state", {Place('F', "SP", "3304557")}, "GF07.2"},
         RuleCase{"delivery place", {Place('G', "SP", "3550308")}, ""},
         RuleCase{"delivery CNPJ", {With(Place('G', "SP", "3550308"), {{"CNPJ_G02", "1"}})}, "GG02"},
-        RuleCase{"delivery CPF", {With(Place('G', "SP", "3550308"), {{"CPF_G02a", "11144477736"}})},
+        RuleCase{"delivery CPF",
+                 {With(Place('G', "SP", "3550308"), {{"CPF_G02a", "11144477736"}})},
                  "GG02a"},
         RuleCase{"foreign delivery place", {Place('G', "EX", "9999999")}, ""},
-        RuleCase{"foreign delivery in a Brazilian municipality", {Place('G', "EX", "3550308")}, "GG07"},
+        RuleCase{
+            "foreign delivery in a Brazilian municipality", {Place('G', "EX", "3550308")}, "GG07"},
         RuleCase{"delivery municipality digit", {Place('G', "SP", "3550309")}, "GG07.1"},
         RuleCase{"delivery in another state", {Place('G', "SP", "3304557")}, "GG07.2"},
         RuleCase{"carrier CNPJ", {{{"CNPJ_X04", "11222333000182"}}}, "GX04"},
         RuleCase{"carrier CNPJ NULL is not exempt", {{{"CNPJ_X04", "NULL"}}}, "GX04"},
         RuleCase{"carrier CPF", {{{"CPF_X05", "11144477736"}}}, "GX05"},
         RuleCase{"carrier state registration without state", {{{"IE_X07", "123"}}}, "GX07"},
-        RuleCase{"carrier state registration with state", {{{"IE_X07", "123"}, {"UF_X10", "SP"}}}, ""},
+        RuleCase{
+            "carrier state registration with state", {{{"IE_X07", "123"}, {"UF_X10", "SP"}}}, ""},
         RuleCase{"transport municipality digit", {{{"cMunFG_X17", "3550309"}}}, "GX17"}),
     [](const ::testing::TestParamInfo<RuleCase>& info) {
         std::string name;
@@ -208,9 +220,9 @@ TEST(NoteRulesClockTest, EmissionDateMayLieThirtyDaysAwayEitherWay) {
         {year{2009} / June / 19, hours{23} + minutes{59}, ""},  // 30 days old
         {year{2009} / June / 20, milliseconds{0}, "GB09.1"},    // 31 days old at midnight
         {year{2009} / June / 20, hours{12}, "GB09.1"},
-        {year{2009} / April / 19, hours{12}, ""},                // 31 days ahead, during the day
-        {year{2009} / April / 19, milliseconds{0}, "GB09.1"},    // 31 days ahead at midnight
-        {year{2009} / April / 18, hours{12}, "GB09.1"},          // 32 days ahead
+        {year{2009} / April / 19, hours{12}, ""},              // 31 days ahead, during the day
+        {year{2009} / April / 19, milliseconds{0}, "GB09.1"},  // 31 days ahead at midnight
+        {year{2009} / April / 18, hours{12}, "GB09.1"},        // 32 days ahead
     };
     for (const ClockCase& clockCase : cases) {
         TvlxDS_pl005a note;

@@ -57,13 +57,15 @@ inline const std::string& RulesDictionary() {
 // A note that passes every published rule: a sale inside São Paulo of one product whose totals
 // match, then the changes of a case.
 struct NoteChanges {
-    FieldValues header;
-    FieldValues item;
-    std::vector<FieldValues> references;  // one NREF record each
+    FieldValues header{};
+    FieldValues item{};
+    std::vector<FieldValues> references{};  // one NREF record each
 };
 
 inline FieldValues CleanHeader() {
-    return {{"UF_E12", "SP"}, {"cMun_E10", "3550308"}, {"xMun_E11", "Sao Paulo"},
+    return {{"UF_E12", "SP"},
+            {"cMun_E10", "3550308"},
+            {"xMun_E11", "Sao Paulo"},
             {"cPais_E14", "1058"}};
 }
 
