@@ -40,7 +40,7 @@ void TvlxControllerRulesNFe::CarregarRegrasSefaz() {
 void TvlxControllerRulesNFe::CarregarRegrasManual2() {
     for (const RuleRegistration& registro : RegrasManual2()) {
         auto rule = CriarRegra(registro);
-        rule->SetClock(fClock);
+        rule->SetClock(clock_);
         fListRules.push_back(std::move(rule));
     }
 }

@@ -36,7 +36,7 @@ public:
     TVersaoEsquema GetVersaoEsquema() const { return fVersaoEsquema; }
     void SetVersaoEsquema(TVersaoEsquema value) { fVersaoEsquema = value; }
     // The clock the rules read the current date from; the local clock by default.
-    void SetClock(RuleClock value) { fClock = std::move(value); }
+    void SetClock(RuleClock value) { clock_ = std::move(value); }
 
     // Builds the list of the type and runs it; the first failure of a rule (its violation or
     // any error while reading the note) ends the run and passes on. The list is empty again
@@ -55,7 +55,7 @@ private:
     TvlxNFeCustomDataSet* fNFeDataSets = nullptr;
     std::string fExcecoesDeRegras;
     TVersaoEsquema fVersaoEsquema = TVersaoEsquema::pl_005a;
-    RuleClock fClock = LocalNow;
+    RuleClock clock_ = LocalNow;
 };
 
 }  // namespace trevolan

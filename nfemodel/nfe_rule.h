@@ -25,8 +25,8 @@ public:
     const std::string& GetCodMensagem() const { return fCodMensagem; }
     const std::string& GetMensagem() const { return fMensagem; }
     // The local clock unless a test sets its own.
-    const RuleClock& GetClock() const { return fClock; }
-    void SetClock(RuleClock value) { fClock = std::move(value); }
+    const RuleClock& GetClock() const { return clock_; }
+    void SetClock(RuleClock value) { clock_ = std::move(value); }
 
     // EvlxNFeRuleException "DataSet não configurado para validação da NFe." without a note;
     // otherwise tests the condition and reports a broken rule.
@@ -42,7 +42,7 @@ private:
     std::string fCodMensagem;
     std::string fMensagem;
     RuleCondition fCondition;
-    RuleClock fClock = LocalNow;
+    RuleClock clock_ = LocalNow;
 };
 
 }  // namespace trevolan

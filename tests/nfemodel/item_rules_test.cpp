@@ -14,34 +14,17 @@ using testing::BrokenRuleOf;
 using testing::FieldValues;
 using testing::Fill;
 using testing::FillRecords;
+using testing::kExportItem;
+using testing::kForeignRecipient;
 using testing::NoteChanges;
+using testing::RuleCase;
+using testing::With;
 
-struct RuleCase {
-    const char* description;
-    NoteChanges changes;
-    const char* broken;  // "" when the note passes every rule
-};
-
-void PrintTo(const RuleCase& ruleCase, std::ostream* out) { *out << ruleCase.description; }
-
-const FieldValues kForeignRecipient = {{"CNPJ_E02", ""},        {"UF_E12", "EX"},
-                                       {"cMun_E10", "9999999"}, {"xMun_E11", "EXTERIOR"},
-                                       {"cPais_E14", "1600"},   {"IE_E17", ""}};
-const FieldValues kExportItem = {{"CFOP_I08", "7101"},
-                                 {"NCM_I05", "12345678"},
-                                 {"CST_N12", "41"},
-                                 {"UFEmbarq_ZA02", "SP"},
-                                 {"xLocEmbarq_ZA03", "Santos"}};
 const FieldValues kRecipientInRio = {
     {"UF_E12", "RJ"}, {"cMun_E10", "3304557"}, {"xMun_E11", "Rio de Janeiro"}};
 // A sale to the Manaus free trade zone, exempt from ICMS.
 const FieldValues kFreeZoneItem = {
     {"CFOP_I08", "6109"}, {"CST_N12", "40"}, {"motDesICMS_N28", "7"}};
-
-FieldValues With(FieldValues base, const FieldValues& more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
 
 class ItemRulesTest : public ::testing::TestWithParam<RuleCase> {};
 
@@ -135,12 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"ISSQN municipality digit",
                  {{{"IM_C19", "123"}}, {{"cMunFG_U05", "3550309"}}},
                  "GU05"}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) {
-        std::string name;
-        for (const char* c = info.param.description; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    testing::CaseName);
 
 class TotalRulesTest : public ::testing::TestWithParam<RuleCase> {};
 
@@ -193,12 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"product outside the total", {{}, {{"indTot_I17b", "0"}}}, "GW07"},
         RuleCase{"PIS of an ICMS item", {{}, {{"CST_Q06", "01"}, {"vPIS_Q09", "5.00"}}}, "GW13"},
         RuleCase{"other costs", {{}, {{"vOutro_I17a", "5.00"}}}, "GW15"}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) {
-        std::string name;
-        for (const char* c = info.param.description; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    testing::CaseName);
 
 // A saved clean note whose one item gets extra records through `records`.
 template <class Records>

@@ -14,14 +14,11 @@ namespace {
 using testing::BrokenRule;
 using testing::BrokenRuleOf;
 using testing::FieldValues;
+using testing::kExportItem;
+using testing::kForeignRecipient;
 using testing::NoteChanges;
-
-struct RuleCase {
-    const char* description;
-    NoteChanges changes;
-    const char* broken;  // "" when the note passes every rule
-    const char* exceptions = "";
-};
+using testing::RuleCase;
+using testing::With;
 
 std::string KeyOf(std::string_view cnpj) {
     return GeraChaveNFe40("2009-04-10", "35", cnpj, "55", "1", "77", "1", "12345678");
@@ -32,21 +29,6 @@ std::string BrokenKey() {
     std::string key = KeyOf("99999999000191");
     key.back() = key.back() == '9' ? '0' : static_cast<char>(key.back() + 1);
     return key;
-}
-
-const FieldValues kForeignRecipient = {{"CNPJ_E02", ""},        {"UF_E12", "EX"},
-                                       {"cMun_E10", "9999999"}, {"xMun_E11", "EXTERIOR"},
-                                       {"cPais_E14", "1600"},   {"IE_E17", ""}};
-// An export item that the item rules accept for a foreign recipient.
-const FieldValues kExportItem = {{"CFOP_I08", "7101"},
-                                 {"NCM_I05", "12345678"},
-                                 {"CST_N12", "41"},
-                                 {"UFEmbarq_ZA02", "SP"},
-                                 {"xLocEmbarq_ZA03", "Santos"}};
-
-FieldValues With(FieldValues base, const FieldValues& more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
 }
 
 FieldValues Place(char part, std::string_view uf, std::string_view municipality) {
@@ -64,8 +46,6 @@ FieldValues Place(char part, std::string_view uf, std::string_view municipality)
             {name("xMun", "08"), "Cidade"},
             {name("UF", "09"), uf}};
 }
-
-void PrintTo(const RuleCase& ruleCase, std::ostream* out) { *out << ruleCase.description; }
 
 class NoteRulesTest : public ::testing::TestWithParam<RuleCase> {};
 
@@ -201,12 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{
             "carrier state registration with state", {{{"IE_X07", "123"}, {"UF_X10", "SP"}}}, ""},
         RuleCase{"transport municipality digit", {{{"cMunFG_X17", "3550309"}}}, "GX17"}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) {
-        std::string name;
-        for (const char* c = info.param.description; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    testing::CaseName);
 
 TEST(NoteRulesClockTest, EmissionDateMayLieThirtyDaysAwayEitherWay) {
     using namespace std::chrono;

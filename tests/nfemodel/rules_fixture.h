@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixtures/test_support.h"
 #include "foundation/exceptions.h"
@@ -61,6 +65,40 @@ struct NoteChanges {
     FieldValues item{};
     std::vector<FieldValues> references{};  // one NREF record each
 };
+
+// One case of a table: a clean note with changes, and the rule that breaks first.
+struct RuleCase {
+    const char* description;
+    NoteChanges changes;
+    const char* broken;  // "" when the note passes every rule
+    const char* exceptions = "";
+};
+
+inline void PrintTo(const RuleCase& ruleCase, std::ostream* out) { *out << ruleCase.description; }
+
+// The case's description as a test name.
+inline std::string CaseName(const ::testing::TestParamInfo<RuleCase>& info) {
+    std::string name;
+    for (const char* c = info.param.description; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+inline FieldValues With(FieldValues base, const FieldValues& more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+// A foreign recipient that every recipient rule accepts.
+inline const FieldValues kForeignRecipient = {{"CNPJ_E02", ""},        {"UF_E12", "EX"},
+                                              {"cMun_E10", "9999999"}, {"xMun_E11", "EXTERIOR"},
+                                              {"cPais_E14", "1600"},   {"IE_E17", ""}};
+// An export item that the item rules accept for a foreign recipient.
+inline const FieldValues kExportItem = {{"CFOP_I08", "7101"},
+                                        {"NCM_I05", "12345678"},
+                                        {"CST_N12", "41"},
+                                        {"UFEmbarq_ZA02", "SP"},
+                                        {"xLocEmbarq_ZA03", "Santos"}};
 
 inline FieldValues CleanHeader() {
     return {{"UF_E12", "SP"},
