@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"series 899", {{{"serie_B07", "899"}}}, "GB07"},
         RuleCase{"series 900", {{{"serie_B07", "900"}}}, ""},
         RuleCase{"exit before emission", {{{"dSaiEnt_B10", "2009-05-19"}}}, "GB10.2"},
+        RuleCase{"exit note without exit date", {{{"dSaiEnt_B10", ""}}}, ""},
         RuleCase{"exit on emission day", {{{"dSaiEnt_B10", "2009-05-20"}}}, ""},
         RuleCase{"entry note, exit before emission",
                  {{{"tpNF_B11", "0"}, {"dSaiEnt_B10", "2009-05-19"}}, {{"CFOP_I08", "1102"}}},
@@ -211,7 +212,7 @@ TEST(NoteRulesClockTest, EmissionDateMayLieThirtyDaysAwayEitherWay) {
     }
 }
 
-TEST(NoteRulesTest, AnAlteredAccessKeyIsReported) {
+TEST(NoteRulesKeyTest, AnAlteredAccessKeyIsReported) {
     struct KeyCase {
         const char* field;
         const char* broken;

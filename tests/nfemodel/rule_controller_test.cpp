@@ -101,6 +101,8 @@ TEST(RuleControllerTest, AReadingErrorEndsTheRun) {
     series.Owner()->Post();
     EXPECT_THROW(ViolationOf(*note, TVersaoEsquema::pl_006f), EConvertError);
     TvlxControllerRulesNFe withoutNote;
+    // A type of list that does not exist has no rule.
+    EXPECT_NO_THROW(withoutNote.AplicarRegras(static_cast<TTipoRegraKind>(2)));
     EXPECT_THROW(withoutNote.AplicarRegras(TTipoRegraKind::rkKorva), EvlxNFeRuleException);
 }
 
