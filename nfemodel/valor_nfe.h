@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace trevolan {
+
+// An amount of the note as a number, whatever the process locale: "" is 0, and one "." or one
+// "," is the decimal point. Any other text, two separators included, raises EConvertError
+// "'<text>' is not a valid floating point value".
+long double StrToValorNFe(std::string_view aTexto);
+
+}  // namespace trevolan
