@@ -16,8 +16,8 @@ inline std::string ShippedDictionary200() {
 }
 
 // The header fields every 2.00 note needs.
-inline void FillMinimalHeader200(TvlxNFeCustomDataSet& document,
-                                 std::string_view dEmi = "2010-05-20") {
+template <class Document>
+void FillMinimalHeader200(Document& document, std::string_view dEmi = "2010-05-20") {
     FillMinimalHeader(document);
     Fill(document, {{"versao_A02", "2.00"},
                     {"dEmi_B09", dEmi},
@@ -28,8 +28,9 @@ inline void FillMinimalHeader200(TvlxNFeCustomDataSet& document,
 
 // One item with its product and the mandatory taxes (ICMS 40, PIS and COFINS 07), then the
 // extra values, which may replace them.
-inline void AddMinimalItem200(TvlxNFeCustomDataSet& document, std::string_view number,
-                              const FieldValues& extra = {}) {
+template <class Document>
+void AddMinimalItem200(Document& document, std::string_view number,
+                       const FieldValues& extra = {}) {
     AddMinimalItem(document, number, "P" + std::string(number),
                    [&] {
                        FieldValues values = {{"NCM_I05", "30049099"}, {"indTot_I17b", "1"}};
@@ -58,7 +59,8 @@ std::string Note200(const FieldValues& extra, const FieldValues& header = {}) {
 // match the items and every code carries its check digit, so the note breaks no business rule
 // when dEmi is recent. Only what a clean note cannot hold is missing: the avulsa group (for the
 // tax office), the issuer's CPF and the contingency data of a normal emission.
-inline void FillFullNote200(TvlxNFeCustomDataSet& document, std::string_view dEmi) {
+template <class Document>
+void FillFullNote200(Document& document, std::string_view dEmi) {
     document.Incluir();
     FillMinimalHeader200(document, dEmi);
     Fill(document, {{"dSaiEnt_B10", dEmi},

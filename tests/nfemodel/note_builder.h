@@ -12,12 +12,15 @@ namespace trevolan::testing {
 
 using FieldValues = std::vector<std::pair<std::string_view, std::string_view>>;
 
-inline void Fill(TvlxNFeCustomDataSet& document, const FieldValues& values) {
+// Documents and the facade alike.
+template <class Document>
+void Fill(Document& document, const FieldValues& values) {
     for (const auto& [name, value] : values) document.Campo(name).SetValue(value);
 }
 
 // The header fields every note needs: identification, issuer, recipient, totals and freight.
-inline void FillMinimalHeader(TvlxNFeCustomDataSet& document) {
+template <class Document>
+void FillMinimalHeader(Document& document) {
     Fill(document, {{"versao_A02", "1.10"},
                     {"cUF_B02", "35"},
                     {"cNF_B03", "123"},
@@ -72,8 +75,9 @@ inline void FillMinimalHeader(TvlxNFeCustomDataSet& document) {
 
 // One item with its product and the mandatory taxes (ICMS 40, PIS and COFINS 07), then the
 // extra values, which may replace them.
-inline void AddMinimalItem(TvlxNFeCustomDataSet& document, std::string_view number,
-                           std::string_view code, const FieldValues& extra = {}) {
+template <class Document>
+void AddMinimalItem(Document& document, std::string_view number,
+                    std::string_view code, const FieldValues& extra = {}) {
     document.IncluirItem();
     Fill(document, {{"nItem_H02", number},
                     {"cProd_I02", code},
