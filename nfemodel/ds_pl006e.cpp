@@ -62,8 +62,7 @@ constexpr std::string_view kIcmsSn202 =
     "@n(vBCST_N21)@n(pICMSST_N22)@n(vICMSST_N23)</ICMSSN202>";
 
 constexpr CodeTemplate kCsosnTemplates[] = {
-    {"101",
-     "<ICMSSN101>@n(orig_N11)@n(CSOSN_N12a)@n(pCredSN_N29)@n(vCredICMSSN_N30)</ICMSSN101>"},
+    {"101", "<ICMSSN101>@n(orig_N11)@n(CSOSN_N12a)@n(pCredSN_N29)@n(vCredICMSSN_N30)</ICMSSN101>"},
     {"102", kIcmsSn102},
     {"103", kIcmsSn102},
     {"300", kIcmsSn102},
@@ -103,10 +102,10 @@ void TvlxDS_pl006e::CriarDataSets() {
 
 std::string TvlxDS_pl006e::GerarInfNFe() {
     PrepararChave();
-    const std::string key = GeraChaveNFe40(
-        Campo("dEmi_B09").Value(), Campo("cUF_B02").Value(), Campo("CNPJ_C02").Value(),
-        Campo("mod_B06").Value(), Campo("serie_B07").Value(), Campo("nNF_B08").Value(),
-        Campo("tpEmis_B22").Value(), Campo("cNF_B03").Value());
+    const std::string key = GeraChaveNFe40(Campo("dEmi_B09").Value(), Campo("cUF_B02").Value(),
+                                           Campo("CNPJ_C02").Value(), Campo("mod_B06").Value(),
+                                           Campo("serie_B07").Value(), Campo("nNF_B08").Value(),
+                                           Campo("tpEmis_B22").Value(), Campo("cNF_B03").Value());
     return GravarChave(key, 8);
 }
 
@@ -132,8 +131,9 @@ std::string TvlxDS_pl006e::GerarNFRef() {
         if (!nref.FieldValue("refNFe_B13").empty())
             reference = GerarXmlCampoPorNome(nref, "refNFe_B13");
         if (reference.empty())
-            reference = Envolver("refNF", GerarXmlCampos(nref, {"cUF_B15", "AAMM_B16", "CNPJ_B17",
-                                                                "mod_B18", "serie_B19", "nNF_B20"}));
+            reference =
+                Envolver("refNF", GerarXmlCampos(nref, {"cUF_B15", "AAMM_B16", "CNPJ_B17",
+                                                        "mod_B18", "serie_B19", "nNF_B20"}));
         if (reference.empty())
             reference = Envolver(
                 "refNFP", GerarXmlCampos(nref, {"cUF_B20b", "AAMM_B20c", "CNPJ_B20d", "CPF_B20e",
@@ -151,9 +151,9 @@ std::string TvlxDS_pl006e::GerarEmit() {
     TXmlDataSet& c = Parte('C');
     std::string text = GerarXmlCampos(c, {"CNPJ_C02", "CPF_C02a", "xNome_C03", "xFant_C04"});
     text += "<enderEmit>";
-    text += GerarXmlCampos(c, {"xLgr_C06", "nro_C07", "xCpl_C08", "xBairro_C09", "cMun_C10",
-                               "xMun_C11", "UF_C12", "CEP_C13", "cPais_C14", "xPais_C15",
-                               "fone_C16"});
+    text +=
+        GerarXmlCampos(c, {"xLgr_C06", "nro_C07", "xCpl_C08", "xBairro_C09", "cMun_C10", "xMun_C11",
+                           "UF_C12", "CEP_C13", "cPais_C14", "xPais_C15", "fone_C16"});
     text += "</enderEmit>";
     text += GerarXmlCampos(c, {"IE_C17", "IEST_C18", "IM_C19", "CNAE_C20", "CRT_C21"});
     return "<emit>" + text + "</emit>";
@@ -163,23 +163,23 @@ std::string TvlxDS_pl006e::GerarDest() {
     TXmlDataSet& e = Parte('E');
     std::string text = GerarXmlCampos(e, {"CNPJ_E02", "CPF_E03", "xNome_E04"});
     text += "<enderDest>";
-    text += GerarXmlCampos(e, {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10",
-                               "xMun_E11", "UF_E12", "CEP_E13", "cPais_E14", "xPais_E15",
-                               "fone_E16"});
+    text +=
+        GerarXmlCampos(e, {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10", "xMun_E11",
+                           "UF_E12", "CEP_E13", "cPais_E14", "xPais_E15", "fone_E16"});
     text += "</enderDest>";
     text += GerarXmlCampos(e, {"IE_E17", "ISUF_E18", "email_E19"});
     return "<dest>" + text + "</dest>";
 }
 
-std::string TvlxDS_pl006e::GerarDet() { return GerarItens(true); }
+std::string TvlxDS_pl006e::GerarDet() { return GerarItens(PosicaoISSQN::AposII); }
 
 std::string TvlxDS_pl006e::GerarProd() {
     TXmlDataSet& product = Parte('I');
     std::string text = GerarXmlCampos(
-        product, {"cProd_I02", "cEAN_I03", "xProd_I04", "NCM_I05", "EXTIPI_I06", "CFOP_I08",
-                  "uCom_I09", "qCom_I10", "vUnCom_I10a", "vProd_I11", "cEANTrib_I12", "uTrib_I13",
-                  "qTrib_I14", "vUnTrib_I14a", "vFrete_I15", "vSeg_I16", "vDesc_I17",
-                  "vOutro_I17a", "indTot_I17b"});
+        product,
+        {"cProd_I02", "cEAN_I03", "xProd_I04", "NCM_I05", "EXTIPI_I06", "CFOP_I08", "uCom_I09",
+         "qCom_I10", "vUnCom_I10a", "vProd_I11", "cEANTrib_I12", "uTrib_I13", "qTrib_I14",
+         "vUnTrib_I14a", "vFrete_I15", "vSeg_I16", "vDesc_I17", "vOutro_I17a", "indTot_I17b"});
     text += GerarDI();
     text += GerarXmlCampos(product, {"xPed_I30", "nItemPed_I31"});
     text += GerarProdutosEspecificos();
@@ -200,9 +200,9 @@ std::string TvlxDS_pl006e::GerarICMS() {
     const TXmlDataSet& icms = Parte('N');
     const std::string cst = icms.FieldValue("CST_N12");
     std::string text;
-    if (cst == "41" && (!icms.FieldValue("vBCSTRet_N26").empty() ||
-                        !icms.FieldValue("vICMSSTRet_N27").empty() ||
-                        !icms.FieldValue("vBCSTDest_N31").empty()))
+    if (cst == "41" &&
+        (!icms.FieldValue("vBCSTRet_N26").empty() || !icms.FieldValue("vICMSSTRet_N27").empty() ||
+         !icms.FieldValue("vBCSTDest_N31").empty()))
         text = ExpandirTemplate(kIcmsSt);
     else if (const std::string_view* row = TemplateOf(cst, kCstTemplates))
         text = ExpandirTemplate(*row);

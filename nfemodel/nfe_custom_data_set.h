@@ -91,8 +91,10 @@ protected:
     std::string GerarGrupoCOFINS(bool aTabelaEstendida);
     // Wraps text in <tag>…</tag> when it is not empty.
     static std::string Envolver(std::string_view aTag, const std::string& aText);
-    // Every item as det; ISSQN follows COFINSST, or II when aISSQNAposII.
-    std::string GerarItens(bool aISSQNAposII);
+    // Where ISSQN goes inside imposto.
+    enum class PosicaoISSQN { AposCOFINSST, AposII };
+    // Every item as det.
+    std::string GerarItens(PosicaoISSQN aPosicaoISSQN);
     // IPI by CST: the head with the taxed template (00, 49, 50, 99) or IPINT.
     std::string GerarGrupoIPI(std::string_view aTributado);
     // The product's vehicle, medicines and weapons.

@@ -19,16 +19,26 @@ namespace {
 
 std::unique_ptr<TvlxNFeCustomDataSet> CriarDocumento(TVersaoEsquema versao) {
     switch (versao) {
-        case TVersaoEsquema::pl_005a: return std::make_unique<TvlxDS_pl005a>();
-        case TVersaoEsquema::pl_005b: return std::make_unique<TvlxDS_pl005b>();
-        case TVersaoEsquema::pl_005c: return std::make_unique<TvlxDS_pl005c>();
-        case TVersaoEsquema::pl_005d: return std::make_unique<TvlxDS_pl005d>();
-        case TVersaoEsquema::pl_005f: return std::make_unique<TvlxDS_pl005f>();
-        case TVersaoEsquema::pl_006e: return std::make_unique<TvlxDS_pl006e>();
-        case TVersaoEsquema::pl_006f: return std::make_unique<TvlxDS_pl006f>();
-        case TVersaoEsquema::pl_006g: return std::make_unique<TvlxDS_pl006g>();
-        case TVersaoEsquema::pl_006i: return std::make_unique<TvlxDS_pl006i>();
-        case TVersaoEsquema::pl_006j: return std::make_unique<TvlxDS_pl006j>();
+        case TVersaoEsquema::pl_005a:
+            return std::make_unique<TvlxDS_pl005a>();
+        case TVersaoEsquema::pl_005b:
+            return std::make_unique<TvlxDS_pl005b>();
+        case TVersaoEsquema::pl_005c:
+            return std::make_unique<TvlxDS_pl005c>();
+        case TVersaoEsquema::pl_005d:
+            return std::make_unique<TvlxDS_pl005d>();
+        case TVersaoEsquema::pl_005f:
+            return std::make_unique<TvlxDS_pl005f>();
+        case TVersaoEsquema::pl_006e:
+            return std::make_unique<TvlxDS_pl006e>();
+        case TVersaoEsquema::pl_006f:
+            return std::make_unique<TvlxDS_pl006f>();
+        case TVersaoEsquema::pl_006g:
+            return std::make_unique<TvlxDS_pl006g>();
+        case TVersaoEsquema::pl_006i:
+            return std::make_unique<TvlxDS_pl006i>();
+        case TVersaoEsquema::pl_006j:
+            return std::make_unique<TvlxDS_pl006j>();
     }
     throw EvlxNFeVersaoManualException(
         "A Versão de Esquema não está referenciada a nenhuma versão de Manual de Integração.");

@@ -22,9 +22,9 @@ bool IsOtherOperation(std::string_view code, bool extendedTable) {
 
 }  // namespace
 
-std::string TvlxNFeCustomDataSet::GerarDet() { return GerarItens(false); }
+std::string TvlxNFeCustomDataSet::GerarDet() { return GerarItens(PosicaoISSQN::AposCOFINSST); }
 
-std::string TvlxNFeCustomDataSet::GerarItens(bool aISSQNAposII) {
+std::string TvlxNFeCustomDataSet::GerarItens(PosicaoISSQN aPosicaoISSQN) {
     TXmlDataSet& items = Parte('H');
     TXmlDataSet& importTax = Parte('P');
     TXmlDataSet& pisSt = Parte('R');
@@ -42,12 +42,12 @@ std::string TvlxNFeCustomDataSet::GerarItens(bool aISSQNAposII) {
         text += GerarICMS();
         text += GerarIPI();
         text += GerarXmlRegistro(importTax);
-        if (aISSQNAposII) text += GerarXmlRegistro(serviceTax);
+        if (aPosicaoISSQN == PosicaoISSQN::AposII) text += GerarXmlRegistro(serviceTax);
         text += GerarPIS();
         text += GerarXmlRegistro(pisSt);
         text += GerarCOFINS();
         text += GerarXmlRegistro(cofinsSt);
-        if (!aISSQNAposII) text += GerarXmlRegistro(serviceTax);
+        if (aPosicaoISSQN == PosicaoISSQN::AposCOFINSST) text += GerarXmlRegistro(serviceTax);
         text += "</imposto>";
         text += GerarXmlRegistro(Parte('V'));
         text += "</det>";

@@ -32,7 +32,7 @@ const std::string& DictionaryWithPositions() {
     static const std::string path = [] {
         std::string text = testing::ReadFile(testing::ShippedDictionary110());
         const std::pair<const char*, const char*> positions[] = {
-            {"natOp_B04", "Q=9"},       {"indPag_B05", "Q=9,R=1"}, {"xNome_C03", "C=2,X=5"},
+            {"natOp_B04", "Q=9"},      {"indPag_B05", "Q=9,R=1"}, {"xNome_C03", "C=2,X=5"},
             {"xFant_C04", "C=3, X=6"}, {"xLgr_C06", "q=9"},
         };
         for (const auto& [field, rec] : positions) {
@@ -56,10 +56,13 @@ TEST(NFeDataSetsTest, FindsAFieldByItsRecordPosition) {
         const char* field;
     };
     const Case cases[] = {
-        {"A", 2, "versao_A02"},  {"c", 2, "xNome_C03"},
-        {"X", 5, "xNome_C03"},   {"C", 3, "xFant_C04"},
+        {"A", 2, "versao_A02"},
+        {"c", 2, "xNome_C03"},
+        {"X", 5, "xNome_C03"},
+        {"C", 3, "xFant_C04"},
         // The first part in dictionary order wins, then the first field of the part.
-        {"Q", 9, "natOp_B04"},   {"r", 1, "indPag_B05"},
+        {"Q", 9, "natOp_B04"},
+        {"r", 1, "indPag_B05"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(facade.Campo(c.group, c.position).Name(), c.field) << c.group << c.position;
@@ -178,8 +181,8 @@ TEST(NFeDataSetsTest, RulesRunAroundTheSave) {
         const char* exceptions;
         bool written;
     };
-    for (const Case& c : {Case{true, "", true}, Case{true, "Korva4", false},
-                          Case{false, "", false}}) {
+    for (const Case& c :
+         {Case{true, "", true}, Case{true, "Korva4", false}, Case{false, "", false}}) {
         TvlxNFeDataSets facade;
         StartNote200(facade, {{"verProc_B27", ""}});
         facade.SetValidaRegrasNegocioKorva(c.korva);

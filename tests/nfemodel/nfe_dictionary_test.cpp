@@ -8,8 +8,8 @@
 #include "fixtures/nfe_fixture.h"
 #include "foundation/access_key.h"
 #include "foundation/schema_validator.h"
-#include "nfemodel/nfe_xml_field.h"
 #include "layout200_fixture.h"
+#include "nfemodel/nfe_xml_field.h"
 #include "note_builder.h"
 
 namespace trevolan {
@@ -81,14 +81,13 @@ const FieldTable kFieldsNamedByCode200 = {
     {"E", {"email_E19"}},
     {"F", {"CNPJ_F02", "CPF_F02a", "cMun_F07", "UF_F09"}},
     {"G", {"CNPJ_G02", "CPF_G02a", "cMun_G07", "UF_G09"}},
-    {"I",
-     {"cProd_I02", "cEAN_I03", "xProd_I04", "NCM_I05", "EXTIPI_I06", "CFOP_I08", "uCom_I09",
-      "qCom_I10", "vUnCom_I10a", "vProd_I11", "cEANTrib_I12", "uTrib_I13", "qTrib_I14",
-      "vUnTrib_I14a", "vFrete_I15", "vSeg_I16", "vDesc_I17", "vOutro_I17a", "indTot_I17b",
-      "xPed_I30", "nItemPed_I31"}},
+    {"I", {"cProd_I02",   "cEAN_I03",     "xProd_I04",   "NCM_I05",   "EXTIPI_I06",   "CFOP_I08",
+           "uCom_I09",    "qCom_I10",     "vUnCom_I10a", "vProd_I11", "cEANTrib_I12", "uTrib_I13",
+           "qTrib_I14",   "vUnTrib_I14a", "vFrete_I15",  "vSeg_I16",  "vDesc_I17",    "vOutro_I17a",
+           "indTot_I17b", "xPed_I30",     "nItemPed_I31"}},
     {"L1",
-     {"cProdANP_L102", "CODIF_L103", "qTemp_L104", "UFCons_L120", "qBCProd_L106",
-      "vAliqProd_L107", "vCIDE_L108"}},
+     {"cProdANP_L102", "CODIF_L103", "qTemp_L104", "UFCons_L120", "qBCProd_L106", "vAliqProd_L107",
+      "vCIDE_L108"}},
     {"N",
      {"CSOSN_N12a", "UFST_N24", "pBCOp_N25", "vBCSTRet_N26", "vICMSSTRet_N27", "motDesICMS_N28",
       "pCredSN_N29", "vCredICMSSN_N30", "vBCSTDest_N31", "vICMSSTDest_N32"}},
@@ -177,8 +176,8 @@ TEST(NFeDictionaryTest, TheShippedDictionaryHoldsWhatTheWritersNeed) {
 TEST(NFeDictionaryTest, TheDictionaryOfLayout200HoldsWhatThePl006WritersAndTheRulesNeed) {
     TvlxDS_pl006j document;
     document.SetXMLDicionario(testing::ShippedDictionary200());
-    ExpectDictionaryShape(document, {"versao_A02", "Id_A03", "nItem_H02", "xCampo_Z05",
-                                     "xCampo_Z08", "dia_ZC05"});
+    ExpectDictionaryShape(
+        document, {"versao_A02", "Id_A03", "nItem_H02", "xCampo_Z05", "xCampo_Z08", "dia_ZC05"});
     // The base writer's fields, but the fuel ICMS groups and genero that layout 2.00 dropped.
     FieldTable shared = kFieldsNamedByCode;
     for (auto& [part, fields] : shared)

@@ -76,8 +76,8 @@ void FillMinimalHeader(Document& document) {
 // One item with its product and the mandatory taxes (ICMS 40, PIS and COFINS 07), then the
 // extra values, which may replace them.
 template <class Document>
-void AddMinimalItem(Document& document, std::string_view number,
-                    std::string_view code, const FieldValues& extra = {}) {
+void AddMinimalItem(Document& document, std::string_view number, std::string_view code,
+                    const FieldValues& extra = {}) {
     document.IncluirItem();
     Fill(document, {{"nItem_H02", number},
                     {"cProd_I02", code},

@@ -50,28 +50,31 @@ TEST(Pl006LayoutTest, IcmsGroupByCstPartitionAndCsosn) {
          "<pRedBC>10.00</pRedBC><pICMS>18.00</pICMS><vICMS>18.00</vICMS><modBCST>4</modBCST>"
          "<vBCST>130.00</vBCST><pICMSST>18.00</pICMSST><vICMSST>5.40</vICMSST>"
          "<pBCOp>50.00</pBCOp><UFST>RJ</UFST></ICMSPart></ICMS>"},
-        {"90 without UFST", {{"CST_N12", "90"}, {"vBC_N15", "1.00"}, {"pRedBC_N14", "2.00"}},
+        {"90 without UFST",
+         {{"CST_N12", "90"}, {"vBC_N15", "1.00"}, {"pRedBC_N14", "2.00"}},
          "<ICMS><ICMS90><orig>0</orig><CST>90</CST><vBC>1.00</vBC><pRedBC>2.00</pRedBC>"
          "</ICMS90></ICMS>"},
         {"CSOSN 102 replaces CST 00",
          {{"CST_N12", "00"}, {"CSOSN_N12a", "102"}, {"vBC_N15", "1.00"}},
          "<ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS>"},
         {"CSOSN 101 without CST",
-         {{"CST_N12", ""}, {"CSOSN_N12a", "101"}, {"pCredSN_N29", "1.25"},
+         {{"CST_N12", ""},
+          {"CSOSN_N12a", "101"},
+          {"pCredSN_N29", "1.25"},
           {"vCredICMSSN_N30", "0.25"}},
          "<ICMS><ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>1.25</pCredSN>"
          "<vCredICMSSN>0.25</vCredICMSSN></ICMSSN101></ICMS>"},
         {"a matched group is written with whatever it holds",
-         {{"orig_N11", ""}, {"CST_N12", "60"}}, "<ICMS><ICMS60><CST>60</CST></ICMS60></ICMS>"},
+         {{"orig_N11", ""}, {"CST_N12", "60"}},
+         "<ICMS><ICMS60><CST>60</CST></ICMS60></ICMS>"},
         {"neither code known: no ICMS", {{"CST_N12", "99"}, {"CSOSN_N12a", "999"}}, ""},
     };
     for (const Case& c : cases) {
         const std::string imposto = Imposto(c.item);
         const std::size_t begin = imposto.find("<ICMS>");
-        const std::string icms =
-            begin == std::string::npos
-                ? ""
-                : imposto.substr(begin, imposto.find("</ICMS>") + 7 - begin);
+        const std::string icms = begin == std::string::npos
+                                     ? ""
+                                     : imposto.substr(begin, imposto.find("</ICMS>") + 7 - begin);
         EXPECT_EQ(icms, c.icms) << c.name;
     }
 }
@@ -167,15 +170,15 @@ TEST(Pl006LayoutTest, AccessKeyCarriesTheEmissionTypeAndAnEightDigitCnf) {
     const std::string startTag = "<infNFe Id=\"NFe" + key + "\" versao=\"2.00\">";
     EXPECT_EQ(note.substr(0, startTag.size()), startTag);
     EXPECT_NE(note.find("<cNF>00012345</cNF>"), std::string::npos);
-    EXPECT_NE(note.find("<tpEmis>3</tpEmis><cDV>" + key.substr(43) + "</cDV>"),
-              std::string::npos);
+    EXPECT_NE(note.find("<tpEmis>3</tpEmis><cDV>" + key.substr(43) + "</cDV>"), std::string::npos);
 
     try {
         Note200({}, {{"cNF_B03", "123456789"}});
         ADD_FAILURE() << "a nine-digit cNF made a key";
     } catch (const EvlxCheckParams& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "O Código da nota(cNF) \"123456789\", excede o máximo de 8 dígitos (Manual 4.01)");
+        EXPECT_EQ(
+            std::string(error.what()),
+            "O Código da nota(cNF) \"123456789\", excede o máximo de 8 dígitos (Manual 4.01)");
     }
 }
 
