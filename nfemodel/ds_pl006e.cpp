@@ -15,35 +15,12 @@ using CodeTemplate = std::pair<std::string_view, std::string_view>;
 constexpr std::string_view kIcms40 =
     "<ICMS40>@n(orig_N11)@n(CST_N12)@n(vICMS_N17)@n(motDesICMS_N28)</ICMS40>";
 
+// The CST rows in which layout 2.00 differs from the templates of pl_005c.
 constexpr CodeTemplate kCstTemplates[] = {
-    {"00",
-     "<ICMS00>@n(orig_N11)@n(CST_N12)@n(modBC_N13)@n(vBC_N15)@n(pICMS_N16)@n(vICMS_N17)"
-     "</ICMS00>"},
-    {"10",
-     "<ICMS10>@n(orig_N11)@n(CST_N12)@n(modBC_N13)@n(vBC_N15)@n(pICMS_N16)@n(vICMS_N17)"
-     "@n(modBCST_N18)@n(pMVAST_N19)@n(pRedBCST_N20)@n(vBCST_N21)@n(pICMSST_N22)"
-     "@n(vICMSST_N23)</ICMS10>"},
-    {"20",
-     "<ICMS20>@n(orig_N11)@n(CST_N12)@n(modBC_N13)@n(pRedBC_N14)@n(vBC_N15)@n(pICMS_N16)"
-     "@n(vICMS_N17)</ICMS20>"},
-    {"30",
-     "<ICMS30>@n(orig_N11)@n(CST_N12)@n(modBCST_N18)@n(pMVAST_N19)@n(pRedBCST_N20)"
-     "@n(vBCST_N21)@n(pICMSST_N22)@n(vICMSST_N23)</ICMS30>"},
     {"40", kIcms40},
     {"41", kIcms40},
     {"50", kIcms40},
-    {"51",
-     "<ICMS51>@n(orig_N11)@n(CST_N12)@n(modBC_N13)@n(pRedBC_N14)@n(vBC_N15)@n(pICMS_N16)"
-     "@n(vICMS_N17)</ICMS51>"},
     {"60", "<ICMS60>@n(orig_N11)@n(CST_N12)@n(vBCSTRet_N26)@n(vICMSSTRet_N27)</ICMS60>"},
-    {"70",
-     "<ICMS70>@n(orig_N11)@n(CST_N12)@n(modBC_N13)@n(pRedBC_N14)@n(vBC_N15)@n(pICMS_N16)"
-     "@n(vICMS_N17)@n(modBCST_N18)@n(pMVAST_N19)@n(pRedBCST_N20)@n(vBCST_N21)"
-     "@n(pICMSST_N22)@n(vICMSST_N23)</ICMS70>"},
-    {"90",
-     "<ICMS90>@n(orig_N11)@n(CST_N12)@n(modBC_N13)@n(vBC_N15)@n(pRedBC_N14)@n(pICMS_N16)"
-     "@n(vICMS_N17)@n(modBCST_N18)@n(pMVAST_N19)@n(pRedBCST_N20)@n(vBCST_N21)"
-     "@n(pICMSST_N22)@n(vICMSST_N23)</ICMS90>"},
 };
 
 // CST 41 with ICMS retained earlier by substitution (repasse).
@@ -205,6 +182,8 @@ std::string TvlxDS_pl006e::GerarICMS() {
          !icms.FieldValue("vBCSTDest_N31").empty()))
         text = ExpandirTemplate(kIcmsSt);
     else if (const std::string_view* row = TemplateOf(cst, kCstTemplates))
+        text = ExpandirTemplate(*row);
+    else if (const std::string_view* row = TemplateICMS(cst))
         text = ExpandirTemplate(*row);
     if ((cst == "10" || cst == "90") && !icms.FieldValue("UFST_N24").empty())
         text = ExpandirTemplate(kIcmsPart);
