@@ -61,22 +61,9 @@ template <class Document>
 void FillFullNote200(Document& document, std::string_view dEmi) {
     document.Incluir();
     FillMinimalHeader200(document, dEmi);
+    FillOptionalPartyData(document);
     Fill(document, {{"dSaiEnt_B10", dEmi},
                     {"hSaiEnt_B10a", "10:30:00"},
-                    {"xFant_C04", "Fantasia"},
-                    {"xCpl_C08", "Sala 1"},
-                    {"cPais_C14", "1058"},
-                    {"xPais_C15", "Brasil"},
-                    {"fone_C16", "1133334444"},
-                    {"IEST_C18", "123456"},
-                    {"IM_C19", "12345"},
-                    {"CNAE_C20", "4711301"},
-                    {"xCpl_E08", "Fundos"},
-                    {"CEP_E13", "20000000"},
-                    {"cPais_E14", "1058"},
-                    {"xPais_E15", "Brasil"},
-                    {"fone_E16", "2133334444"},
-                    {"ISUF_E18", "12345678"},
                     {"email_E19", "compras@destino.com.br"}});
     Fill(document, {{"CNPJ_F02", "11222333000181"},
                     {"xLgr_F03", "Rua C"},
@@ -254,30 +241,7 @@ void FillFullNote200(Document& document, std::string_view dEmi) {
           {"vPIS_W21", "0.17"},       {"vCOFINS_W22", "0.76"},     {"vRetPIS_W24", "0.10"},
           {"vRetCOFINS_W25", "0.20"}, {"vRetCSLL_W26", "0.30"},    {"vBCIRRF_W27", "10.00"},
           {"vIRRF_W28", "0.15"},      {"vBCRetPrev_W29", "10.00"}, {"vRetPrev_W30", "1.10"}});
-    Fill(document, {{"CNPJ_X04", "11222333000181"},
-                    {"xNome_X06", "Transportes"},
-                    {"IE_X07", "123456789"},
-                    {"xEnder_X08", "Rua D, 4"},
-                    {"xMun_X09", "Campinas"},
-                    {"UF_X10", "SP"},
-                    {"vServ_X12", "50.00"},
-                    {"vBCRet_X13", "50.00"},
-                    {"pICMSRet_X14", "12.00"},
-                    {"vICMSRet_X15", "6.00"},
-                    {"CFOP_X16", "5352"},
-                    {"cMunFG_X17", "3509502"},
-                    {"placa_X19", "ABC1234"},
-                    {"UF_X20", "SP"},
-                    {"RNTC_X21", "RNTC1"},
-                    {"placa_X23", "DEF5678"},
-                    {"UF_X24", "SP"}});
-    Fill(document, {{"qVol_X27", "1"},
-                    {"esp_X28", "Caixa"},
-                    {"marca_X29", "Marca"},
-                    {"nVol_X30", "1"},
-                    {"pesoL_X31", "1.000"},
-                    {"pesoB_X32", "1.200"},
-                    {"nLacre_X34", "L1"}});
+    FillTransport(document);
     Fill(document, {{"nFat_Y03", "F1"},
                     {"vOrig_Y04", "285.00"},
                     {"vDesc_Y05", "1.00"},

@@ -291,22 +291,8 @@ std::string WithoutLineBreaks(std::string text) {
 void FillFullNote(TvlxNFeCustomDataSet& document) {
     document.Incluir();
     testing::FillMinimalHeader(document);
-    Fill(document, {{"dSaiEnt_B10", "2009-05-21"},
-                    {"xFant_C04", "Fantasia"},
-                    {"xCpl_C08", "Sala 1"},
-                    {"CEP_C13", "01001000"},
-                    {"cPais_C14", "1058"},
-                    {"xPais_C15", "Brasil"},
-                    {"fone_C16", "1133334444"},
-                    {"IEST_C18", "123456"},
-                    {"IM_C19", "12345"},
-                    {"CNAE_C20", "4711301"},
-                    {"xCpl_E08", "Fundos"},
-                    {"CEP_E13", "20000000"},
-                    {"cPais_E14", "1058"},
-                    {"xPais_E15", "Brasil"},
-                    {"fone_E16", "2133334444"},
-                    {"ISUF_E18", "12345678"}});
+    testing::FillOptionalPartyData(document);
+    Fill(document, {{"dSaiEnt_B10", "2009-05-21"}});
     Fill(document, {{"CNPJ_D02", "99999999000191"},
                     {"xOrgao_D03", "Secretaria"},
                     {"matr_D04", "123"},
@@ -454,32 +440,9 @@ void FillFullNote(TvlxNFeCustomDataSet& document) {
                     {"vIRRF_W28", "0.15"},
                     {"vBCRetPrev_W29", "10.00"},
                     {"vRetPrev_W30", "1.10"}});
-    Fill(document, {{"CNPJ_X04", "11222333000181"},
-                    {"xNome_X06", "Transportes"},
-                    {"IE_X07", "123456789"},
-                    {"xEnder_X08", "Rua D, 4"},
-                    {"xMun_X09", "Campinas"},
-                    {"UF_X10", "SP"},
-                    {"vServ_X12", "50.00"},
-                    {"vBCRet_X13", "50.00"},
-                    {"pICMSRet_X14", "12.00"},
-                    {"vICMSRet_X15", "6.00"},
-                    {"CFOP_X16", "5352"},
-                    {"cMunFG_X17", "3509502"},
-                    {"placa_X19", "ABC1234"},
-                    {"UF_X20", "SP"},
-                    {"RNTC_X21", "RNTC1"},
-                    {"placa_X23", "DEF5678"},
-                    {"UF_X24", "SP"}});
+    testing::FillTransport(document);
     document.IncluirPart("REBOQUE");
     Fill(document, {{"placa_X23", "GHI9012"}, {"UF_X24", "MG"}, {"RNTC_X25", "RNTC2"}});
-    Fill(document, {{"qVol_X27", "1"},
-                    {"esp_X28", "Caixa"},
-                    {"marca_X29", "Marca"},
-                    {"nVol_X30", "1"},
-                    {"pesoL_X31", "1.000"},
-                    {"pesoB_X32", "1.200"},
-                    {"nLacre_X34", "L1"}});
     document.IncluirPart("LACRE");
     Fill(document, {{"nLacre_X34", "L2"}});
     document.IncluirPart("VOL");

@@ -63,7 +63,9 @@ struct NoteChanges {
 };
 
 inline FieldValues CleanHeader() {
-    return {{"UF_E12", "SP"}, {"cMun_E10", "3550308"}, {"xMun_E11", "Sao Paulo"},
+    return {{"UF_E12", "SP"},
+            {"cMun_E10", "3550308"},
+            {"xMun_E11", "Sao Paulo"},
             {"cPais_E14", "1058"}};
 }
 
