@@ -40,12 +40,15 @@ constexpr std::pair<std::string_view, std::string_view> kIcmsTemplates[] = {
 
 }  // namespace
 
-std::string TvlxDS_pl005c::GerarICMS() {
-    const std::string code = Parte('N').FieldValue("CST_N12");
-    std::string text;
+const std::string_view* TvlxDS_pl005c::TemplateICMS(std::string_view aCST) {
     for (const auto& [cst, icmsTemplate] : kIcmsTemplates)
-        if (cst == code) text = ExpandirTemplate(icmsTemplate);
-    return "<ICMS>" + text + "</ICMS>";
+        if (cst == aCST) return &icmsTemplate;
+    return nullptr;
+}
+
+std::string TvlxDS_pl005c::GerarICMS() {
+    const std::string_view* icmsTemplate = TemplateICMS(Parte('N').FieldValue("CST_N12"));
+    return "<ICMS>" + (icmsTemplate ? ExpandirTemplate(*icmsTemplate) : std::string()) + "</ICMS>";
 }
 
 std::string TvlxDS_pl005c::GerarICMSComb(TXmlDataSet& aComb) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "nfemodel/ds_pl005b.h"
 
 namespace trevolan {
@@ -9,6 +11,8 @@ namespace trevolan {
 class TvlxDS_pl005c : public TvlxDS_pl005b {
 protected:
     std::string GerarICMS() override;
+    // The ICMS group template of a CST code; null for a code without one.
+    static const std::string_view* TemplateICMS(std::string_view aCST);
     std::string GerarICMSComb(TXmlDataSet& aComb) override;
 };
 

@@ -53,13 +53,16 @@ void TvlxNFeCustomDataSet::CriarDataSets() {
         FindDataSet("NREF");
         FindDataSet("DUP");
     } catch (...) {
-        // A dictionary without the parts of a note is of no use: keep none of it.
-        fLetras.fill(nullptr);
-        fPartsNFe.clear();
-        fPartsNFeItem.clear();
-        DescartarPartes();
+        DescartarDocumento();
         throw;
     }
+}
+
+void TvlxNFeCustomDataSet::DescartarDocumento() {
+    fLetras.fill(nullptr);
+    fPartsNFe.clear();
+    fPartsNFeItem.clear();
+    DescartarPartes();
 }
 
 TXmlDataSet& TvlxNFeCustomDataSet::Parte(char aLetra) const {
@@ -259,6 +262,12 @@ std::string TvlxNFeCustomDataSet::GerarVolumes() {
 }
 
 std::string TvlxNFeCustomDataSet::GerarTransp() {
+    std::string text = GerarTranspVeiculos();
+    text += GerarVolumes();
+    return text + "</transp>";
+}
+
+std::string TvlxNFeCustomDataSet::GerarTranspVeiculos() {
     std::string text = ExpandirTemplate("<transp>@x(modFrete_X02)");
     text += Envolver("transporta", ExpandirTemplate("@x(CNPJ_X04)@x(CPF_X05)@x(xNome_X06)"
                                                     "@x(IE_X07)@x(xEnder_X08)@x(xMun_X09)"
@@ -269,8 +278,7 @@ std::string TvlxNFeCustomDataSet::GerarTransp() {
     TXmlDataSet& trailers = FindDataSet("REBOQUE");
     trailers.SetTagXML("reboque");
     for (trailers.First(); !trailers.Eof(); trailers.Next()) text += GerarXmlRegistro(trailers);
-    text += GerarVolumes();
-    return text + "</transp>";
+    return text;
 }
 
 std::string TvlxNFeCustomDataSet::GerarCobr() {

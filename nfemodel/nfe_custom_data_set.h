@@ -82,6 +82,8 @@ protected:
     // check digit in cDV_B23, posts both parts and gives the infNFe start tag.
     void PrepararChave();
     std::string GravarChave(const std::string& aChave, std::size_t aTamanhoCNF);
+    // Leaves the object without parts, for a dictionary that lacks a part of the note.
+    void DescartarDocumento();
     // The whole note, infNFe start tag to end tag.
     std::string GerarXmlNFe();
     // PIS or COFINS by CST; the extended table adds 49 to 75 and 98 to the "other" group.
@@ -89,6 +91,16 @@ protected:
     std::string GerarGrupoCOFINS(bool aTabelaEstendida);
     // Wraps text in <tag>…</tag> when it is not empty.
     static std::string Envolver(std::string_view aTag, const std::string& aText);
+    // Where ISSQN goes inside imposto.
+    enum class PosicaoISSQN { AposCOFINSST, AposII };
+    // Every item as det.
+    std::string GerarItens(PosicaoISSQN aPosicaoISSQN);
+    // IPI by CST: the head with the taxed template (00, 49, 50, 99) or IPINT.
+    std::string GerarGrupoIPI(std::string_view aTributado);
+    // The product's vehicle, medicines and weapons.
+    std::string GerarProdutosEspecificos();
+    // transp from its start tag through the trailers.
+    std::string GerarTranspVeiculos();
 
     // Groups that every layout writes the same way: the import declarations with their
     // additions, the volumes with their seals, and observations such as obsCont (an element

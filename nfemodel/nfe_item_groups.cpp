@@ -22,7 +22,9 @@ bool IsOtherOperation(std::string_view code, bool extendedTable) {
 
 }  // namespace
 
-std::string TvlxNFeCustomDataSet::GerarDet() {
+std::string TvlxNFeCustomDataSet::GerarDet() { return GerarItens(PosicaoISSQN::AposCOFINSST); }
+
+std::string TvlxNFeCustomDataSet::GerarItens(PosicaoISSQN aPosicaoISSQN) {
     TXmlDataSet& items = Parte('H');
     TXmlDataSet& importTax = Parte('P');
     TXmlDataSet& pisSt = Parte('R');
@@ -40,11 +42,12 @@ std::string TvlxNFeCustomDataSet::GerarDet() {
         text += GerarICMS();
         text += GerarIPI();
         text += GerarXmlRegistro(importTax);
+        if (aPosicaoISSQN == PosicaoISSQN::AposII) text += GerarXmlRegistro(serviceTax);
         text += GerarPIS();
         text += GerarXmlRegistro(pisSt);
         text += GerarCOFINS();
         text += GerarXmlRegistro(cofinsSt);
-        text += GerarXmlRegistro(serviceTax);
+        if (aPosicaoISSQN == PosicaoISSQN::AposCOFINSST) text += GerarXmlRegistro(serviceTax);
         text += "</imposto>";
         text += GerarXmlRegistro(Parte('V'));
         text += "</det>";
@@ -69,17 +72,22 @@ std::string TvlxNFeCustomDataSet::GerarDI() {
 std::string TvlxNFeCustomDataSet::GerarProd() {
     std::string text = GerarXmlRegistro(Parte('I'));
     text += GerarDI();
+    text += GerarProdutosEspecificos();
+    text += GerarComb();
+    return "<prod>" + text + "</prod>";
+}
+
+std::string TvlxNFeCustomDataSet::GerarProdutosEspecificos() {
     TXmlDataSet& vehicle = Parte('J');
     vehicle.SetTagXML("veicProd");
-    text += GerarXmlRegistro(vehicle);
+    std::string text = GerarXmlRegistro(vehicle);
     TXmlDataSet& medicines = Parte('K');
     medicines.SetTagXML("med");
     for (medicines.First(); !medicines.Eof(); medicines.Next()) text += GerarXmlRegistro(medicines);
     TXmlDataSet& weapons = Parte('L');
     weapons.SetTagXML("arma");
     for (weapons.First(); !weapons.Eof(); weapons.Next()) text += GerarXmlRegistro(weapons);
-    text += GerarComb();
-    return "<prod>" + text + "</prod>";
+    return text;
 }
 
 std::string TvlxNFeCustomDataSet::GerarComb() {
@@ -115,13 +123,17 @@ std::string TvlxNFeCustomDataSet::GerarICMS() {
 }
 
 std::string TvlxNFeCustomDataSet::GerarIPI() {
+    return GerarGrupoIPI(
+        "<IPITrib>@o(CST_O09)@o(vBC_O10)@o(qUnid_O11)@o(vUnid_O12)@o(pIPI_O13)@o(vIPI_O14)"
+        "</IPITrib>");
+}
+
+std::string TvlxNFeCustomDataSet::GerarGrupoIPI(std::string_view aTributado) {
     const std::string code = Parte('O').FieldValue("CST_O09");
     const std::string_view head =
         "<IPI>@o(clEnq_O02)@o(CNPJProd_O03)@o(cSelo_O04)@o(qSelo_O05)@o(cEnq_O06)";
     if (OneOf(code, {"00", "49", "50", "99"}))
-        return ExpandirTemplate(std::string(head) +
-                                "<IPITrib>@o(CST_O09)@o(vBC_O10)@o(qUnid_O11)@o(vUnid_O12)"
-                                "@o(pIPI_O13)@o(vIPI_O14)</IPITrib></IPI>");
+        return ExpandirTemplate(std::string(head) + std::string(aTributado) + "</IPI>");
     if (OneOf(code, {"01", "02", "03", "04", "05", "51", "52", "53", "54", "55"}))
         return ExpandirTemplate(std::string(head) + "<IPINT>@o(CST_O09)</IPINT></IPI>");
     return {};

@@ -8,6 +8,7 @@
 #include "fixtures/nfe_fixture.h"
 #include "foundation/access_key.h"
 #include "foundation/schema_validator.h"
+#include "layout200_fixture.h"
 #include "nfemodel/nfe_xml_field.h"
 #include "note_builder.h"
 
@@ -17,8 +18,10 @@ namespace {
 using testing::Fill;
 using testing::LoadedDocument;
 
+using FieldTable = std::vector<std::pair<const char*, std::vector<const char*>>>;
+
 // The fields the writers and their templates name, by the part that must hold them.
-const std::vector<std::pair<const char*, std::vector<const char*>>> kFieldsNamedByCode = {
+const FieldTable kFieldsNamedByCode = {
     {"A", {"versao_A02", "Id_A03"}},
     {"B",
      {"cUF_B02", "cNF_B03", "natOp_B04", "indPag_B05", "mod_B06", "serie_B07", "nNF_B08",
@@ -68,38 +71,69 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kFieldsNamed
     {"OBSFISCO", {"xCampo_Z08", "xTexto_Z09"}},
 };
 
-TEST(NFeDictionaryTest, TheShippedDictionaryHoldsWhatTheWritersNeed) {
-    const auto document = LoadedDocument();
+// What layout 2.00 adds: the fields the pl_006 writers and the business rules name.
+const FieldTable kFieldsNamedByCode200 = {
+    {"B", {"hSaiEnt_B10a", "dhCont_B28", "xJust_B29"}},
+    {"NREF",
+     {"cUF_B20b", "AAMM_B20c", "CNPJ_B20d", "CPF_B20e", "IE_B20f", "mod_B20g", "serie_B20h",
+      "nNF_B20ha", "refCTe_B20i", "mod_B20k", "nECF_B20l", "nCOO_B20m"}},
+    {"C", {"CPF_C02a", "CRT_C21"}},
+    {"E", {"email_E19"}},
+    {"F", {"CNPJ_F02", "CPF_F02a", "cMun_F07", "UF_F09"}},
+    {"G", {"CNPJ_G02", "CPF_G02a", "cMun_G07", "UF_G09"}},
+    {"I", {"cProd_I02",   "cEAN_I03",     "xProd_I04",   "NCM_I05",   "EXTIPI_I06",   "CFOP_I08",
+           "uCom_I09",    "qCom_I10",     "vUnCom_I10a", "vProd_I11", "cEANTrib_I12", "uTrib_I13",
+           "qTrib_I14",   "vUnTrib_I14a", "vFrete_I15",  "vSeg_I16",  "vDesc_I17",    "vOutro_I17a",
+           "indTot_I17b", "xPed_I30",     "nItemPed_I31"}},
+    {"L1",
+     {"cProdANP_L102", "CODIF_L103", "qTemp_L104", "UFCons_L120", "qBCProd_L106", "vAliqProd_L107",
+      "vCIDE_L108"}},
+    {"N",
+     {"CSOSN_N12a", "UFST_N24", "pBCOp_N25", "vBCSTRet_N26", "vICMSSTRet_N27", "motDesICMS_N28",
+      "pCredSN_N29", "vCredICMSSN_N30", "vBCSTDest_N31", "vICMSSTDest_N32"}},
+    {"U", {"cSitTrib_U07"}},
+    {"X", {"vagao_X25a", "balsa_X25b"}},
+    {"CANA",
+     {"safra_ZC02", "ref_ZC03", "qTotMes_ZC07", "qTotAnt_ZC08", "qTotGer_ZC09", "vFor_ZC13",
+      "vTotDed_ZC14", "vLiqFor_ZC15"}},
+    {"FORDIA", {"dia_ZC05", "qtde_ZC06"}},
+    {"DEDUC", {"xDed_ZC11", "vDed_ZC12"}},
+};
+
+void ExpectFields(const TvlxNFeCustomDataSet& document, const FieldTable& table) {
+    for (const auto& [part, fields] : table)
+        for (const char* field : fields)
+            EXPECT_NE(document.FindDataSet(part).FindField(field), nullptr) << part << " " << field;
+}
+
+// The shape both dictionaries share: every part a note needs, links, flags and sizes.
+void ExpectDictionaryShape(const TvlxNFeCustomDataSet& document,
+                           const std::set<std::string>& attributes) {
     for (char letter = 'A'; letter <= 'Z'; ++letter)
-        EXPECT_NO_THROW(document->FindDataSet(std::string(1, letter))) << letter;
+        EXPECT_NO_THROW(document.FindDataSet(std::string(1, letter))) << letter;
     for (const char* name : {"REBOQUE", "VOL", "LACRE", "PROCREF", "OBSCONT", "OBSFISCO", "MANAGER",
                              "DI", "ADI", "L1", "NREF", "DUP"})
-        EXPECT_NO_THROW(document->FindDataSet(name)) << name;
-    for (const auto& [part, fields] : kFieldsNamedByCode)
-        for (const char* field : fields)
-            EXPECT_NE(document->FindDataSet(part).FindField(field), nullptr)
-                << part << " " << field;
+        EXPECT_NO_THROW(document.FindDataSet(name)) << name;
 
     // Links: the item parts follow H, additions their declaration, seals their volume.
     const std::set<std::string> itemDetails = {"I", "J", "K", "L", "M", "N", "O",  "P",
                                                "Q", "R", "S", "T", "U", "V", "DI", "L1"};
-    const std::set<std::string> attributes = {"versao_A02", "Id_A03", "nItem_H02", "xCampo_Z05",
-                                              "xCampo_Z08"};
     const std::set<std::string> emptyTags = {"CNPJ_E02", "IE_E17", "cEAN_I03", "cEANTrib_I12"};
     // Only the groups every note fills may have mandatory fields.
     const std::set<std::string> mayRequire = {"B", "C", "E", "I", "W", "X"};
     std::set<std::string> recKeys;
-    for (const auto& part : document->GetListDataSets()) {
+    for (const auto& part : document.GetListDataSets()) {
         const std::string& name = part->Name();
         const std::string master = part->GetXMLMasterSource();
-        if (itemDetails.contains(name))
+        if (itemDetails.contains(name)) {
             EXPECT_EQ(master, "H") << name;
-        else if (name == "ADI")
+        } else if (name == "ADI") {
             EXPECT_EQ(master, "DI");
-        else if (name == "LACRE")
+        } else if (name == "LACRE") {
             EXPECT_EQ(master, "VOL");
-        else
+        } else {
             EXPECT_EQ(master, "") << name;
+        }
         if (!master.empty()) {
             EXPECT_EQ(part->GetXMLMasterField(), "handle") << name;
             EXPECT_FALSE(part->FieldByName(part->GetXMLKeyField()).Visible()) << name;
@@ -108,23 +142,51 @@ TEST(NFeDictionaryTest, TheShippedDictionaryHoldsWhatTheWritersNeed) {
         for (int index = 0; index < part->FieldCount(); ++index) {
             const auto& field = static_cast<const TvlxNFeXMLField&>(part->XmlField(index));
             const std::string& fieldName = field.Name();
-            if (field.Visible())
+            if (field.Visible()) {
                 EXPECT_EQ(field.IsElement(), !attributes.contains(fieldName)) << fieldName;
+            }
             EXPECT_EQ(field.GetGeraTagVazia(), emptyTags.contains(fieldName)) << fieldName;
-            if (field.Required()) EXPECT_TRUE(mayRequire.contains(name)) << fieldName;
+            if (field.Required()) {
+                EXPECT_TRUE(mayRequire.contains(name)) << fieldName;
+            }
             for (std::size_t item = 0; item < field.AllowedValues().Count(); ++item)
                 EXPECT_FALSE(field.AllowedValues()[item].empty()) << fieldName;
-            if (!field.GetRec().empty())
+            if (!field.GetRec().empty()) {
                 EXPECT_TRUE(recKeys.insert(field.GetRec()).second) << fieldName;
+            }
         }
     }
     for (const char* computed :
          {"Id_A03", "cDV_B23", "cNF_B03", "verProc_B27", "CNPJ_E02", "CPF_E03"})
-        EXPECT_FALSE(document->Campo(computed).Required()) << computed;
+        EXPECT_FALSE(document.Campo(computed).Required()) << computed;
+    // cNF keeps a ninth digit so that the key routine reports it instead of a silent cut.
     for (const auto& [field, size] :
          {std::pair{"Id_A03", 47}, std::pair{"cNF_B03", 9}, std::pair{"refNFe_B13", 44},
           std::pair{"infCpl_Z03", 5000}, std::pair{"CNPJ_E02", 14}, std::pair{"CPF_E03", 11}})
-        EXPECT_GE(document->Campo(field).Size(), size) << field;
+        EXPECT_GE(document.Campo(field).Size(), size) << field;
+}
+
+TEST(NFeDictionaryTest, TheShippedDictionaryHoldsWhatTheWritersNeed) {
+    const auto document = LoadedDocument();
+    ExpectDictionaryShape(*document,
+                          {"versao_A02", "Id_A03", "nItem_H02", "xCampo_Z05", "xCampo_Z08"});
+    ExpectFields(*document, kFieldsNamedByCode);
+}
+
+TEST(NFeDictionaryTest, TheDictionaryOfLayout200HoldsWhatThePl006WritersAndTheRulesNeed) {
+    TvlxDS_pl006j document;
+    document.SetXMLDicionario(testing::ShippedDictionary200());
+    ExpectDictionaryShape(
+        document, {"versao_A02", "Id_A03", "nItem_H02", "xCampo_Z05", "xCampo_Z08", "dia_ZC05"});
+    // The base writer's fields, but the fuel ICMS groups and genero that layout 2.00 dropped.
+    FieldTable shared = kFieldsNamedByCode;
+    for (auto& [part, fields] : shared)
+        if (std::string_view(part) == "L1") fields.clear();
+    ExpectFields(document, shared);
+    ExpectFields(document, kFieldsNamedByCode200);
+    EXPECT_EQ(document.FindDataSet("L1").FindField("vICMS_L111"), nullptr);
+    EXPECT_EQ(document.FindDataSet("I").FindField("genero_I07"), nullptr);
+    EXPECT_EQ(document.PartsNFe().back(), &document.FindDataSet("CANA"));
 }
 
 // The note FillFullNote gives, broken into lines for reading.
@@ -229,22 +291,8 @@ std::string WithoutLineBreaks(std::string text) {
 void FillFullNote(TvlxNFeCustomDataSet& document) {
     document.Incluir();
     testing::FillMinimalHeader(document);
-    Fill(document, {{"dSaiEnt_B10", "2009-05-21"},
-                    {"xFant_C04", "Fantasia"},
-                    {"xCpl_C08", "Sala 1"},
-                    {"CEP_C13", "01001000"},
-                    {"cPais_C14", "1058"},
-                    {"xPais_C15", "Brasil"},
-                    {"fone_C16", "1133334444"},
-                    {"IEST_C18", "123456"},
-                    {"IM_C19", "12345"},
-                    {"CNAE_C20", "4711301"},
-                    {"xCpl_E08", "Fundos"},
-                    {"CEP_E13", "20000000"},
-                    {"cPais_E14", "1058"},
-                    {"xPais_E15", "Brasil"},
-                    {"fone_E16", "2133334444"},
-                    {"ISUF_E18", "12345678"}});
+    testing::FillOptionalPartyData(document);
+    Fill(document, {{"dSaiEnt_B10", "2009-05-21"}});
     Fill(document, {{"CNPJ_D02", "99999999000191"},
                     {"xOrgao_D03", "Secretaria"},
                     {"matr_D04", "123"},
@@ -392,32 +440,9 @@ void FillFullNote(TvlxNFeCustomDataSet& document) {
                     {"vIRRF_W28", "0.15"},
                     {"vBCRetPrev_W29", "10.00"},
                     {"vRetPrev_W30", "1.10"}});
-    Fill(document, {{"CNPJ_X04", "11222333000181"},
-                    {"xNome_X06", "Transportes"},
-                    {"IE_X07", "123456789"},
-                    {"xEnder_X08", "Rua D, 4"},
-                    {"xMun_X09", "Campinas"},
-                    {"UF_X10", "SP"},
-                    {"vServ_X12", "50.00"},
-                    {"vBCRet_X13", "50.00"},
-                    {"pICMSRet_X14", "12.00"},
-                    {"vICMSRet_X15", "6.00"},
-                    {"CFOP_X16", "5352"},
-                    {"cMunFG_X17", "3509502"},
-                    {"placa_X19", "ABC1234"},
-                    {"UF_X20", "SP"},
-                    {"RNTC_X21", "RNTC1"},
-                    {"placa_X23", "DEF5678"},
-                    {"UF_X24", "SP"}});
+    testing::FillTransport(document);
     document.IncluirPart("REBOQUE");
     Fill(document, {{"placa_X23", "GHI9012"}, {"UF_X24", "MG"}, {"RNTC_X25", "RNTC2"}});
-    Fill(document, {{"qVol_X27", "1"},
-                    {"esp_X28", "Caixa"},
-                    {"marca_X29", "Marca"},
-                    {"nVol_X30", "1"},
-                    {"pesoL_X31", "1.000"},
-                    {"pesoB_X32", "1.200"},
-                    {"nLacre_X34", "L1"}});
     document.IncluirPart("LACRE");
     Fill(document, {{"nLacre_X34", "L2"}});
     document.IncluirPart("VOL");
@@ -466,6 +491,49 @@ TEST(NFeDictionaryTest, AFullyFilledNoteIsValidAgainstThePublishedSchema) {
     EXPECT_EQ(ValidateXmlWithSchema(signedNFe, "http://www.portalfiscal.inf.br/nfe",
                                     schemas + "/PL_005f/nfe_v1.10.xsd"),
               "");
+}
+
+// The schema's verdict on a written infNFe, wrapped in NFe and signed; "" when valid.
+std::string ValidatedAgainstPL006j(const std::string& infNFe) {
+    const std::string nfe =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
+    return ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
+                                 testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd");
+}
+
+TEST(NFeDictionaryTest, FullyFilled200NotesAreValidAgainstThePublishedSchema) {
+    TvlxDS_pl006j document;
+    document.SetXMLDicionario(testing::ShippedDictionary200());
+    testing::FillFullNote200(document, "2010-05-20");
+    document.Salvar();
+    // Avulsa, contingency and a CPF issuer, which a note free of rule breaks cannot hold.
+    document.Incluir();
+    testing::FillMinimalHeader200(document);
+    Fill(document, {{"tpEmis_B22", "3"},
+                    {"dhCont_B28", "2010-05-20T08:00:00"},
+                    {"xJust_B29", "Falha na comunicacao com a SEFAZ"},
+                    {"CNPJ_D02", "99999999000191"},
+                    {"xOrgao_D03", "Secretaria"},
+                    {"matr_D04", "123"},
+                    {"xAgente_D05", "Agente"},
+                    {"UF_D07", "SP"},
+                    {"repEmi_D11", "Reparticao"}});
+    testing::AddMinimalItem200(document, "1");
+    document.Salvar();
+
+    const std::string& full = document.GetLoteNFe().at(0);
+    for (const char* group :
+         {"<refNFe>", "<refNF>", "<refNFP>", "<refCTe>", "<refECF>", "<hSaiEnt>", "<CRT>",
+          "<email>", "<xPed>", "<ICMS00>", "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>",
+          "</II><PIS>", "</IPI><II>", "<imposto><ISSQN>", "<UFCons>RJ</UFCons><CIDE>",
+          "<forDia dia=\"2\"><qtde>15.25</qtde></forDia>", "<deduc><xDed>Taxa</xDed>"})
+        EXPECT_NE(full.find(group), std::string::npos) << group;
+    EXPECT_NE(document.GetLoteNFe().at(1).find("<dhCont>"), std::string::npos);
+
+    if (testing::SharedSchemasFolder().empty())
+        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
+    for (const std::string& note : document.GetLoteNFe())
+        EXPECT_EQ(ValidatedAgainstPL006j(note), "") << note;
 }
 
 }  // namespace

@@ -12,12 +12,15 @@ namespace trevolan::testing {
 
 using FieldValues = std::vector<std::pair<std::string_view, std::string_view>>;
 
-inline void Fill(TvlxNFeCustomDataSet& document, const FieldValues& values) {
+// Documents and the facade alike.
+template <class Document>
+void Fill(Document& document, const FieldValues& values) {
     for (const auto& [name, value] : values) document.Campo(name).SetValue(value);
 }
 
 // The header fields every note needs: identification, issuer, recipient, totals and freight.
-inline void FillMinimalHeader(TvlxNFeCustomDataSet& document) {
+template <class Document>
+void FillMinimalHeader(Document& document) {
     Fill(document, {{"versao_A02", "1.10"},
                     {"cUF_B02", "35"},
                     {"cNF_B03", "123"},
@@ -70,10 +73,62 @@ inline void FillMinimalHeader(TvlxNFeCustomDataSet& document) {
                     {"modFrete_X02", "0"}});
 }
 
+// The optional data of issuer and recipient: trade name, address details, telephones and
+// registrations.
+template <class Document>
+void FillOptionalPartyData(Document& document) {
+    Fill(document, {{"xFant_C04", "Fantasia"},
+                    {"xCpl_C08", "Sala 1"},
+                    {"CEP_C13", "01001000"},
+                    {"cPais_C14", "1058"},
+                    {"xPais_C15", "Brasil"},
+                    {"fone_C16", "1133334444"},
+                    {"IEST_C18", "123456"},
+                    {"IM_C19", "12345"},
+                    {"CNAE_C20", "4711301"},
+                    {"xCpl_E08", "Fundos"},
+                    {"CEP_E13", "20000000"},
+                    {"cPais_E14", "1058"},
+                    {"xPais_E15", "Brasil"},
+                    {"fone_E16", "2133334444"},
+                    {"ISUF_E18", "12345678"}});
+}
+
+// The transporter, ICMS retained on the freight, the vehicle with its first trailer and the
+// first volume with its first seal.
+template <class Document>
+void FillTransport(Document& document) {
+    Fill(document, {{"CNPJ_X04", "11222333000181"},
+                    {"xNome_X06", "Transportes"},
+                    {"IE_X07", "123456789"},
+                    {"xEnder_X08", "Rua D, 4"},
+                    {"xMun_X09", "Campinas"},
+                    {"UF_X10", "SP"},
+                    {"vServ_X12", "50.00"},
+                    {"vBCRet_X13", "50.00"},
+                    {"pICMSRet_X14", "12.00"},
+                    {"vICMSRet_X15", "6.00"},
+                    {"CFOP_X16", "5352"},
+                    {"cMunFG_X17", "3509502"},
+                    {"placa_X19", "ABC1234"},
+                    {"UF_X20", "SP"},
+                    {"RNTC_X21", "RNTC1"},
+                    {"placa_X23", "DEF5678"},
+                    {"UF_X24", "SP"}});
+    Fill(document, {{"qVol_X27", "1"},
+                    {"esp_X28", "Caixa"},
+                    {"marca_X29", "Marca"},
+                    {"nVol_X30", "1"},
+                    {"pesoL_X31", "1.000"},
+                    {"pesoB_X32", "1.200"},
+                    {"nLacre_X34", "L1"}});
+}
+
 // One item with its product and the mandatory taxes (ICMS 40, PIS and COFINS 07), then the
 // extra values, which may replace them.
-inline void AddMinimalItem(TvlxNFeCustomDataSet& document, std::string_view number,
-                           std::string_view code, const FieldValues& extra = {}) {
+template <class Document>
+void AddMinimalItem(Document& document, std::string_view number, std::string_view code,
+                    const FieldValues& extra = {}) {
     document.IncluirItem();
     Fill(document, {{"nItem_H02", number},
                     {"cProd_I02", code},
