@@ -184,21 +184,6 @@ protected:
         ASSERT_TRUE(QtFrontEnd::Install());
     }
 
-    // The name the scheduler holds for a job.
-    static std::string JobTitle(int jobId) {
-        scheduler_->FinishedJob(jobId);
-        cups_job_t* jobs = nullptr;
-        int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-        std::string title;
-        for (int index = 0; index < count; ++index) {
-            if (jobs[index].id == jobId && jobs[index].title != nullptr) {
-                title = jobs[index].title;
-            }
-        }
-        cupsFreeJobs(count, jobs);
-        return title;
-    }
-
     static std::unique_ptr<trevolan::testing::CupsScheduler> scheduler_;
 };
 
@@ -262,7 +247,7 @@ TEST_F(PreviewWindowPrintTest, PrintJobsAreNamedAfterTheDocument) {
     int jobs = scheduler_->JobCount();
     report.Print();
     ASSERT_EQ(scheduler_->JobCount(), jobs + 1);
-    EXPECT_EQ(JobTitle(jobs + 1), "NF-e 000.001.234 série 1");
+    EXPECT_EQ(scheduler_->FinishedJob(jobs + 1).title, "NF-e 000.001.234 série 1");
 
     report.SetDevice(DeviceType::Screen);
     testing::WhenModalOpens<PreviewWindow>([](PreviewWindow& window) {
@@ -272,7 +257,7 @@ TEST_F(PreviewWindowPrintTest, PrintJobsAreNamedAfterTheDocument) {
     });
     report.Print();
     ASSERT_EQ(scheduler_->JobCount(), jobs + 2);
-    EXPECT_EQ(JobTitle(jobs + 2), "NF-e 000.001.234 série 1");
+    EXPECT_EQ(scheduler_->FinishedJob(jobs + 2).title, "NF-e 000.001.234 série 1");
 }
 
 TEST_F(PreviewWindowPrintTest, PrintFailuresReachTheUser) {
