@@ -269,7 +269,8 @@ TEST_F(PreviewWindowPrintTest, PrintFailuresReachTheUser) {
         box.button(QMessageBox::Ok)->click();
     });
     Trigger(window, "print");
-    EXPECT_TRUE(shown.contains(QStringLiteral("Inexistente"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("A impressora Inexistente não foi encontrada.")))
+        << shown.toStdString();
 }
 
 }  // namespace

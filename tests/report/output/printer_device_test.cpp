@@ -173,7 +173,7 @@ TEST_F(PrinterDeviceWithDefaultTest, TemplateSettingsAndAnUnknownPrinter) {
         PrinterDevice::Print(*ThreePages(), request, nullptr);
         FAIL() << "printed on a queue that does not exist";
     } catch (const ReportError& error) {
-        EXPECT_NE(error.Message().find("Inexistente"), std::string::npos) << error.Message();
+        EXPECT_EQ(error.Message(), "A impressora Inexistente não foi encontrada.");
     }
 }
 
@@ -193,8 +193,8 @@ TEST_F(PrinterDeviceWithoutDefaultTest, NoNameNoDefaultAndNoDisplayIsAClearError
         FAIL() << "printed with no printer to print on";
     } catch (const ReportError& error) {
         EXPECT_EQ(error.Message(),
-                  "No printer is named and the system has no default printer; name a printer or "
-                  "set up a default one.");
+                  "Nenhuma impressora foi informada e o sistema não tem impressora padrão; "
+                  "informe uma impressora ou configure uma impressora padrão.");
     }
     EXPECT_EQ(scheduler_->JobCount(), jobsBefore);
 }
