@@ -193,8 +193,8 @@ std::shared_ptr<const DecodedImage> ImageLoader::FromFile(const std::string& pat
 
 std::shared_ptr<const DecodedImage> ImageLoader::FromBytes(std::string_view bytes) {
     if (bytes.size() > kMaxPictureFileBytes) {
-        throw ReportError("A imagem tem mais de " + std::to_string(kMaxPictureFileBytes) +
-                          " bytes.");
+        throw ReportError("A imagem tem mais de " +
+                          std::to_string(kMaxPictureFileBytes / (1024 * 1024)) + " MB.");
     }
     switch (FormatOf(bytes)) {
         case PictureFormat::Jpeg:

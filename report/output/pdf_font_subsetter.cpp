@@ -194,7 +194,7 @@ PdfFontSubsetter::PdfFontSubsetter(std::string fileBytes, unsigned faceIndex)
     face_.reset(hb_face_create(blob_.get(), faceIndex_));
     unsigned glyphCount = hb_face_get_glyph_count(face_.get());
     if (glyphCount == 0) {
-        throw ReportError("A font has no glyphs HarfBuzz can read and cannot be embedded.");
+        throw ReportError("Uma fonte não tem glifos legíveis e não pode ser incorporada ao PDF.");
     }
     font_.reset(hb_font_create(face_.get()));
     unitsPerEm_ = std::max(hb_face_get_upem(face_.get()), 1u);
