@@ -1,8 +1,6 @@
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -379,19 +377,13 @@ TEST_F(NFeDanfeTest, ACancelledFolderQuestionEndsSilently) {
 class NFeDanfePrintJobTest : public NFeDanfeTest {
 protected:
     static void SetUpTestSuite() {
-        ::unsetenv("LPDEST");
-        ::unsetenv("PRINTER");
         scheduler_ = std::make_unique<CupsScheduler>(std::vector<CupsQueue>{{"Arquivo", true}});
     }
-    static void TearDownTestSuite() {
-        cupsSetServer(nullptr);
-        scheduler_.reset();
-    }
+    static void TearDownTestSuite() { scheduler_.reset(); }
     void SetUp() override {
-        if (!scheduler_->Running()) {
+        if (!scheduler_->Connect()) {
             GTEST_SKIP() << "no CUPS scheduler for the test: " << scheduler_->Problem();
         }
-        cupsSetServer(scheduler_->SocketPath().c_str());
     }
 
     static std::unique_ptr<CupsScheduler> scheduler_;

@@ -1,6 +1,5 @@
 #include "report/gui/preview_window.h"
 
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QListWidget>
@@ -12,8 +11,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
-
-#include <cstdlib>
 
 #include "fixtures/cups_scheduler.h"
 #include "gui_test_support.h"
@@ -167,20 +164,14 @@ TEST_F(PreviewWindowTest, NoOutlinePanelWithoutAnOutline) {
 class PreviewWindowPrintTest : public testing::QtTest {
 protected:
     static void SetUpTestSuite() {
-        ::unsetenv("LPDEST");
-        ::unsetenv("PRINTER");
         scheduler_ = std::make_unique<trevolan::testing::CupsScheduler>(
             std::vector<trevolan::testing::CupsQueue>{{"Arquivo", true}, {"Outra", false}});
     }
-    static void TearDownTestSuite() {
-        cupsSetServer(nullptr);
-        scheduler_.reset();
-    }
+    static void TearDownTestSuite() { scheduler_.reset(); }
     void SetUp() override {
-        if (!scheduler_->Running()) {
+        if (!scheduler_->Connect()) {
             GTEST_SKIP() << "no CUPS scheduler for the test: " << scheduler_->Problem();
         }
-        cupsSetServer(scheduler_->SocketPath().c_str());
         ASSERT_TRUE(QtFrontEnd::Install());
     }
 

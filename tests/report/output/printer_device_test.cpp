@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,23 +54,17 @@ private:
 class PrinterDeviceTest : public ::testing::Test {
 protected:
     static void StartScheduler(std::vector<testing::CupsQueue> queues) {
-        ::unsetenv("LPDEST");
-        ::unsetenv("PRINTER");
         scheduler_ = std::make_unique<testing::CupsScheduler>(queues);
     }
-    static void TearDownTestSuite() {
-        cupsSetServer(nullptr);
-        scheduler_.reset();
-    }
+    static void TearDownTestSuite() { scheduler_.reset(); }
 
     void SetUp() override {
-        if (!scheduler_->Running()) {
+        if (!scheduler_->Connect()) {
             GTEST_SKIP() << "no CUPS scheduler for the test: " << scheduler_->Problem();
         }
         if (!testing::PdfToolsInstalled()) {
             GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
         }
-        cupsSetServer(scheduler_->SocketPath().c_str());
     }
 
     static std::unique_ptr<testing::CupsScheduler> scheduler_;
