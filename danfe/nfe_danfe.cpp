@@ -74,6 +74,19 @@ bool PlaceLogo(report::Report& report, const std::string& logoFile) {
     return true;
 }
 
+// "NF-e 1234 série 1" for the first note printed, so that the preview window and the print job
+// carry it; empty (the template's name) when the datasets hold no note number.
+std::string DocumentTitle(Dataset& dados) {
+    dados.First();
+    std::string numero = dados.FieldValue("nNF");
+    if (numero.empty()) {
+        return "";
+    }
+    // The dataset pads the number to nine digits; a person reads it without the zeros.
+    numero.erase(0, std::min(numero.find_first_not_of('0'), numero.size() - 1));
+    return "NF-e " + numero + " série " + dados.FieldValue("Serie");
+}
+
 bool IsAccessKey(std::string_view text) {
     return text.size() == 44 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -170,6 +183,7 @@ void TvlxNFeDanfe::LimparDados() {
 
 void TvlxNFeDanfe::CarregarTemplate() {
     TvlxCustomGovPrint::CarregarTemplate();
+    GetReport()->SetTitle(DocumentTitle(fDados->GetDataSource()));
     if (fLogoTipoEmitente.empty()) {
         return;
     }

@@ -57,8 +57,10 @@ public:
     void CarregarDados() override;
     // Empties the six datasets.
     void LimparDados() override;
-    // Loads the template, then the logo into the image "ppimage1"; a logo that cannot be placed
-    // leaves the template's own picture and a line in the exception log.
+    // Loads the template, names the report after the first note ("NF-e 1234 série 1", the
+    // preview's title and the print job's name), then puts the logo into the image "ppimage1";
+    // a logo that cannot be placed leaves the template's own picture and a line in the exception
+    // log.
     void CarregarTemplate() override;
 
 protected:

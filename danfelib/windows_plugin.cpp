@@ -57,8 +57,9 @@ LibraryWindows& WindowsPlugin::Load() {
                       ? nullptr
                       : reinterpret_cast<LibraryWindows* (*)()>(::dlsym(module, kLibraryWindowsEntry));
     if (entry == nullptr) {
-        throw report::ReportError("The DANFE library cannot load its windows (" + path +
-                                  "): " + (failure != nullptr ? failure : "no entry point"));
+        throw report::ReportError(
+            "A biblioteca do DANFE não conseguiu carregar suas janelas (" + path +
+            "): " + (failure != nullptr ? failure : "ponto de entrada não encontrado"));
     }
     loaded_ = entry();
     return *loaded_;

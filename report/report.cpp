@@ -18,7 +18,7 @@ namespace {
 FrontEnd& RequireFrontEnd(const std::string& what) {
     FrontEnd* frontEnd = RegisteredFrontEnd();
     if (frontEnd == nullptr) {
-        throw ReportError(what + " needs a window, and this program runs without one.");
+        throw ReportError(what + " precisa de uma janela, e este programa funciona sem janelas.");
     }
     return *frontEnd;
 }
@@ -62,7 +62,7 @@ void Report::SetTemplate(ReportTemplate reportTemplate) {
 
 const CompiledTemplate& Report::Compiled() const {
     if (!compiled_) {
-        throw ReportError("The report has no template loaded.");
+        throw ReportError("O relatório não tem um modelo carregado.");
     }
     return *compiled_;
 }
@@ -109,7 +109,7 @@ std::shared_ptr<const Document> Report::Render() {
 
 void Report::WritePdf(const std::string& path) {
     if (path.empty()) {
-        throw ReportError("No PDF file is named for the report.");
+        throw ReportError("Nenhum arquivo PDF foi informado para o relatório.");
     }
     std::shared_ptr<const Document> document = Render();
     PdfDevice::WriteFile(*document, path);
@@ -125,7 +125,7 @@ void Report::Print() {
                 screenTarget_->ShowDocument(Render());
                 return;
             }
-            FrontEnd& frontEnd = RequireFrontEnd("The print preview");
+            FrontEnd& frontEnd = RequireFrontEnd("A visualização de impressão");
             frontEnd.ShowPreview(*this, Render());
             return;
         }
@@ -146,7 +146,7 @@ void Report::Print() {
 
 void Report::ShowDesigner() {
     Compiled();
-    RequireFrontEnd("The report designer").ShowDesigner(*this);
+    RequireFrontEnd("O designer de relatórios").ShowDesigner(*this);
 }
 
 }  // namespace trevolan::report

@@ -105,13 +105,13 @@ private:
         if (running != nullptr ? QThread::currentThread() != running->thread()
                                : ::gettid() != ::getpid()) {
             throw report::ReportError(
-                "The DANFE library opens its windows only on the thread of the program's "
-                "application (its main thread).");
+                "A biblioteca do DANFE só abre suas janelas na thread principal do "
+                "programa.");
         }
         if (report::gui::GuiApplication::Ensure() == nullptr) {
             throw report::ReportError(
-                "The DANFE library needs a display to open its windows, and the program has "
-                "none.");
+                "A biblioteca do DANFE precisa de uma tela gráfica para abrir suas janelas, e o "
+                "programa não tem nenhuma.");
         }
     }
 

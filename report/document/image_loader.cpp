@@ -65,7 +65,7 @@ PictureFormat FormatOf(std::string_view bytes) {
 void CheckDeclaredSize(const char* format, std::uint32_t width, std::uint32_t height) {
     if (std::uint64_t{width} * height > kMaxPicturePixels || width > LargestSurfaceSide ||
         height > LargestSurfaceSide) {
-        throw ReportError(std::string("The ") + format + " picture is too large (" +
+        throw ReportError(std::string("A imagem ") + format + " é grande demais (" +
                           std::to_string(width) + " x " + std::to_string(height) + " pixels).");
     }
 }
@@ -112,10 +112,10 @@ std::shared_ptr<const DecodedImage> LoadJpeg(std::string_view bytes) {
     JpegPicture picture;
     std::string reason;
     if (!DecodeJpeg(bytes, JpegDamage::Tolerate, kMaxPicturePixels, picture, reason)) {
-        throw ReportError("The JPEG picture cannot be read: " + reason);
+        throw ReportError("Não foi possível ler a imagem JPEG: " + reason);
     }
     CairoSurfacePtr surface = SurfaceFromBitmap(picture.bitmap);
-    CheckCairoStatus(cairo_surface_status(surface.get()), "The JPEG picture cannot be read");
+    CheckCairoStatus(cairo_surface_status(surface.get()), "Não foi possível ler a imagem JPEG");
     const double resolutionDpi =
         picture.resolutionDpi > 0 ? picture.resolutionDpi : DefaultResolutionDpi;
     return std::make_shared<const DecodedImage>(
@@ -125,13 +125,13 @@ std::shared_ptr<const DecodedImage> LoadJpeg(std::string_view bytes) {
 std::shared_ptr<const DecodedImage> LoadPng(std::string_view bytes) {
     // The header chunk comes first: width and height, big-endian, right after its type.
     if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") {
-        throw ReportError("The PNG picture cannot be read: it has no header chunk.");
+        throw ReportError("Não foi possível ler a imagem PNG: falta o cabeçalho.");
     }
     const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
     CheckDeclaredSize("PNG", ReadBigEndian32(header + 16), ReadBigEndian32(header + 20));
     PngReader reader{bytes};
     CairoSurfacePtr surface(cairo_image_surface_create_from_png_stream(ReadPngBytes, &reader));
-    CheckCairoStatus(cairo_surface_status(surface.get()), "The PNG picture cannot be read");
+    CheckCairoStatus(cairo_surface_status(surface.get()), "Não foi possível ler a imagem PNG");
     return std::make_shared<const DecodedImage>(surface.release(), PngResolutionDpi(bytes),
                                                 std::vector<std::uint8_t>());
 }
@@ -143,8 +143,8 @@ std::shared_ptr<const DecodedImage> LoadThroughStb(std::string_view bytes, const
     const int length = static_cast<int>(bytes.size());
     const auto failure = [format]() {
         const char* reason = stbi_failure_reason();
-        return ReportError(std::string("The ") + format + " picture cannot be read: " +
-                           (reason != nullptr ? reason : "unknown error"));
+        return ReportError(std::string("Não foi possível ler a imagem ") + format + ": " +
+                           (reason != nullptr ? reason : "erro desconhecido"));
     };
     int width = 0;
     int height = 0;
@@ -160,7 +160,7 @@ std::shared_ptr<const DecodedImage> LoadThroughStb(std::string_view bytes, const
     }
     CairoSurfacePtr surface = SurfaceFromRgba(pixels.get(), width, height);
     CheckCairoStatus(cairo_surface_status(surface.get()),
-                     std::string("The ") + format + " picture cannot be read");
+                     std::string("Não foi possível ler a imagem ") + format);
     return std::make_shared<const DecodedImage>(surface.release(), DefaultResolutionDpi,
                                                 std::vector<std::uint8_t>());
 }
@@ -193,8 +193,8 @@ std::shared_ptr<const DecodedImage> ImageLoader::FromFile(const std::string& pat
 
 std::shared_ptr<const DecodedImage> ImageLoader::FromBytes(std::string_view bytes) {
     if (bytes.size() > kMaxPictureFileBytes) {
-        throw ReportError("The picture is larger than " + std::to_string(kMaxPictureFileBytes) +
-                          " bytes.");
+        throw ReportError("A imagem tem mais de " +
+                          std::to_string(kMaxPictureFileBytes / (1024 * 1024)) + " MB.");
     }
     switch (FormatOf(bytes)) {
         case PictureFormat::Jpeg:
@@ -208,7 +208,7 @@ std::shared_ptr<const DecodedImage> ImageLoader::FromBytes(std::string_view byte
         case PictureFormat::Unknown:
             break;
     }
-    throw ReportError("The picture is not a JPEG, PNG, BMP or GIF picture.");
+    throw ReportError("A imagem não está no formato JPEG, PNG, BMP ou GIF.");
 }
 
 }  // namespace trevolan::report

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -19,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/picture_file.h"
 #include "platform/user_interface.h"
-#include "report/gui/designer_document.h"
 #include "report/document/image_loader.h"
-#include "report/text/report_error.h"
+#include "report/gui/designer_document.h"
 
 namespace trevolan::report::gui {
 
@@ -172,6 +171,7 @@ DesignerProperties::DesignerProperties(DesignerDocument& document, QWidget* pare
     quietZone_->setObjectName(QStringLiteral("quietZone"));
     quietZone_->setRange(0, 100);
     masks_->setToolTip(QStringLiteral("Um formato por linha; vale o primeiro que couber no dado."));
+    choosePicture_->setObjectName(QStringLiteral("choosePicture"));
     auto* pictureLayout = new QHBoxLayout(pictureButtons_);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
     pictureLayout->addWidget(choosePicture_);
@@ -483,19 +483,16 @@ void DesignerProperties::LoadGeometry() {
 }
 
 void DesignerProperties::ChoosePicture() {
-    QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Imagem"), QString(),
-                                                QStringLiteral("Imagens (*.jpg *.jpeg *.png)"));
+    QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Imagem"), QString(),
+                                     QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.gif)"));
     if (path.isEmpty()) {
         return;
     }
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw ReportError("A imagem " + path.toStdString() +
-                              " não pode ser lida: " + file.errorString().toStdString());
-        }
-        QByteArray bytes = file.readAll();
-        std::string picture(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        // Only a regular file of a picture's size is read, so a FIFO or a device picked in the
+        // dialog is refused at once instead of blocking the designer or filling its memory.
+        std::string picture = ReadPictureFile(path.toStdString());
         // Refused here, with the reason, rather than saved into a template that cannot be read.
         ImageLoader::FromBytes(picture);
         Edit(QStringLiteral("picture"),

@@ -193,8 +193,8 @@ private:
                     try {
                         compiled.picture = ImageLoader::FromBytes(element.picture.bytes);
                     } catch (const ReportError& error) {
-                        throw ReportError("The picture of \"" + element.name +
-                                          "\" cannot be read: " + error.Message());
+                        throw ReportError("A imagem do elemento \"" + element.name +
+                                          "\" é inválida: " + error.Message());
                     }
                 }
                 break;

@@ -42,8 +42,8 @@ std::list<CachedTemplate> cache;
 FileStamp StampOf(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        throw ReportError("The report template " + path +
-                          " cannot be read: " + std::strerror(errno));
+        throw ReportError("Não foi possível ler o modelo de relatório " + path + ": " +
+                          std::strerror(errno));
     }
     return {static_cast<unsigned long long>(status.st_dev),
             static_cast<unsigned long long>(status.st_ino), static_cast<long long>(status.st_size),
@@ -70,7 +70,7 @@ std::shared_ptr<const CompiledTemplate> TemplateCache::Load(const std::string& p
     try {
         compiled = CompiledTemplate::Create(source, measurer);
     } catch (const ReportError& error) {
-        throw ReportError("The report template " + path + " is not valid. " + error.Message());
+        throw ReportError("O modelo de relatório " + path + " é inválido. " + error.Message());
     }
     std::lock_guard lock(cacheMutex);
     cache.remove_if([&](const CachedTemplate& entry) {

@@ -9,7 +9,7 @@ namespace trevolan::report {
 
 void PdfDevice::WriteFile(const Document& document, const std::string& path) {
     const auto failure = [&path](const std::string& reason) {
-        return ReportError("The PDF file " + path + " cannot be written: " + reason);
+        return ReportError("Não foi possível gravar o arquivo PDF " + path + ": " + reason);
     };
     std::string bytes;
     try {

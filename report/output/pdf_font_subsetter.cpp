@@ -54,12 +54,12 @@ struct FontFile {
 // The whole file of the face the font draws with (a collection holds several faces).
 FontFile ReadFontFile(cairo_scaled_font_t* font) {
     if (cairo_scaled_font_get_type(font) != CAIRO_FONT_TYPE_FT) {
-        throw ReportError("The PDF can only embed fonts read through FreeType.");
+        throw ReportError("O PDF só pode incorporar fontes lidas pelo FreeType.");
     }
     LockedFace locked(font);
     FT_Face face = locked.Face();
     if (face == nullptr) {
-        throw ReportError("A font cannot be read for the PDF.");
+        throw ReportError("Não foi possível ler uma fonte para o PDF.");
     }
     FontFile file;
     file.faceIndex = static_cast<unsigned>(face->face_index & 0xffff);
@@ -73,8 +73,8 @@ FontFile ReadFontFile(cairo_scaled_font_t* font) {
     }
     if (error != 0 || length == 0) {
         std::string family = face->family_name != nullptr ? face->family_name : "?";
-        throw ReportError("The font " + family +
-                          " is not an OpenType or TrueType font and cannot be embedded.");
+        throw ReportError("A fonte " + family +
+                          " não é OpenType nem TrueType e não pode ser incorporada ao PDF.");
     }
     return file;
 }
@@ -194,7 +194,7 @@ PdfFontSubsetter::PdfFontSubsetter(std::string fileBytes, unsigned faceIndex)
     face_.reset(hb_face_create(blob_.get(), faceIndex_));
     unsigned glyphCount = hb_face_get_glyph_count(face_.get());
     if (glyphCount == 0) {
-        throw ReportError("A font has no glyphs HarfBuzz can read and cannot be embedded.");
+        throw ReportError("Uma fonte não tem glifos legíveis e não pode ser incorporada ao PDF.");
     }
     font_.reset(hb_font_create(face_.get()));
     unitsPerEm_ = std::max(hb_face_get_upem(face_.get()), 1u);
@@ -267,8 +267,8 @@ std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::MakeSubset(const PdfGlyph
     }
     subset->fontName += '+' + postScriptName_;
 
-    HbSubsetInputPtr input(
-        CheckHarfBuzz(hb_subset_input_create_or_fail(), "HarfBuzz cannot subset fonts."));
+    HbSubsetInputPtr input(CheckHarfBuzz(hb_subset_input_create_or_fail(),
+                                         "O HarfBuzz não consegue gerar subconjuntos de fontes."));
     hb_set_t* glyphSet = hb_subset_input_glyph_set(input.get());
     hb_set_add(glyphSet, 0);
     std::vector<unsigned> glyphList = glyphs.Glyphs();
@@ -290,13 +290,14 @@ std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::MakeSubset(const PdfGlyph
     }
     hb_subset_input_set_flags(input.get(),
                               HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    HbFacePtr subsetFace(CheckHarfBuzz(hb_subset_or_fail(face_.get(), input.get()),
-                                       "The font " + postScriptName_ + " cannot be subset."));
+    HbFacePtr subsetFace(
+        CheckHarfBuzz(hb_subset_or_fail(face_.get(), input.get()),
+                      "Não foi possível gerar o subconjunto da fonte " + postScriptName_ + "."));
     HbBlobPtr program(hb_face_reference_blob(subsetFace.get()));
     unsigned length = 0;
     const char* data = hb_blob_get_data(program.get(), &length);
     if (data == nullptr || length == 0) {
-        throw ReportError("The font " + postScriptName_ + " cannot be subset.");
+        throw ReportError("Não foi possível gerar o subconjunto da fonte " + postScriptName_ + ".");
     }
     AppendDeflated(subset->fontProgram, std::string_view(data, length));
     subset->fontProgramLength = length;

@@ -87,7 +87,7 @@ int SendJob(const std::string& printerName, const std::string& title, int copies
             const std::string& pdf) {
     CupsDestinationPtr destination = FindDestination(printerName);
     if (!destination) {
-        throw ReportError("The printer " + printerName + " does not exist.");
+        throw ReportError("A impressora " + printerName + " não foi encontrada.");
     }
     // The instance's saved options first, as lp uses them; the copies asked for win.
     CupsOptions options;
@@ -100,7 +100,8 @@ int SendJob(const std::string& printerName, const std::string& title, int copies
     int jobId =
         cupsCreateJob(CUPS_HTTP_DEFAULT, queue, title.c_str(), options.Count(), options.Options());
     if (jobId == 0) {
-        throw ReportError("The printer " + printerName + " refused the job: " + LastCupsError());
+        throw ReportError("A impressora " + printerName +
+                          " recusou a impressão: " + LastCupsError());
     }
     bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue, jobId, title.c_str(), CUPS_FORMAT_PDF,
                                   1) == HTTP_STATUS_CONTINUE;
@@ -115,8 +116,8 @@ int SendJob(const std::string& printerName, const std::string& title, int copies
     if (!sent || !finished) {
         std::string reason = LastCupsError();
         cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, jobId, 0);
-        throw ReportError("The document could not be sent to the printer " + printerName + ": " +
-                          reason);
+        throw ReportError("Não foi possível enviar o documento para a impressora " + printerName +
+                          ": " + reason);
     }
     return jobId;
 }
@@ -165,7 +166,7 @@ std::optional<PrintedJob> PrinterDevice::Print(const Document& document,
         if (request.showPrintDialog && dialog != nullptr) {
             std::vector<PrinterDestination> destinations = Destinations();
             if (destinations.empty()) {
-                throw ReportError("There is no printer to print on.");
+                throw ReportError("Não há nenhuma impressora instalada.");
             }
             auto preferred = std::find_if(destinations.begin(), destinations.end(),
                                           [](const auto& entry) { return entry.isDefault; });
@@ -181,8 +182,8 @@ std::optional<PrintedJob> PrinterDevice::Print(const Document& document,
             choice.printerName = DefaultDestination();
             if (choice.printerName.empty()) {
                 throw ReportError(
-                    "No printer is named and the system has no default printer; name a printer "
-                    "or set up a default one.");
+                    "Nenhuma impressora foi informada e o sistema não tem impressora padrão; "
+                    "informe uma impressora ou configure uma impressora padrão.");
             }
         }
     }

@@ -54,7 +54,7 @@ struct PrintRequest {
     int copies = 1;
     bool showPrintDialog = false;
     // The job's name in the queue.
-    std::string jobTitle = "Report";
+    std::string jobTitle = "Relatório";
 
     // The template's printer, copies and print-dialog flag.
     static PrintRequest FromSettings(const ReportSettings& settings);

@@ -79,8 +79,8 @@ void CheckShifts(const Band& band) {
         }
         auto found = indexByName.find(LowerCase(element.shiftRelativeTo));
         if (found == indexByName.end()) {
-            throw ReportError("The element \"" + element.name + "\" shifts relative to \"" +
-                              element.shiftRelativeTo + "\", which is not in its band.");
+            throw ReportError("O elemento \"" + element.name + "\" se desloca em relação a \"" +
+                              element.shiftRelativeTo + "\", que não está na mesma banda.");
         }
         anchor[index] = static_cast<int>(found->second);
     }
@@ -88,8 +88,8 @@ void CheckShifts(const Band& band) {
         int current = anchor[start];
         for (std::size_t steps = 0; current >= 0; ++steps) {
             if (static_cast<std::size_t>(current) == start || steps > anchor.size()) {
-                throw ReportError("The element \"" + band.elements[start].name +
-                                  "\" shifts relative to itself through \"" +
+                throw ReportError("O elemento \"" + band.elements[start].name +
+                                  "\" se desloca em relação a si mesmo por meio de \"" +
                                   band.elements[start].shiftRelativeTo + "\".");
             }
             current = anchor[static_cast<std::size_t>(current)];
@@ -103,16 +103,17 @@ void CheckSubreports(const Band& band) {
             continue;
         }
         if (!element.subreport) {
-            throw ReportError("The subreport \"" + element.name + "\" has no definition.");
+            throw ReportError("O sub-relatório \"" + element.name + "\" não tem definição.");
         }
         const Subreport& subreport = *element.subreport;
         if (subreport.columns < 1) {
-            throw ReportError("The subreport \"" + element.name + "\" needs at least one column.");
+            throw ReportError("O sub-relatório \"" + element.name +
+                              "\" precisa de pelo menos uma coluna.");
         }
         if (subreport.columns > 1 && (!subreport.groups.empty() || subreport.summary)) {
-            throw ReportError("The subreport \"" + element.name +
-                              "\" has several columns, so it may hold only a column header and "
-                              "a detail band.");
+            throw ReportError("O sub-relatório \"" + element.name +
+                              "\" tem várias colunas e por isso só pode ter cabeçalho de coluna "
+                              "e banda de detalhe.");
         }
     }
 }
@@ -195,24 +196,24 @@ const Element* ReportTemplate::FindElement(std::string_view name) const {
 void ReportTemplate::Validate() const {
     const ReportSettings& page = settings;
     if (page.paperWidthMm <= 0 || page.paperHeightMm <= 0) {
-        throw ReportError("The paper size must be positive.");
+        throw ReportError("O tamanho do papel deve ser maior que zero.");
     }
     if (page.margins.left < 0 || page.margins.top < 0 || page.margins.right < 0 ||
         page.margins.bottom < 0 || page.margins.left + page.margins.right >= page.PageWidthMm() ||
         page.margins.top + page.margins.bottom >= page.PageHeightMm()) {
-        throw ReportError("The margins leave no room on the paper.");
+        throw ReportError("As margens não deixam espaço no papel.");
     }
     if (page.copies < 1) {
-        throw ReportError("The number of copies must be at least 1.");
+        throw ReportError("O número de cópias deve ser pelo menos 1.");
     }
     std::unordered_map<std::string, std::string> names;
     ForEachElement([&](const Element& element) {
         if (element.name.empty()) {
-            throw ReportError("Every element needs a name.");
+            throw ReportError("Todo elemento precisa de um nome.");
         }
         auto [where, added] = names.emplace(LowerCase(element.name), element.name);
         if (!added) {
-            throw ReportError("Two elements are named \"" + element.name + "\".");
+            throw ReportError("Há dois elementos com o nome \"" + element.name + "\".");
         }
     });
     VisitBands(const_cast<ReportTemplate&>(*this), [](Band& band) {
@@ -223,7 +224,7 @@ void ReportTemplate::Validate() const {
                         (pageHeader ? pageHeader->heightMm : 0) -
                         (pageFooter ? pageFooter->heightMm : 0);
     if (bodyHeight <= 0) {
-        throw ReportError("The page header and footer leave no room for the body.");
+        throw ReportError("O cabeçalho e o rodapé da página não deixam espaço para o corpo.");
     }
 }
 

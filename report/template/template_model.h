@@ -96,7 +96,7 @@ struct TextFormat {
 };
 
 struct PictureSettings {
-    // The embedded default picture: the bytes of a JPEG or PNG file (empty: none).
+    // The embedded default picture: the bytes of a JPEG, PNG, BMP or GIF file (empty: none).
     std::string bytes;
     ImageScaling scaling = ImageScaling::Stretch;
     ImagePlacement placement = ImagePlacement::TopLeft;

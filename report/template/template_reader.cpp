@@ -92,9 +92,9 @@ public:
     }
 
     [[noreturn]] void Fail(const char* name) const {
-        throw ReportError("The attribute " + std::string(name) + " of " + NodeName(node_) +
-                          " on line " + std::to_string(xmlGetLineNo(node_)) +
-                          " has an unusable value.");
+        throw ReportError("O atributo " + std::string(name) + " de " + NodeName(node_) +
+                          " na linha " + std::to_string(xmlGetLineNo(node_)) +
+                          " tem um valor inválido.");
     }
 
 private:
@@ -224,9 +224,9 @@ private:
             }
         }
         if (group.breakOn == GroupBreak::OnField && group.field.empty()) {
-            throw ReportError("The group \"" + group.name + "\" on line " +
+            throw ReportError("O grupo \"" + group.name + "\" na linha " +
                               std::to_string(xmlGetLineNo(node)) +
-                              " breaks on a field but names none.");
+                              " quebra por campo, mas não informa o campo.");
         }
         return group;
     }
@@ -357,39 +357,40 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
     InitializeXmlLibrary();
     XmlParserCtxtPtr context(xmlNewParserCtxt());
     if (!context) {
-        throw ReportError("The report template " + sourceName + " cannot be read: out of memory.");
+        throw ReportError("Não foi possível ler o modelo de relatório " + sourceName +
+                          ": memória insuficiente.");
     }
     XmlDocPtr document(
         xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr,
                           "UTF-8", kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!document) {
         std::string parseError = DescribeXmlError(xmlCtxtGetLastError(context.get()));
-        throw ReportError("The report template " + sourceName + " cannot be read: " +
-                          (parseError.empty() ? "it is not well-formed XML" : parseError) + ".");
+        throw ReportError("Não foi possível ler o modelo de relatório " + sourceName + ": " +
+                          (parseError.empty() ? "o XML está malformado" : parseError) + ".");
     }
     if (document->intSubset != nullptr || document->extSubset != nullptr) {
-        throw ReportError("The report template " + sourceName +
-                          " cannot be read: it has a document type declaration.");
+        throw ReportError("Não foi possível ler o modelo de relatório " + sourceName +
+                          ": ele contém uma declaração de tipo de documento (DOCTYPE).");
     }
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (root == nullptr || !IsElement(root, "Report") || root->ns == nullptr ||
         std::strcmp(reinterpret_cast<const char*>(root->ns->href), TemplateSchema::Namespace()) !=
             0) {
-        throw ReportError("The file " + sourceName + " is not a report template.");
+        throw ReportError("O arquivo " + sourceName + " não é um modelo de relatório.");
     }
     std::string version = Attributes(root).Text("version");
     std::int64_t versionNumber = 0;
     if (!TryStrToInt64(Trim(version), versionNumber) || versionNumber < 1) {
-        throw ReportError("The report template " + sourceName + " has no usable version.");
+        throw ReportError("O modelo de relatório " + sourceName + " não tem uma versão válida.");
     }
     if (versionNumber > TemplateReader::FormatVersion) {
-        throw ReportError("The report template " + sourceName + " has format version " +
-                          IntToStr(versionNumber) + "; this program reads up to version " +
+        throw ReportError("O modelo de relatório " + sourceName + " está no formato versão " +
+                          IntToStr(versionNumber) + "; este programa lê até a versão " +
                           IntToStr(TemplateReader::FormatVersion) + ".");
     }
     std::string schemaError = TemplateSchema::Check(document.get());
     if (!schemaError.empty()) {
-        throw ReportError("The report template " + sourceName + " is not valid: " + schemaError +
+        throw ReportError("O modelo de relatório " + sourceName + " é inválido: " + schemaError +
                           ".");
     }
     try {
@@ -397,7 +398,7 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
         result.Validate();
         return result;
     } catch (const ReportError& error) {
-        throw ReportError("The report template " + sourceName + " is not valid. " +
+        throw ReportError("O modelo de relatório " + sourceName + " é inválido. " +
                           error.Message());
     }
 }
@@ -409,7 +410,8 @@ ReportTemplate TemplateReader::ReadFile(const std::string& path) {
     try {
         bytes = ReadFileBytes(path);
     } catch (const Exception& error) {
-        throw ReportError("The report template " + path + " cannot be read: " + error.Message());
+        throw ReportError("Não foi possível ler o modelo de relatório " + path + ": " +
+                          error.Message());
     }
     return ReadDocument(bytes, path);
 }

@@ -98,7 +98,7 @@ public:
     }
 
 private:
-    static constexpr const char* WriteFailure = "The report template cannot be written";
+    static constexpr const char* WriteFailure = "Não foi possível gravar o modelo de relatório";
 
     // The writer's calls return a negative number on failure.
     static void Check(int result) {
@@ -371,7 +371,8 @@ void TemplateWriter::WriteFile(const ReportTemplate& reportTemplate, const std::
     try {
         WriteFileAtomically(path, text);
     } catch (const Exception& error) {
-        throw ReportError("The report template " + path + " cannot be written: " + error.Message());
+        throw ReportError("Não foi possível gravar o modelo de relatório " + path + ": " +
+                          error.Message());
     }
 }
 

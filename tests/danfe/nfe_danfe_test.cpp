@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "danfe/nfe_danfe.h"
+#include "fixtures/cups_scheduler.h"
 #include "fixtures/pdf_text.h"
 #include "foundation/exceptions.h"
 #include "foundation/scoped_environment.h"
@@ -151,6 +153,7 @@ TEST_F(NFeDanfeTest, EveryActionRunsTheWholeSequence) {
         EXPECT_EQ(loaded, 1);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(danfe.GetDados().GetDataSource().RecordCount(), 0);
+        EXPECT_EQ(danfe.GetReport()->Title(), "NF-e 1234 série 1");
     }
 }
 
@@ -368,6 +371,37 @@ TEST_F(NFeDanfeTest, ACancelledFolderQuestionEndsSilently) {
     EXPECT_EQ(userInterface.folderQuestions, 1);
     EXPECT_TRUE(output_.calls.empty());
     EXPECT_EQ(danfe_.GetSalvarComo(), "");
+}
+
+// Direct printing through the engine, to a scheduler of the test's own.
+class NFeDanfePrintJobTest : public NFeDanfeTest {
+protected:
+    static void SetUpTestSuite() {
+        scheduler_ = std::make_unique<CupsScheduler>(std::vector<CupsQueue>{{"Arquivo", true}});
+    }
+    static void TearDownTestSuite() { scheduler_.reset(); }
+    void SetUp() override {
+        if (!scheduler_->Connect()) {
+            GTEST_SKIP() << "no CUPS scheduler for the test: " << scheduler_->Problem();
+        }
+    }
+
+    static std::unique_ptr<CupsScheduler> scheduler_;
+};
+
+std::unique_ptr<CupsScheduler> NFeDanfePrintJobTest::scheduler_;
+
+TEST_F(NFeDanfePrintJobTest, ThePrintJobIsNamedAfterTheNote) {
+    TvlxNFeDanfe danfe;
+    danfe.SetXML(Note().xml);
+    danfe.SetParams("Impressora=Arquivo\r\n" + TemplateParams());
+    const int jobs = scheduler_->JobCount();
+    danfe.Imprimir();
+
+    ASSERT_EQ(scheduler_->JobCount(), jobs + 1);
+    const CupsJob job = scheduler_->FinishedJob(jobs + 1);
+    EXPECT_EQ(job.printer, "Arquivo");
+    EXPECT_EQ(job.title, "NF-e 1234 série 1");
 }
 
 }  // namespace

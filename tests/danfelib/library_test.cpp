@@ -201,8 +201,9 @@ TEST_F(LibraryTest, WindowsWithoutADisplayFailWithAMessage) {
     const std::u16string xml = Utf8ToUtf16(Note().xml);
     const std::u16string viewParams = ExportParams(folder_.Path() + "x.pdf");
     EXPECT_NE(Call("Visualizar", &viewParams, &xml), 0);
-    EXPECT_EQ(LastMessage(),
-              "The print preview needs a window, and this program runs without one.");
+    EXPECT_EQ(
+        LastMessage(),
+        "A visualização de impressão precisa de uma janela, e este programa funciona sem janelas.");
 
     const std::u16string noFile =
         Utf8ToUtf16("ImprimirVolume=1\r\nVersaoManual=4.0\r\nModeloRetrato=" + SourceFolder() +
@@ -227,8 +228,7 @@ TEST_F(LibraryTest, WindowsFromAnotherThreadFailWithAMessage) {
     ::unsetenv("QT_QPA_PLATFORM");
     EXPECT_NE(result, 0);
     EXPECT_EQ(message,
-              "The DANFE library opens its windows only on the thread of the program's "
-              "application (its main thread).");
+              "A biblioteca do DANFE só abre suas janelas na thread principal do programa.");
     EXPECT_EQ(LastMessage(), "'' is not a valid boolean value");
 }
 

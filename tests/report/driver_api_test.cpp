@@ -104,7 +104,7 @@ TEST_F(DriverApiTest, PdfDeviceWritesTheDocument) {
 }
 
 TEST_F(DriverApiTest, ScreenGoesToTheAttachedTargetOrThePreviewWindow) {
-    EXPECT_NE(MessageOf([&] { report_.Print(); }).find("needs a window"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { report_.Print(); }).find("precisa de uma janela"), std::string::npos);
 
     RecordingFrontEnd frontEnd;
     RegisterFrontEnd(&frontEnd);
@@ -123,7 +123,9 @@ TEST_F(DriverApiTest, ScreenGoesToTheAttachedTargetOrThePreviewWindow) {
     report_.ShowDesigner();
     EXPECT_EQ(frontEnd.designed, &report_);
     RegisterFrontEnd(nullptr);
-    EXPECT_NE(MessageOf([&] { report_.ShowDesigner(); }).find("designer needs a window"),
+    EXPECT_NE(MessageOf([&] {
+                  report_.ShowDesigner();
+              }).find("designer de relatórios precisa de uma janela"),
               std::string::npos);
 }
 
@@ -156,7 +158,8 @@ TEST_F(DriverApiTest, FindsElementsByNameAndPutsPicturesOnlyIntoItsOwnImages) {
 
 TEST(DriverApiFailureTest, FailuresNameWhatFailed) {
     Report report;
-    EXPECT_NE(MessageOf([&] { report.Render(); }).find("no template"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { report.Render(); }).find("não tem um modelo carregado"),
+              std::string::npos);
     TemporaryFolder folder;
     std::string missing = folder.Path() + "missing.rtm";
     EXPECT_NE(MessageOf([&] { report.LoadTemplate(missing); }).find(missing), std::string::npos);
@@ -165,7 +168,7 @@ TEST(DriverApiFailureTest, FailuresNameWhatFailed) {
 
     report.LoadTemplate(TemplatesFolder() + "bindings.rtm");
     report.SetDevice(DeviceType::Pdf);
-    EXPECT_NE(MessageOf([&] { report.Print(); }).find("No PDF file"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { report.Print(); }).find("Nenhum arquivo PDF"), std::string::npos);
     std::string blocked = folder.Write("plain", "x") + "/out.pdf";
     EXPECT_NE(MessageOf([&] { report.WritePdf(blocked); }).find(blocked), std::string::npos);
 }

@@ -180,13 +180,13 @@ TEST(ImageLoader, RefusesOversizedPicturesAndOtherFilesBeforeDecoding) {
         std::string message;
     } cases[] = {
         {folder.Write("huge.png", PngDeclaringSize(20000, 20000)),
-         "The PNG picture is too large (20000 x 20000 pixels)."},
+         "A imagem PNG é grande demais (20000 x 20000 pixels)."},
         {folder.Write("huge.jpeg", JpegDeclaringSize(30000, 30000)),
-         "The JPEG picture cannot be read: Image too large (30000 x 30000 pixels)"},
-        {folder.Write("huge.gif", gif), "The GIF picture is too large (65535 x 2000 pixels)."},
-        {folder.Write("huge.bmp", bmp), "The BMP picture is too large (30000 x 30000 pixels)."},
+         "Não foi possível ler a imagem JPEG: Image too large (30000 x 30000 pixels)"},
+        {folder.Write("huge.gif", gif), "A imagem GIF é grande demais (65535 x 2000 pixels)."},
+        {folder.Write("huge.bmp", bmp), "A imagem BMP é grande demais (30000 x 30000 pixels)."},
         {folder.Write("wide.png", PngDeclaringSize(40000, 2)),
-         "The PNG picture is too large (40000 x 2 pixels)."},
+         "A imagem PNG é grande demais (40000 x 2 pixels)."},
         {folder.Write("long.png", tooManyBytes), "It is larger than 20971520 bytes."},
         {fifo, "The path is a FIFO, not a regular file."},
         {"/dev/zero", "The path is a device, not a regular file."},

@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QScrollArea>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
 #include "gui_test_support.h"
 #include "report/gui/designer_canvas.h"
@@ -229,6 +234,50 @@ TEST_F(DesignerTest, AddsEditsAndDeletesElements) {
     EXPECT_EQ(document.Template().FindElement("ppLabel1"), nullptr);
     EXPECT_TRUE(window->Tree().findItems(QStringLiteral("ppLabel1"), Qt::MatchRecursive).isEmpty());
     EXPECT_EQ(document.Template().detail.elements.size(), 4u);
+}
+
+// The picture dialog offers the four formats; the file is read only when it is a regular file of
+// a picture's size, so a FIFO or an oversized file is refused with a message and changes nothing.
+TEST_F(DesignerTest, PictureImportTakesABitmapAndRefusesFifosAndOversizedFiles) {
+    std::unique_ptr<DesignerWindow> window = OpenDesigner();
+    DesignerDocument& document = window->Document();
+    document.AddElement(ElementKind::Image, BandNamed(document, QStringLiteral("Detalhe")));
+    auto* choose = window->findChild<QPushButton*>(QStringLiteral("choosePicture"));
+    ASSERT_NE(choose, nullptr);
+
+    const std::string bmp =
+        folder_.Write("logo.bmp", trevolan::testing::SolidBmp(4, 3, {200, 0, 0}));
+    const std::string fifo = folder_.Path() + "logo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string oversized(20 * 1024 * 1024 + 1, '\0');
+    const std::string large = folder_.Write("grande.gif", oversized);
+
+    // Picks the path in the dialog and returns the error shown, if any.
+    const auto import = [&](const std::string& path) {
+        testing::WhenModalOpens<QFileDialog>([&path](QFileDialog& dialog) {
+            EXPECT_EQ(dialog.nameFilters(),
+                      QStringList{QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.gif)")});
+            dialog.selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+        QString shown;
+        QPointer<QTimer> box = testing::WhenModalOpens<QMessageBox>([&shown](QMessageBox& error) {
+            shown = error.text();
+            error.button(QMessageBox::Ok)->click();
+        });
+        choose->click();
+        delete box.data();
+        return shown.toStdString();
+    };
+
+    EXPECT_EQ(import(bmp), "");
+    EXPECT_EQ(document.Selected()->picture.bytes, trevolan::testing::ReadFile(bmp));
+    for (const std::string& refused : {fifo, large}) {
+        SCOPED_TRACE(refused);
+        std::string message = import(refused);
+        EXPECT_NE(message.find(refused), std::string::npos) << message;
+        EXPECT_EQ(document.Selected()->picture.bytes, trevolan::testing::ReadFile(bmp));
+    }
 }
 
 TEST_F(DesignerTest, PreviewShowsTheEditedTemplateOverTheBoundData) {

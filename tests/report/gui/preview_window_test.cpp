@@ -1,6 +1,5 @@
 #include "report/gui/preview_window.h"
 
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QListWidget>
@@ -12,8 +11,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
-
-#include <cstdlib>
 
 #include "fixtures/cups_scheduler.h"
 #include "gui_test_support.h"
@@ -167,36 +164,15 @@ TEST_F(PreviewWindowTest, NoOutlinePanelWithoutAnOutline) {
 class PreviewWindowPrintTest : public testing::QtTest {
 protected:
     static void SetUpTestSuite() {
-        ::unsetenv("LPDEST");
-        ::unsetenv("PRINTER");
         scheduler_ = std::make_unique<trevolan::testing::CupsScheduler>(
             std::vector<trevolan::testing::CupsQueue>{{"Arquivo", true}, {"Outra", false}});
     }
-    static void TearDownTestSuite() {
-        cupsSetServer(nullptr);
-        scheduler_.reset();
-    }
+    static void TearDownTestSuite() { scheduler_.reset(); }
     void SetUp() override {
-        if (!scheduler_->Running()) {
+        if (!scheduler_->Connect()) {
             GTEST_SKIP() << "no CUPS scheduler for the test: " << scheduler_->Problem();
         }
-        cupsSetServer(scheduler_->SocketPath().c_str());
         ASSERT_TRUE(QtFrontEnd::Install());
-    }
-
-    // The name the scheduler holds for a job.
-    static std::string JobTitle(int jobId) {
-        scheduler_->FinishedJob(jobId);
-        cups_job_t* jobs = nullptr;
-        int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-        std::string title;
-        for (int index = 0; index < count; ++index) {
-            if (jobs[index].id == jobId && jobs[index].title != nullptr) {
-                title = jobs[index].title;
-            }
-        }
-        cupsFreeJobs(count, jobs);
-        return title;
     }
 
     static std::unique_ptr<trevolan::testing::CupsScheduler> scheduler_;
@@ -262,7 +238,7 @@ TEST_F(PreviewWindowPrintTest, PrintJobsAreNamedAfterTheDocument) {
     int jobs = scheduler_->JobCount();
     report.Print();
     ASSERT_EQ(scheduler_->JobCount(), jobs + 1);
-    EXPECT_EQ(JobTitle(jobs + 1), "NF-e 000.001.234 série 1");
+    EXPECT_EQ(scheduler_->FinishedJob(jobs + 1).title, "NF-e 000.001.234 série 1");
 
     report.SetDevice(DeviceType::Screen);
     testing::WhenModalOpens<PreviewWindow>([](PreviewWindow& window) {
@@ -272,7 +248,7 @@ TEST_F(PreviewWindowPrintTest, PrintJobsAreNamedAfterTheDocument) {
     });
     report.Print();
     ASSERT_EQ(scheduler_->JobCount(), jobs + 2);
-    EXPECT_EQ(JobTitle(jobs + 2), "NF-e 000.001.234 série 1");
+    EXPECT_EQ(scheduler_->FinishedJob(jobs + 2).title, "NF-e 000.001.234 série 1");
 }
 
 TEST_F(PreviewWindowPrintTest, PrintFailuresReachTheUser) {
@@ -284,7 +260,8 @@ TEST_F(PreviewWindowPrintTest, PrintFailuresReachTheUser) {
         box.button(QMessageBox::Ok)->click();
     });
     Trigger(window, "print");
-    EXPECT_TRUE(shown.contains(QStringLiteral("Inexistente"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("A impressora Inexistente não foi encontrada.")))
+        << shown.toStdString();
 }
 
 }  // namespace

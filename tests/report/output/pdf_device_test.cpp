@@ -211,8 +211,8 @@ TEST_F(PdfDeviceTest, TheOutputPathIsTreatedAsTheUsersFile) {
         PdfDevice::WriteFile(*TwoPages(), fifo);
         ADD_FAILURE() << "wrote into a FIFO";
     } catch (const ReportError& error) {
-        EXPECT_EQ(error.Message(), "The PDF file " + fifo +
-                                       " cannot be written: Cannot create file \"" + fifo +
+        EXPECT_EQ(error.Message(), "Não foi possível gravar o arquivo PDF " + fifo +
+                                       ": Cannot create file \"" + fifo +
                                        "\". The path is a FIFO, not a regular file.");
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));

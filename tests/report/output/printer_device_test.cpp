@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,23 +54,17 @@ private:
 class PrinterDeviceTest : public ::testing::Test {
 protected:
     static void StartScheduler(std::vector<testing::CupsQueue> queues) {
-        ::unsetenv("LPDEST");
-        ::unsetenv("PRINTER");
         scheduler_ = std::make_unique<testing::CupsScheduler>(queues);
     }
-    static void TearDownTestSuite() {
-        cupsSetServer(nullptr);
-        scheduler_.reset();
-    }
+    static void TearDownTestSuite() { scheduler_.reset(); }
 
     void SetUp() override {
-        if (!scheduler_->Running()) {
+        if (!scheduler_->Connect()) {
             GTEST_SKIP() << "no CUPS scheduler for the test: " << scheduler_->Problem();
         }
         if (!testing::PdfToolsInstalled()) {
             GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
         }
-        cupsSetServer(scheduler_->SocketPath().c_str());
     }
 
     static std::unique_ptr<testing::CupsScheduler> scheduler_;
@@ -173,7 +166,7 @@ TEST_F(PrinterDeviceWithDefaultTest, TemplateSettingsAndAnUnknownPrinter) {
         PrinterDevice::Print(*ThreePages(), request, nullptr);
         FAIL() << "printed on a queue that does not exist";
     } catch (const ReportError& error) {
-        EXPECT_NE(error.Message().find("Inexistente"), std::string::npos) << error.Message();
+        EXPECT_EQ(error.Message(), "A impressora Inexistente não foi encontrada.");
     }
 }
 
@@ -193,8 +186,8 @@ TEST_F(PrinterDeviceWithoutDefaultTest, NoNameNoDefaultAndNoDisplayIsAClearError
         FAIL() << "printed with no printer to print on";
     } catch (const ReportError& error) {
         EXPECT_EQ(error.Message(),
-                  "No printer is named and the system has no default printer; name a printer or "
-                  "set up a default one.");
+                  "Nenhuma impressora foi informada e o sistema não tem impressora padrão; "
+                  "informe uma impressora ou configure uma impressora padrão.");
     }
     EXPECT_EQ(scheduler_->JobCount(), jobsBefore);
 }

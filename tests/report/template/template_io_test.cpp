@@ -240,18 +240,18 @@ TEST(TemplateIoTest, TellsWhatIsWrongWithAFile) {
     std::string folder = report::testing::TemplatesFolder() + "malformed/";
     const std::pair<const char*, const char*> cases[] = {
         {"missing.rtm", "No such file"},
-        {"foreign_document.rtm", "is not a report template"},
-        {"other_namespace.rtm", "is not a report template"},
-        {"newer_version.rtm", "format version 2"},
+        {"foreign_document.rtm", "não é um modelo de relatório"},
+        {"other_namespace.rtm", "não é um modelo de relatório"},
+        {"newer_version.rtm", "formato versão 2"},
         {"unknown_alignment.rtm", "Justify"},
         {"script_element.rtm", "Script"},
-        {"repeated_name.rtm", "Two elements are named \"TITLE\""},
+        {"repeated_name.rtm", "Há dois elementos com o nome \"TITLE\""},
         {"external_entity.rtm", "external entity"},
-        {"internal_entity.rtm", "document type declaration"},
-        {"shift_in_circle.rtm", "shifts relative to itself"},
-        {"shift_outside_band.rtm", "not in its band"},
-        {"columns_with_groups.rtm", "several columns"},
-        {"margins_fill_the_paper.rtm", "margins"},
+        {"internal_entity.rtm", "declaração de tipo de documento"},
+        {"shift_in_circle.rtm", "se desloca em relação a si mesmo"},
+        {"shift_outside_band.rtm", "não está na mesma banda"},
+        {"columns_with_groups.rtm", "tem várias colunas"},
+        {"margins_fill_the_paper.rtm", "margens"},
         {"not_xml.rtm", "line"},
     };
     for (const auto& [file, detail] : cases) {
