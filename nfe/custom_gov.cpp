@@ -76,9 +76,8 @@ void TvlxCustomGov::GerarNomeArquivoLog(const std::string& aNome, const std::str
                                         std::string& aFileName) {
     const auto moment = clock_();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  moment.time_since_epoch()) %
-                              1000;
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()) % 1000;
     std::tm local{};
     ::localtime_r(&seconds, &local);
     char stamp[32];
@@ -140,9 +139,7 @@ void TvlxCustomGov::SetPrintSettings(std::unique_ptr<TvlxPrintSettings> value) {
 
 void TvlxCustomGov::SetValidarEsquemaAntesEnvio(bool value) { fValidarEsquemaAntesEnvio = value; }
 
-void TvlxCustomGov::SetIgnoreInvalidCertificates(bool value) {
-    FIgnoreInvalidCertificates = value;
-}
+void TvlxCustomGov::SetIgnoreInvalidCertificates(bool value) { FIgnoreInvalidCertificates = value; }
 
 void TvlxCustomGov::SetTimeOut(int value) { FTimeOut = value; }
 
@@ -168,13 +165,12 @@ void TvlxCustomGov::CarregarArquivoServidores(const std::string& aNome) {
     if (fServersIni->FileName() != fullName) fServersIni = std::make_unique<IniFile>(fullName);
 }
 
-void TvlxCustomGov::ExecutarDriverImpressao(const std::string& aDriverDLL,
-                                            const std::string& aAcao, const std::string& aXML) {
+void TvlxCustomGov::ExecutarDriverImpressao(const std::string& aDriverDLL, const std::string& aAcao,
+                                            const std::string& aXML) {
     // The parameter text crosses as it is: the library reads UTF-16, so nothing is lost.
     const std::u16string params = Utf8ToUtf16(GetPrintSettings().GetParams()->Text());
     const std::u16string xml = Utf8ToUtf16(aXML);
-    if (aDriverDLL.empty())
-        throw EvlxCheckParams("Driver de impressão não está configurado.");
+    if (aDriverDLL.empty()) throw EvlxCheckParams("Driver de impressão não está configurado.");
     LibraryHost().Executar(GetPrintSettings().GetDriverDLL(), aAcao, params, xml);
 }
 
@@ -339,7 +335,8 @@ void TvlxCustomGov::LoadConfig(const std::string& aConfigFile) {
     IniFile& ini = *GetConfigINI();
     const std::string section = GetSectionINI();
     SetCNPJ(ini.ReadString(section, "CNPJ", ""));
-    SetArquivoServidoresHom(ini.ReadString(section, "ArquivoServidoresHom", "nfeServidoresHom.ini"));
+    SetArquivoServidoresHom(
+        ini.ReadString(section, "ArquivoServidoresHom", "nfeServidoresHom.ini"));
     SetArquivoServidoresProd(
         ini.ReadString(section, "ArquivoServidoresProd", "nfeServidoresProd.ini"));
     SetDiretorioLog(ini.ReadString(section, "DiretorioLog", "\\Log"));

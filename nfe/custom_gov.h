@@ -18,8 +18,8 @@
 namespace trevolan {
 
 // Told about every XML exchange log written: its kind, its id and the full path of the file.
-using TOnLogEvent =
-    std::function<void(const std::string& aNome, const std::string& aID, const std::string& aFileName)>;
+using TOnLogEvent = std::function<void(const std::string& aNome, const std::string& aID,
+                                       const std::string& aFileName)>;
 
 // What the web-service layer calls just before it sends a request, so that the component sets
 // the request's options (time-outs, proxy, client certificate): HTTPReqResp is the handle of a

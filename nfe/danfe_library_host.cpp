@@ -54,9 +54,8 @@ void DanfeLibraryHost::Executar(const std::string& driverDLL, const std::string&
     {
         const std::lock_guard lock(mutex_);
         if (module_ == nullptr) module_ = Load(driverDLL);
-        const auto known = std::find_if(kAcoes.begin(), kAcoes.end(), [&](const char* name) {
-            return SameText(acao, name);
-        });
+        const auto known = std::find_if(kAcoes.begin(), kAcoes.end(),
+                                        [&](const char* name) { return SameText(acao, name); });
         if (known == kAcoes.end())
             throw EvlxException::CreateFmt("Ação de impressão inválida: %s", {acao});
         ::dlerror();

@@ -121,9 +121,9 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
     std::string url = (implicitTls ? "smtps://" : "smtp://") + SingleLine(servidorSmtp_);
     if (porta_ > 0) url += ":" + std::to_string(porta_);
     Check(curl_easy_setopt(handle, CURLOPT_URL, url.c_str()));
-    Check(curl_easy_setopt(handle, CURLOPT_USE_SSL,
-                           autenticacao_ ? static_cast<long>(CURLUSESSL_ALL)
-                                         : static_cast<long>(CURLUSESSL_TRY)));
+    Check(curl_easy_setopt(
+        handle, CURLOPT_USE_SSL,
+        autenticacao_ ? static_cast<long>(CURLUSESSL_ALL) : static_cast<long>(CURLUSESSL_TRY)));
     Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
     Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!cadeiaCertificados_.empty()) {

@@ -113,9 +113,9 @@ TEST_F(CustomGovTest, GravarLogRefusesAnEmptyOrUncreatableFolder) {
               "Diretório de log não pode ser criado ou está vazio: ");
     program_.Write("arquivo", "x");
     gov_->SetDiretorioLog(program_.Path() + "arquivo/Log");
-    EXPECT_EQ(MessageOf<EvlxLogException>([&] { gov_->GravarLog("<a/>", "sta", "", ""); }),
-              "Diretório de log não pode ser criado ou está vazio: " + program_.Path() +
-                  "arquivo/Log");
+    EXPECT_EQ(
+        MessageOf<EvlxLogException>([&] { gov_->GravarLog("<a/>", "sta", "", ""); }),
+        "Diretório de log não pode ser criado ou está vazio: " + program_.Path() + "arquivo/Log");
 }
 
 TEST_F(CustomGovTest, ServersFileFollowsTheEnvironment) {
@@ -137,9 +137,9 @@ TEST_F(CustomGovTest, ServersFileFollowsTheEnvironment) {
 }
 
 TEST_F(CustomGovTest, ConfigurationFileMustExistUnlessCreated) {
-    EXPECT_EQ(MessageOf<EvlxException>([&] { gov_->AbrirArquivoConfig("  ", false); }),
-              "Arquivo de configuração \"" + program_.Path() +
-                  "nfeConfig.ini\" não foi encontrado");
+    EXPECT_EQ(
+        MessageOf<EvlxException>([&] { gov_->AbrirArquivoConfig("  ", false); }),
+        "Arquivo de configuração \"" + program_.Path() + "nfeConfig.ini\" não foi encontrado");
     gov_->AbrirArquivoConfig("", true);
     ASSERT_NE(gov_->GetConfigINI(), nullptr);
     EXPECT_EQ(gov_->GetNomeArquivoConfig(), program_.Path() + "nfeConfig.ini");
@@ -176,27 +176,29 @@ TEST_F(CustomGovTest, SaveConfigWritesTheKeysInOrder) {
               "NomeCertificado=\r\n"
               "PINCODE=\r\n"
               "DiretorioTemplates=Templates\\\r\n"
-              "DiretorioEsquemas=" + program_.Path() + "Esquemas/\r\n"
-              "CNPJ=11222333000181\r\n"
-              "ArquivoServidoresHom=nfeServidoresHom.ini\r\n"
-              "ArquivoServidoresProd=nfeServidoresProd.ini\r\n"
-              "Ambiente=1\r\n"
-              "DiretorioLog=Registros\r\n"
-              "ValidarEsquema=1\r\n"
-              "\r\n"
-              "[MAIL]\r\n"
-              "Servidor=smtp.exemplo.com.br\r\n"
-              "EmailRemetente=nfe@exemplo.com.br\r\n"
-              "Assunto=Nota fiscal eletrônica\r\n"
-              "Mensagem=Segue a nota.\r\n"
-              "Usuario=nfe\r\n"
-              "Senha=segredo\r\n"
-              "TimeOut=30000\r\n"
-              "EmailDestinatario=cliente@exemplo.com.br\r\n"
-              "CCo=arquivo@exemplo.com.br\r\n"
-              "CC=contador@exemplo.com.br\r\n"
-              "Autenticacao=1\r\n"
-              "Porta=587\r\n");
+              "DiretorioEsquemas=" +
+                  program_.Path() +
+                  "Esquemas/\r\n"
+                  "CNPJ=11222333000181\r\n"
+                  "ArquivoServidoresHom=nfeServidoresHom.ini\r\n"
+                  "ArquivoServidoresProd=nfeServidoresProd.ini\r\n"
+                  "Ambiente=1\r\n"
+                  "DiretorioLog=Registros\r\n"
+                  "ValidarEsquema=1\r\n"
+                  "\r\n"
+                  "[MAIL]\r\n"
+                  "Servidor=smtp.exemplo.com.br\r\n"
+                  "EmailRemetente=nfe@exemplo.com.br\r\n"
+                  "Assunto=Nota fiscal eletrônica\r\n"
+                  "Mensagem=Segue a nota.\r\n"
+                  "Usuario=nfe\r\n"
+                  "Senha=segredo\r\n"
+                  "TimeOut=30000\r\n"
+                  "EmailDestinatario=cliente@exemplo.com.br\r\n"
+                  "CCo=arquivo@exemplo.com.br\r\n"
+                  "CC=contador@exemplo.com.br\r\n"
+                  "Autenticacao=1\r\n"
+                  "Porta=587\r\n");
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
