@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trevolan {
@@ -10,6 +11,12 @@ namespace trevolan {
 // another character that file names of the layouts never hold is always content, so a record
 // text can never be mistaken for a path.
 bool NomeiaArquivoExistente(const std::string& aValor);
+
+// A data file of the converters: aNome in "Conversor/" under the templates folder (which ends
+// with a separator or is empty), resolved from the program folder.
+// EvlxTemplateNotFoundException "Arquivo de template do conversor não encontrado: %s" when no
+// file is there.
+std::string ArquivoDoConversor(const std::string& aDiretorioTemplates, std::string_view aNome);
 
 // A converter's result: the batch's notes one per line, every line ended by CR LF.
 std::string TextoDoLote(const std::vector<std::string>& aLote);

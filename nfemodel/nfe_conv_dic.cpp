@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 
 #include "foundation/access_key.h"
 #include "foundation/app_paths.h"
 #include "foundation/exceptions.h"
 #include "foundation/xml_text.h"
+#include "nfemodel/converter_text.h"
 #include "platform/convert.h"
 #include "platform/text.h"
 
@@ -63,16 +63,6 @@ void TvlxNFeConvDic::SetDiretorioTemplates(std::string value) {
     fDiretorioTemplates = std::move(value);
 }
 
-std::string TvlxNFeConvDic::ArquivoConversor(std::string_view aNome) const {
-    const std::string arquivo =
-        ResolveAppPath(fDiretorioTemplates + "Conversor\\" + std::string(aNome));
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(arquivo, error))
-        throw EvlxTemplateNotFoundException::CreateFmt(
-            "Arquivo de template do conversor não encontrado: %s", {arquivo});
-    return arquivo;
-}
-
 void TvlxNFeConvDic::CarregarDicionario(const std::string& aPrefixo) {
     fDicCampo.Clear();
     if (aPrefixo.empty()) return;
@@ -80,7 +70,7 @@ void TvlxNFeConvDic::CarregarDicionario(const std::string& aPrefixo) {
                                   : aPrefixo == "D|" ? "dicDetalhe.txt"
                                                      : "dicRodape.txt";
     try {
-        fDicCampo.LoadFromFile(ArquivoConversor(nome));
+        fDicCampo.LoadFromFile(ArquivoDoConversor(fDiretorioTemplates, nome));
     } catch (const Exception&) {
         throw EvlxNFeCheckTXT::CreateFmt("Não foi possível carregar o dicionário para o layout %s",
                                          {aPrefixo});
@@ -96,8 +86,8 @@ void TvlxNFeConvDic::ChecarOrdemDosBlocos(const std::string& aAnterior,
     if (aAnterior == "C|" && aAtual != "D|")
         throw EvlxNFeCheckTXT("O Cabecalho deve possuir pelo menos um registro de detalhe - D.");
     if (aAnterior == "D|" && aAtual != "D|" && aAtual != "R|")
-        throw EvlxNFeCheckTXT::CreateFmt(
-            "A NF: %s não foi finalizada com o registro de Rodape - R", {fNRNota});
+        throw EvlxNFeCheckTXT::CreateFmt("A NF: %s não foi finalizada com o registro de Rodape - R",
+                                         {fNRNota});
 }
 
 std::size_t TvlxNFeConvDic::LinhaDoDicionario(const std::string& aLinha,
@@ -216,8 +206,8 @@ std::string TvlxNFeConvDic::Converter(bool /*aFlagEmit*/, const std::string& Ver
     return fSxml;
 }
 
-std::string TvlxNFeConvDic::GeraNFs_Random(int Qtde, const std::string& UF,
-                                           const std::string& CNPJ, const std::string& Versao) {
+std::string TvlxNFeConvDic::GeraNFs_Random(int Qtde, const std::string& UF, const std::string& CNPJ,
+                                           const std::string& Versao) {
     if (Qtde <= 0) throw EvlxNFeCheckTXT("Quantidade de Nfs Inválido ");
     try {
         fUF = IntToStr(StrToInt(UF));
@@ -230,7 +220,7 @@ std::string TvlxNFeConvDic::GeraNFs_Random(int Qtde, const std::string& UF,
     std::string resultado;
     for (int nota = 0; nota < Qtde; ++nota) {
         fNRNota = std::to_string(numero(fGerador));
-        fArquivo = ArquivoConversor("template.txt");
+        fArquivo = ArquivoDoConversor(fDiretorioTemplates, "template.txt");
         resultado += Converter(false, Versao);
     }
     return resultado;

@@ -48,7 +48,6 @@ public:
                                const std::string& Versao);
 
 private:
-    std::string ArquivoConversor(std::string_view aNome) const;
     void CarregarDicionario(const std::string& aPrefixo);
     void ChecarOrdemDosBlocos(const std::string& aAnterior, const std::string& aAtual) const;
     std::size_t LinhaDoDicionario(const std::string& aLinha, std::size_t aContador) const;

@@ -21,8 +21,7 @@ void TvlxNFeConvTXTDataSet::SetTXT(const std::string& value) {
         lines.LoadFromFile(value);
     else
         lines.SetText(value);
-    if (lines.Count() == 0)
-        throw EvlxNFeDataSetException("Conteúdo a ser convertido é inválido.");
+    if (lines.Count() == 0) throw EvlxNFeDataSetException("Conteúdo a ser convertido é inválido.");
     fLines = std::move(lines);
     fTXT = value;
 }
@@ -65,8 +64,9 @@ void TvlxNFeConvTXTDataSet::ExecutarConversao() {
         if (linha.empty() || ExecutarComando(linha)) continue;
         const std::size_t igual = linha.find('=');
         try {
-            const std::string_view nome =
-                igual == std::string::npos ? std::string_view() : std::string_view(linha).substr(0, igual);
+            const std::string_view nome = igual == std::string::npos
+                                              ? std::string_view()
+                                              : std::string_view(linha).substr(0, igual);
             ds.Campo(nome).SetValue(igual == std::string::npos ? linha : linha.substr(igual + 1));
         } catch (const Exception& error) {
             throw EvlxNFeConvTX2::CreateFmt("Não foi possível converter a Linha: [%s] %s\rErro: %s",

@@ -1,7 +1,5 @@
 #include "nfemodel/nfe_converter.h"
 
-#include <filesystem>
-
 #include "foundation/app_paths.h"
 #include "foundation/exceptions.h"
 #include "foundation/text_files.h"
@@ -17,16 +15,6 @@ void TvlxNFeConverter::SetDiretorioTemplates(std::string value) {
     fDiretorioTemplates = std::move(value);
 }
 
-std::string TvlxNFeConverter::ArquivoDicionario() const {
-    const std::string arquivo =
-        ResolveAppPath(fDiretorioTemplates + "Conversor\\" + "NFeDataSets.xml");
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(arquivo, error))
-        throw EvlxTemplateNotFoundException::CreateFmt(
-            "Arquivo de template do conversor não encontrado: %s", {arquivo});
-    return arquivo;
-}
-
 std::string TvlxNFeConverter::ConvertToXml(const std::string& aArqTxt, const std::string& Versao,
                                            TLayoutConvKind aLayotConv,
                                            TVersaoEsquema aVersaoEsquema) {
@@ -38,7 +26,8 @@ std::string TvlxNFeConverter::ConvertToXml(const std::string& aArqTxt, const std
             return conversor.Converter(false, Versao);
         }
         case TLayoutConvKind::lkTXTDataSet: {
-            const std::string dicionario = ArquivoDicionario();
+            const std::string dicionario =
+                ArquivoDoConversor(fDiretorioTemplates, "NFeDataSets.xml");
             auto conversor = TvlxNFeConvTXTDataSet::Criar();
             conversor->SetVersaoEsquema(aVersaoEsquema);
             conversor->SetXMLDicionario(dicionario);
@@ -46,7 +35,8 @@ std::string TvlxNFeConverter::ConvertToXml(const std::string& aArqTxt, const std
             return conversor->Converter();
         }
         case TLayoutConvKind::lkTXTRec: {
-            const std::string dicionario = ArquivoDicionario();
+            const std::string dicionario =
+                ArquivoDoConversor(fDiretorioTemplates, "NFeDataSets.xml");
             TvlxNFeRecToDs conversor;
             conversor.SetVersaoEsquema(aVersaoEsquema);
             conversor.SetXMLDicionario(dicionario);

@@ -30,8 +30,6 @@ public:
     const StringList& ErrosUltimaConversao() const { return fErrosUltimaConversao; }
 
 private:
-    std::string ArquivoDicionario() const;
-
     std::string fDiretorioTemplates;
     StringList fErrosUltimaConversao;
 };

@@ -41,21 +41,30 @@ public:
 };
 
 std::string Note(const std::string& nNF, const std::string& pis = "1.00") {
-    return "C|\r\ninfNFe|\r\nide|35|55|1|" + nNF + "|123456789|2009-05-20|1||/ide|\r\n"
+    return "C|\r\ninfNFe|\r\nide|35|55|1|" + nNF +
+           "|123456789|2009-05-20|1||/ide|\r\n"
            "emit|99999999000191|A & B|/emit|\r\ndest|11222333000181|33|/dest|\r\n"
-           "D|\r\n1|\r\nprod|001|/fundos|/prod|\r\nICMS40|x|/ICMS40|\r\nPIS|" + pis + "|/PIS|\r\n"
+           "D|\r\n1|\r\nprod|001|/fundos|/prod|\r\nICMS40|x|/ICMS40|\r\nPIS|" +
+           pis +
+           "|/PIS|\r\n"
            "/det|\r\nR|\r\n/infNFe|\r\n";
 }
 
 std::string ExpectedNote(const std::string& nNF, const std::string& pis = "1.00") {
     const std::string key =
         GeraChaveNFe30("2009-05-20", "35", "99999999000191", "55", "1", nNF, "123456789");
-    return "<infNFe Id=\"NFe" + key + "\" versao=\"1.10\" ><ide><cUF>35</cUF><mod>55</mod>"
-           "<serie>1</serie><nNF>" + nNF + "</nNF><cNF>123456789</cNF><dEmi>2009-05-20</dEmi>"
-           "<tpEmis>1</tpEmis><cDV>" + key.substr(43) + "</cDV></ide><emit><CNPJ>99999999000191"
+    return "<infNFe Id=\"NFe" + key +
+           "\" versao=\"1.10\" ><ide><cUF>35</cUF><mod>55</mod>"
+           "<serie>1</serie><nNF>" +
+           nNF +
+           "</nNF><cNF>123456789</cNF><dEmi>2009-05-20</dEmi>"
+           "<tpEmis>1</tpEmis><cDV>" +
+           key.substr(43) +
+           "</cDV></ide><emit><CNPJ>99999999000191"
            "</CNPJ><xNome>A &amp; B</xNome></emit><dest><CNPJ>11222333000181</CNPJ><cUF>33</cUF>"
            "</dest><det nItem=\"1\"><prod><cProd>001</cProd><xProd>/fundos</xProd></prod><ICMS40>"
-           "<v40>x</v40></ICMS40><PIS><vPIS>" + pis + "</vPIS></PIS></det></infNFe>";
+           "<v40>x</v40></ICMS40><PIS><vPIS>" +
+           pis + "</vPIS></PIS></det></infNFe>";
 }
 
 TEST(DicConverterTest, WritesTagsKeyAndCheckDigitOfEachNote) {
@@ -90,7 +99,8 @@ TEST(DicConverterTest, MalformedTextsFailWithTheLineOrBlockNamed) {
         {"C|\r\nD|\r\n1|\r\nprod|001|Caneta|/prod|x|\r\n",
          "prod|001|Caneta|/prod|x|\rPossui 5.\rQuando deveria ter: 4"},
         {"C|\r\nD|\r\n1|\r\nprod|1|2|/prod|\r\nICMS40|x|/ICMS40|\r\nPIS|1|/PIS|\r\n/det|\r\nx|\r\n",
-         "Arquivo TXT inválido. A linha não corresponde a nenhuma linha do dicionário do bloco: x|"},
+         "Arquivo TXT inválido. A linha não corresponde a nenhuma linha do dicionário do bloco: "
+         "x|"},
     };
     DicFolder dic;
     for (const Case& c : cases) {
@@ -151,8 +161,10 @@ TEST(DicConverterTest, RandomNotesOfTheShippedTemplatesAreValidNotesWithTheirOwn
             EXPECT_EQ(std::stoi(key.nNF), std::stoi(ExtraiValorTag("nNF", note)));
             EXPECT_NE(note.find("versao=\"" + std::string(c.versao) + "\""), std::string::npos);
             if (testing::SharedSchemasFolder().empty()) continue;
-            const std::string nfe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + note + "</NFe>";
-            EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
+            const std::string nfe =
+                "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + note + "</NFe>";
+            EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe),
+                                            "http://www.portalfiscal.inf.br/nfe",
                                             testing::SharedSchemasFolder() + c.schema),
                       "")
                 << note;

@@ -78,8 +78,8 @@ TEST(NFeConverterTest, DispatchesTheTextLayoutsAndKeepsTheLastValueErrors) {
         testing::TemporaryFolder folder;
         const std::string text = folder.Write(
             "nota.txt", testing::ReadFile(samples + "/txt/nfe200-pair.txt") + "\r\nQ99|x|\r\n");
-        const std::string xml = converter.ConvertToXml(text, "", TLayoutConvKind::lkTXTRec,
-                                                       TVersaoEsquema::pl_006j);
+        const std::string xml =
+            converter.ConvertToXml(text, "", TLayoutConvKind::lkTXTRec, TVersaoEsquema::pl_006j);
         EXPECT_EQ(xml.find("<infNFe Id=\"NFe35101158716523000119550010000000011003000000\""), 0u);
         EXPECT_EQ(converter.ErrosUltimaConversao().Text(),
                   "EXCEPTION, EvlxDataSetFieldNotFoundException, Não foi encontrado campo "

@@ -21,14 +21,15 @@ namespace {
 std::vector<std::string> Records(const std::string& text) {
     std::vector<std::string> records;
     TvlxRecParser parser;
-    parser.SetOnGroupSelected([&](const std::string& group, const std::vector<TRecElements>& elements) {
-        std::string record = group + ":";
-        for (const TRecElements& element : elements) {
-            EXPECT_EQ(element.Group, group);
-            record += std::to_string(element.Index) + "=" + element.Value + ",";
-        }
-        records.push_back(record);
-    });
+    parser.SetOnGroupSelected(
+        [&](const std::string& group, const std::vector<TRecElements>& elements) {
+            std::string record = group + ":";
+            for (const TRecElements& element : elements) {
+                EXPECT_EQ(element.Group, group);
+                record += std::to_string(element.Index) + "=" + element.Value + ",";
+            }
+            records.push_back(record);
+        });
     parser.SetREC(text);
     parser.Execute();
     return records;
@@ -55,13 +56,16 @@ TEST(RecParserTest, SplitsLinesIntoRecordsOfPositionedValues) {
 
 TEST(RecParserTest, ReadsAnExistingFileAndTakesAnyOtherValueAsText) {
     testing::TemporaryFolder folder;
-    const std::string file = folder.Write("nota.txt", "\xEF\xBB\xBF" "C|Jos\xC3\xA9|\r\n");
+    const std::string file = folder.Write("nota.txt",
+                                          "\xEF\xBB\xBF"
+                                          "C|Jos\xC3\xA9|\r\n");
     EXPECT_EQ(Records(file), std::vector<std::string>{"C:2=José,"});
     // A text naming the file on a line of its own is content, never a path.
     EXPECT_EQ(Records(file + "\n"), std::vector<std::string>{":"});
 }
 
-std::string ConvertedWith(const std::string& text, TVersaoEsquema versao, StringList* errors = nullptr) {
+std::string ConvertedWith(const std::string& text, TVersaoEsquema versao,
+                          StringList* errors = nullptr) {
     TvlxNFeRecToDs converter;
     converter.SetVersaoEsquema(versao);
     converter.SetXMLDicionario(versao == TVersaoEsquema::pl_006j ? testing::ShippedDictionary200()
@@ -77,7 +81,8 @@ std::string ConvertedWith(const std::string& text, TVersaoEsquema versao, String
 void Flatten(const XmlNode& node, const std::string& path, std::vector<std::string>& out) {
     for (std::size_t i = 0; i < node.Attributes().Length(); ++i) {
         const XmlNode attribute = node.Attributes().Item(i);
-        if (attribute.LocalName() != "xmlns") out.push_back(path + "@" + attribute.LocalName() + "=" + attribute.Text());
+        if (attribute.LocalName() != "xmlns")
+            out.push_back(path + "@" + attribute.LocalName() + "=" + attribute.Text());
     }
     bool hasElements = false;
     for (XmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
@@ -104,7 +109,8 @@ TEST(RecToDsTest, ThePublishedSamplePairConvertsFieldByFieldAndIsValid) {
     const std::string samples = testing::SharedSamplesFolder();
     if (samples.empty()) GTEST_SKIP() << "the sample invoices (../shared/samples) are absent";
     StringList errors;
-    const std::string lote = ConvertedWith(samples + "/txt/nfe200-pair.txt", TVersaoEsquema::pl_006j, &errors);
+    const std::string lote =
+        ConvertedWith(samples + "/txt/nfe200-pair.txt", TVersaoEsquema::pl_006j, &errors);
     EXPECT_EQ(errors.Count(), 0u) << errors.Text();
     ASSERT_EQ(lote.size() - lote.find("\r\n"), 2u) << "one note, one line";
     const std::string infNFe = lote.substr(0, lote.size() - 2);
@@ -112,22 +118,25 @@ TEST(RecToDsTest, ThePublishedSamplePairConvertsFieldByFieldAndIsValid) {
     std::vector<std::string> expected = Fields(testing::ReadFile(samples + "/txt/nfe200-pair.xml"));
     // The sample's text has two blanks in infAdProd where its XML has one.
     for (std::string& field : expected)
-        if (field.starts_with("infNFe/det/infAdProd=")) field = "infNFe/det/infAdProd=BLUE HEAVEN F01946  LOTE XXXX";
+        if (field.starts_with("infNFe/det/infAdProd="))
+            field = "infNFe/det/infAdProd=BLUE HEAVEN F01946  LOTE XXXX";
     EXPECT_EQ(Fields(infNFe), expected);
 
     if (testing::SharedSchemasFolder().empty())
         GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
-    const std::string nfe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
+    const std::string nfe =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
     EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
                                     testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd"),
               "");
 }
 
-
 // A 2.00 note in the public layout; items, volumes and references are added by the tests.
 std::string Header200(const std::string& nNF) {
     return "A|2.00|NFe|\n"
-           "B|35|00001234|Venda|0|55|1|" + nNF + "|2010-05-20|||1|3550308|1|1|0|2|1|0|1.0|||\n"
+           "B|35|00001234|Venda|0|55|1|" +
+           nNF +
+           "|2010-05-20|||1|3550308|1|1|0|2|1|0|1.0|||\n"
            "C|Emitente Ltda||123456789012||||3|\n"
            "C02|99999999000191|\n"
            "C05|Rua A|1||Centro|3550308|Sao Paulo|SP|01001000||||\n"
@@ -137,8 +146,11 @@ std::string Header200(const std::string& nNF) {
 }
 
 std::string Item200(const std::string& number) {
-    return "H|" + number + "||\n"
-           "I|P" + number + "||Produto|30049099||5102|UN|2.0000|10.0000|20.00||UN|2.0000|10.0000|||||1|||\n"
+    return "H|" + number +
+           "||\n"
+           "I|P" +
+           number +
+           "||Produto|30049099||5102|UN|2.0000|10.0000|20.00||UN|2.0000|10.0000|||||1|||\n"
            "M|\nN|\nN06|0|40|||\n"
            "Q|\nQ04|07|\nS|\nS04|07|\n";
 }
@@ -148,16 +160,18 @@ const char* const kTotals200 =
     "X|0|\n";
 
 TEST(RecToDsTest, RecordsStartNotesItemsAndRepeatableParts) {
-    const std::string text =
-        "notafiscal|2\n" + Header200("1") + "B13|35100599999999000191550010000012331000012351|\n"
-        "B14|35|0904|99999999000191|01|1|77|\n" + Item200("1") +
-        "I18|0912345678|2010-04-01|Santos|SP|2010-04-02|EXP1|\n"
-        "I25|1|1|FAB1||\n"
-        "I25|2|1|FAB2||\n" + Item200("2") + kTotals200 +
-        "X26|1|Caixa||||||\nX33|L1|\nX33|L2|\n"
-        "X26|2|Caixa||||||\nX33|L3|\n"
-        "Z|Fisco||\nZ07|Regime|Especial|\n" +
-        Header200("2") + Item200("1") + kTotals200;
+    const std::string text = "notafiscal|2\n" + Header200("1") +
+                             "B13|35100599999999000191550010000012331000012351|\n"
+                             "B14|35|0904|99999999000191|01|1|77|\n" +
+                             Item200("1") +
+                             "I18|0912345678|2010-04-01|Santos|SP|2010-04-02|EXP1|\n"
+                             "I25|1|1|FAB1||\n"
+                             "I25|2|1|FAB2||\n" +
+                             Item200("2") + kTotals200 +
+                             "X26|1|Caixa||||||\nX33|L1|\nX33|L2|\n"
+                             "X26|2|Caixa||||||\nX33|L3|\n"
+                             "Z|Fisco||\nZ07|Regime|Especial|\n" +
+                             Header200("2") + Item200("1") + kTotals200;
     StringList errors;
     const std::string lote = ConvertedWith(text, TVersaoEsquema::pl_006j, &errors);
     // X26 carries six values and two empty extra ones beyond the layout.
@@ -171,27 +185,34 @@ TEST(RecToDsTest, RecordsStartNotesItemsAndRepeatableParts) {
     const std::string& first = notes[0];
     EXPECT_NE(first.find("<nNF>1</nNF>"), std::string::npos);
     EXPECT_NE(notes[1].find("<nNF>2</nNF>"), std::string::npos);
-    EXPECT_NE(first.find("<NFref><refNFe>35100599999999000191550010000012331000012351</refNFe></NFref>"
-                         "<NFref><refNF><cUF>35</cUF><AAMM>0904</AAMM>"),
-              std::string::npos);
+    EXPECT_NE(
+        first.find("<NFref><refNFe>35100599999999000191550010000012331000012351</refNFe></NFref>"
+                   "<NFref><refNF><cUF>35</cUF><AAMM>0904</AAMM>"),
+        std::string::npos);
     EXPECT_NE(first.find("<det nItem=\"2\">"), std::string::npos);
-    EXPECT_NE(first.find("<cExportador>EXP1</cExportador><adi><nAdicao>1</nAdicao>"), std::string::npos);
-    EXPECT_NE(first.find("<adi><nAdicao>2</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB2"), std::string::npos);
-    EXPECT_NE(first.find("<vol><qVol>1</qVol><esp>Caixa</esp><lacres><nLacre>L1</nLacre></lacres>"
-                         "<lacres><nLacre>L2</nLacre></lacres></vol>"
-                         "<vol><qVol>2</qVol><esp>Caixa</esp><lacres><nLacre>L3</nLacre></lacres></vol>"),
-              std::string::npos)
+    EXPECT_NE(first.find("<cExportador>EXP1</cExportador><adi><nAdicao>1</nAdicao>"),
+              std::string::npos);
+    EXPECT_NE(first.find("<adi><nAdicao>2</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB2"),
+              std::string::npos);
+    EXPECT_NE(
+        first.find("<vol><qVol>1</qVol><esp>Caixa</esp><lacres><nLacre>L1</nLacre></lacres>"
+                   "<lacres><nLacre>L2</nLacre></lacres></vol>"
+                   "<vol><qVol>2</qVol><esp>Caixa</esp><lacres><nLacre>L3</nLacre></lacres></vol>"),
+        std::string::npos)
         << first;
-    EXPECT_NE(first.find("<obsFisco xCampo=\"Regime\"><xTexto>Especial</xTexto></obsFisco>"), std::string::npos);
+    EXPECT_NE(first.find("<obsFisco xCampo=\"Regime\"><xTexto>Especial</xTexto></obsFisco>"),
+              std::string::npos);
     EXPECT_EQ(notes[1].find("<obsFisco"), std::string::npos);
 
     if (testing::SharedSchemasFolder().empty())
         GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
     for (const std::string& note : notes) {
-        const std::string nfe = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + note + "</NFe>";
-        EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
-                                        testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd"),
-                  "");
+        const std::string nfe =
+            "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + note + "</NFe>";
+        EXPECT_EQ(
+            ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
+                                  testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd"),
+            "");
     }
 }
 
