@@ -238,5 +238,46 @@ TEST(RecToDsTest, FailingActionsEndTheConversionWhileValueErrorsAreListed) {
     EXPECT_EQ(converter.IgnoreList().Text(), "NOTA FISCAL\r\nNOTAFISCAL\r\n");
 }
 
+TEST(RecToDsTest, ANoteOfLayout110ConvertsWithTheFirstDictionaryAndIsValid) {
+    const std::string text =
+        "A|1.10|NFe|\n"
+        "B|35|123456789|Venda|1|55|1|9|2009-05-20|2009-05-21|1|3550308|1|1|0|2|1|0|1.0|\n"
+        "B13|35090599999999000191550010000000081123456780|\n"
+        "C|Emitente Ltda|Fantasia|123456789012||||\nC02|99999999000191|\n"
+        "C05|Rua A|1||Centro|3550308|Sao Paulo|SP|01001000|1058|Brasil||\n"
+        "E|Destino SA|ISENTO||\nE02|11222333000181|\n"
+        "E05|Rua B|2||Bairro|3304557|Rio de Janeiro|RJ||||\n"
+        "F|11222333000181|Rua C|3||Industrial|3550308|Sao Paulo|SP|\n"
+        "H|1|Obs|\nI|P1||Produto|||00|5102|UN|2.0000|10.0000|20.00||UN|2.0000|10.0000||||\n"
+        "K|L1|1.000|2009-01-01|2011-01-01|12.34|\n"
+        "M|\nN|\nN08|0|60|20.00|3.60|\nO|||||999|\nO07|50|2.00|\nO10|20.00|10.00|\n"
+        "Q|\nQ03|03|2.0000|0.5000|1.00|\nS|\nS05|99|0.50|\nS07|10.00|5.00|\n"
+        "W|\nW02|0.00|0.00|0.00|0.00|20.00|0.00|0.00|0.00|0.00|2.00|1.00|0.50|0.00|22.00|\n"
+        "W23|0.10|||||||\n"
+        "X|1|\nX03|Transportes||Rua D|Campinas|SP|\nX04|11222333000181|\nX18|ABC1234|SP||\n"
+        "X22|DEF5678|PR||\nY|\nY02|F1|22.00||22.00|\nY07|1|2009-06-20|22.00|\n"
+        "Z||Complemento|\nZ04|Pedido|123|\nZ10|PROC1|0|\nZA|SP|Santos|\nZB|EMP1||\n";
+    StringList errors;
+    const std::vector<std::string> notes =
+        testing::NonEmptyLines(ConvertedWith(text, TVersaoEsquema::pl_005f, &errors));
+    EXPECT_EQ(errors.Count(), 0u) << errors.Text();
+    ASSERT_EQ(notes.size(), 1u);
+    for (const char* group :
+         {"<ICMS60><orig>0</orig><CST>60</CST><vBCST>20.00</vBCST><vICMSST>3.60</vICMSST>",
+          "<IPITrib><CST>50</CST><vBC>20.00</vBC><pIPI>10.00</pIPI><vIPI>2.00</vIPI>",
+          "<PISQtde><CST>03</CST><qBCProd>2.0000</qBCProd>", "<med><nLote>L1</nLote>",
+          "<retirada><CNPJ>11222333000181</CNPJ>", "<reboque><placa>DEF5678</placa>",
+          "<genero>00</genero>", "<infAdProd>Obs</infAdProd>"})
+        EXPECT_NE(notes[0].find(group), std::string::npos) << group << "\n" << notes[0];
+
+    if (testing::SharedSchemasFolder().empty())
+        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
+    const std::string nfe =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + notes[0] + "</NFe>";
+    EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
+                                    testing::SharedSchemasFolder() + "/PL_005f/nfe_v1.10.xsd"),
+              "");
+}
+
 }  // namespace
 }  // namespace trevolan
