@@ -77,10 +77,6 @@ void TvlxNFeConvTXTDataSet::ExecutarConversao() {
         throw EvlxNFeDataSetException("NFe não foi Salva.");
 }
 
-}  // namespace trevolan
-
-namespace trevolan {
-
 std::string TvlxNFeConvTXTDataSet::Converter() {
     ExecutarConversao();
     return TextoDoLote(fDataSet->GetLoteNFe());
