@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
 #include "foundation/access_key.h"
 #include "foundation/exceptions.h"
-#include "foundation/schema_validator.h"
 #include "foundation/tag_value.h"
 #include "nfemodel/nfe_conv_dic.h"
+#include "schema_fixture.h"
 
 namespace trevolan {
 namespace {
@@ -161,13 +160,7 @@ TEST(DicConverterTest, RandomNotesOfTheShippedTemplatesAreValidNotesWithTheirOwn
             EXPECT_EQ(std::stoi(key.nNF), std::stoi(ExtraiValorTag("nNF", note)));
             EXPECT_NE(note.find("versao=\"" + std::string(c.versao) + "\""), std::string::npos);
             if (testing::SharedSchemasFolder().empty()) continue;
-            const std::string nfe =
-                "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + note + "</NFe>";
-            EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe),
-                                            "http://www.portalfiscal.inf.br/nfe",
-                                            testing::SharedSchemasFolder() + c.schema),
-                      "")
-                << note;
+            EXPECT_EQ(testing::SchemaVerdict(note, c.schema), "") << note;
         }
         EXPECT_EQ(numbers.size(), 3u) << c.folder;
     }

@@ -3,16 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
 #include "foundation/exceptions.h"
-#include "foundation/schema_validator.h"
 #include "foundation/xml_document.h"
 #include "foundation/xml_node.h"
 #include "layout200_fixture.h"
 #include "nfemodel/nfe_data_sets.h"
 #include "nfemodel/nfe_rec_to_ds.h"
 #include "nfemodel/rec_parser.h"
+#include "schema_fixture.h"
 
 namespace trevolan {
 namespace {
@@ -124,11 +123,7 @@ TEST(RecToDsTest, ThePublishedSamplePairConvertsFieldByFieldAndIsValid) {
 
     if (testing::SharedSchemasFolder().empty())
         GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
-    const std::string nfe =
-        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
-    EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
-                                    testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd"),
-              "");
+    EXPECT_EQ(testing::SchemaVerdict(infNFe, "/PL_006j/nfe_v2.00.xsd"), "");
 }
 
 // A 2.00 note in the public layout; items, volumes and references are added by the tests.
@@ -207,12 +202,7 @@ TEST(RecToDsTest, RecordsStartNotesItemsAndRepeatableParts) {
     if (testing::SharedSchemasFolder().empty())
         GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
     for (const std::string& note : notes) {
-        const std::string nfe =
-            "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + note + "</NFe>";
-        EXPECT_EQ(
-            ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
-                                  testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd"),
-            "");
+        EXPECT_EQ(testing::SchemaVerdict(note, "/PL_006j/nfe_v2.00.xsd"), "");
     }
 }
 
@@ -272,11 +262,7 @@ TEST(RecToDsTest, ANoteOfLayout110ConvertsWithTheFirstDictionaryAndIsValid) {
 
     if (testing::SharedSchemasFolder().empty())
         GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
-    const std::string nfe =
-        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + notes[0] + "</NFe>";
-    EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
-                                    testing::SharedSchemasFolder() + "/PL_005f/nfe_v1.10.xsd"),
-              "");
+    EXPECT_EQ(testing::SchemaVerdict(notes[0], "/PL_005f/nfe_v1.10.xsd"), "");
 }
 
 }  // namespace
