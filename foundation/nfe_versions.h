@@ -22,6 +22,10 @@ enum class TVersaoEsquema {
     pl_006j,
 };
 
+// Text layouts that the converter turns into NF-e XML: the C/D/R dictionary layout, the TX2
+// command layout and the public TXT import layout.
+enum class TLayoutConvKind { lkTXTDic, lkTXTDataSet, lkTXTRec };
+
 // "2.0.2a", "3.0" or "4.0".
 std::string VersaoManualToStr(TVersaoManual versao);
 // The exact texts of VersaoManualToStr; anything else raises EvlxNFeVersaoManualException.

@@ -37,7 +37,12 @@ const std::string& DictionaryWithPositions() {
         };
         for (const auto& [field, rec] : positions) {
             const std::string name = "nome=\"" + std::string(field) + "\"";
-            text.replace(text.find(name), name.size(), name + " rec=\"" + rec + "\"");
+            const std::size_t at = text.find(name);
+            // The shipped positions of the field give way to the test's.
+            const std::size_t shipped = text.find(" rec=\"", at);
+            if (shipped < text.find("/>", at))
+                text.erase(shipped, text.find('"', shipped + 6) + 1 - shipped);
+            text.replace(at, name.size(), name + " rec=\"" + rec + "\"");
         }
         return folder.Write("NFeDataSetsPosicoes.xml", text);
     }();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "fixtures/nfe_fixture.h"
+#include "fixtures/test_support.h"
+#include "foundation/schema_validator.h"
+
+namespace trevolan::testing {
+
+// The published schema's verdict on a written infNFe, wrapped in NFe and signed; "" when valid.
+// schema is the file below the schemas folder ("/PL_006j/nfe_v2.00.xsd").
+inline std::string SchemaVerdict(const std::string& infNFe, const std::string& schema) {
+    const std::string nfe =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
+    return ValidateXmlWithSchema(SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
+                                 SharedSchemasFolder() + schema);
+}
+
+}  // namespace trevolan::testing
