@@ -108,7 +108,11 @@ HttpsAnswer PostHttps(const HttpsRequest& request) {
     // An empty "Expect:" and "Accept:" keep libcurl from adding its own.
     SlistPtr headers(curl_slist_append(nullptr, "Expect:"));
     curl_slist_append(headers.get(), "Accept:");
-    for (const std::string& line : options.Headers) curl_slist_append(headers.get(), line.c_str());
+    for (std::string line : options.Headers) {
+        // libcurl removes a header written "Name:"; "Name;" sends it with an empty value.
+        if (!line.empty() && line.back() == ':') line.back() = ';';
+        curl_slist_append(headers.get(), line.c_str());
+    }
 
     std::string caBlob;
     if (!options.CaFile.empty()) caBlob = TrustAnchors(curl, options.CaFile);
