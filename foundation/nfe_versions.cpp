@@ -60,8 +60,12 @@ TVersaoManual VersaoEsquemaParaManual(TVersaoEsquema versao) {
 }
 
 void RemoveDiretorioVersaoManual(std::string& path) {
-    auto position = FindIgnoringCase(path, "/VM30");
-    if (position == std::string::npos) position = FindIgnoringCase(path, "/VM40");
+    // Paths from configuration files may still use "\\".
+    const auto find = [&path](const char* slashed, const char* backslashed) {
+        return std::min(FindIgnoringCase(path, slashed), FindIgnoringCase(path, backslashed));
+    };
+    auto position = find("/VM30", "\\VM30");
+    if (position == std::string::npos) position = find("/VM40", "\\VM40");
     if (position != std::string::npos) path.erase(position);
     IncludeBackslash(path);
 }
