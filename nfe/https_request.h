@@ -10,38 +10,26 @@
 
 namespace trevolan {
 
-struct HttpsRequest;
-
-// The component's connection routine: it receives the options of the request about to be sent
-// (time-outs, proxy, trust anchors) and the request handle, on which it presents the client
-// certificate.
-using TOnGetValidCertificate = std::function<void(HttpsRequest* HTTPReqResp, CURL* Data)>;
+// The component's connection routine (the same type the component base declares): called with
+// the request's handle just before it is sent, to set the time-outs and the proxy and present
+// the client certificate. HTTPReqResp is the handle again on the manual-3.0 road, whose
+// transport keeps its own settings, and null on the manual-4.0 road.
+using TOnGetValidCertificate = std::function<void(CURL* HTTPReqResp, CURL* Data)>;
 
 // One POST over HTTPS, shared by both web-service roads.
 //
-// The server is always verified (peer and host name, TLS 1.2 at least) against the system's CA
-// bundle together with CaFile when one is named, since the authorities' chains are not in the
-// system bundle. Proxy credentials are sent only when both the user and the password are set;
-// without a proxy, libcurl's proxy environment variables apply.
+// The server is always verified (peer and host name, TLS 1.2 at least), also after the
+// connection routine ran. Without a routine the transfer takes the default time-outs; without a
+// proxy, libcurl's proxy environment variables apply.
 struct HttpsRequest {
-    // Applied when a request leaves both time-outs at 0, so that no call hangs for ever.
-    static constexpr long kDefaultConnectTimeoutMs = 60000;
-    static constexpr long kDefaultIdleTimeoutMs = 120000;
-
     std::string Url;
-    // Complete header lines ("SOAPAction: \"...\"").
+    // Complete header lines ("SOAPAction: \"...\""); "Name:" alone sends an empty value.
     std::vector<std::string> Headers;
     std::string Body;
     std::string UserAgent;
-    long ConnectTimeoutMs = 0;
-    // The longest wait without a byte moving in either direction.
-    long IdleTimeoutMs = 0;
-    std::string Proxy;
-    std::string ProxyUserName;
-    std::string ProxyPassword;
-    std::string CaFile;
-    // Runs on the fresh handle before anything else is set; it may change these options.
     TOnGetValidCertificate OnPrepare;
+    // Hands the handle to OnPrepare as the transport too.
+    bool WithTransport = false;
 };
 
 struct HttpsAnswer {
@@ -60,8 +48,17 @@ public:
 };
 
 // Sends the request on a handle of its own and returns whatever status the server answered.
-// Raises HttpsTransferError when no answer arrives, EvlxDependencyException when libcurl is not
-// an OpenSSL build, and EvlxFileNotFoundException when CaFile cannot be read.
+// Raises HttpsTransferError when no answer arrives and EvlxDependencyException when libcurl is
+// not an OpenSSL build (the client certificate is installed through OpenSSL).
 HttpsAnswer PostHttps(const HttpsRequest& request);
+
+// For connection routines. Trusts the CA certificates of the file besides the system's bundle
+// (the authorities' chains are not in it), without taking the SSL context callback that
+// presents the client certificate; EvlxFileNotFoundException when the file does not exist.
+void AddTrustedCaFile(CURL* request, const std::string& caFile);
+// The proxy, and its login only when both the user and the password are set. Nothing without a
+// proxy.
+void ApplyProxy(CURL* request, const std::string& proxy, const std::string& user,
+                const std::string& password);
 
 }  // namespace trevolan

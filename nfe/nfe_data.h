@@ -2,14 +2,12 @@
 
 #include <string>
 
+#include "foundation/nfe_kinds.h"
 #include "foundation/nfe_versions.h"
 
 namespace trevolan {
 
 class IniFile;
-
-// Production (0) or homologation (1); the component base defines the names.
-enum TAmbienteKind : int;
 
 // The settings the component hands to its web-service client, refreshed before each operation.
 // The component owns it and the servers file it points to; the client only reads it.
@@ -18,7 +16,7 @@ struct TNFeData {
     std::string ArquivoServidoresProd;
     // The opened servers file of the current environment.
     IniFile* ServersIni = nullptr;
-    TAmbienteKind Ambiente = static_cast<TAmbienteKind>(1);
+    TAmbienteKind Ambiente = akHomologacao;
     std::string DiretorioLog;
     bool ValidarEsquemaAntesEnvio = false;
     // Kept for configurations that set it; server certificates are verified regardless.

@@ -44,6 +44,7 @@ std::string CallSoap11(const Soap11Call& call) {
     request.Headers = {"Content-Type: text/xml; charset=utf-8",
                        "SOAPAction: \"" + call.Namespace + "/" + call.Operation + "\""};
     request.OnPrepare = call.OnPrepare;
+    request.WithTransport = true;
     HttpsAnswer answer;
     try {
         answer = PostHttps(request);

@@ -191,11 +191,10 @@ TEST_F(NFe30IntfTest, FaultsAndRefusalsBecomeSoapExceptions) {
 TEST_F(NFe30IntfTest, ProxyCredentialsGoOnlyWithUserAndPassword) {
     LoopbackConnectProxy proxy("Basic dXN1YXJpbzpzZW5oYQ==");
     const auto through = [this, &proxy](std::string user, std::string password) {
-        return [this, &proxy, user, password](HttpsRequest* options, CURL* handle) {
-            Connection()(options, handle);
-            options->Proxy = "http://127.0.0.1:" + std::to_string(proxy.Port());
-            options->ProxyUserName = user;
-            options->ProxyPassword = password;
+        return [this, &proxy, user, password](CURL* transport, CURL* handle) {
+            Connection()(transport, handle);
+            ApplyProxy(transport, "http://127.0.0.1:" + std::to_string(proxy.Port()), user,
+                       password);
         };
     };
     client_.SetOnGetValidCertificate(through("usuario", ""));

@@ -13,6 +13,7 @@
 #include "fixtures/test_support.h"
 #include "nfe/https_request.h"
 #include "nfe/nfe_data.h"
+#include "nfe/transfer_time_out.h"
 #include "nfe/xml_extension.h"
 #include "platform/ini_file.h"
 
@@ -103,11 +104,12 @@ protected:
             servers_.WriteString(kUF, key, "https://127.0.0.1:" + std::to_string(port) + "/" + key);
     }
 
-    // The component's part of every request: the client certificate and the trust anchor.
-    TOnGetValidCertificate Connection(long idleTimeoutMs = 0) {
-        return [this, idleTimeoutMs](HttpsRequest* options, CURL* handle) {
-            options->CaFile = caFile_;
-            options->IdleTimeoutMs = idleTimeoutMs;
+    // The component's part of every request: the time-out, the trust anchor and the client
+    // certificate.
+    TOnGetValidCertificate Connection(int timeOutMs = 0) {
+        return [this, timeOutMs](CURL*, CURL* handle) {
+            ApplyTransferTimeOut(handle, timeOutMs);
+            AddTrustedCaFile(handle, caFile_);
             holder_.AtribuirCertificadoConexao(handle);
         };
     }
