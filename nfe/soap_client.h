@@ -52,7 +52,9 @@ public:
 
     // The answer when ResultTag is empty, else ExtractResult of it.
     std::string Post(const std::string& aXML);
-    // With aRetry, one more attempt after any failure; the second failure propagates.
+    // With aRetry, one more attempt after any failure; the second failure propagates. A batch or
+    // cancellation whose answer was lost may so arrive twice; the authority answers the
+    // duplicate itself.
     std::string Post(const std::string& aXML, bool aRetry);
 
     // "SOAPAction:", "SOAPAction: \"\"" or "SOAPAction: \"<action>\"".
