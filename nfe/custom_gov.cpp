@@ -231,23 +231,21 @@ void TvlxCustomGov::ConfigurarConexao(CURL* HTTPReqResp, CURL* Data) {
 }
 
 void TvlxCustomGov::ValidarEsquema(const std::string& aXml) {
-    fErrosValidador->Clear();
-    if (!GetValidarEsquemaAntesEnvio()) return;
-    try {
-        ValidateXmlInSchemaFolder(aXml, GetDiretorioEsquemas());
-    } catch (const SchemaValidationError& failure) {
-        for (const std::string& line : failure.Errors()) fErrosValidador->Add(line);
-        throw;
-    }
+    RunValidation([&] { ValidateXmlInSchemaFolder(aXml, GetDiretorioEsquemas()); });
 }
 
 void TvlxCustomGov::ValidarEsquemaArquivo(const std::string& aXml, const std::string& aNamespace,
                                           const std::string& aSchemaFile) {
+    RunValidation([&] { ValidateXmlWithSchema(aXml, aNamespace, aSchemaFile); });
+}
+
+void TvlxCustomGov::RunValidation(const std::function<void()>& validate) {
     fErrosValidador->Clear();
     if (!GetValidarEsquemaAntesEnvio()) return;
     try {
-        ValidateXmlWithSchema(aXml, aNamespace, aSchemaFile);
+        validate();
     } catch (const SchemaValidationError& failure) {
+        // The whole list is kept, also when the validation raises with its first line.
         for (const std::string& line : failure.Errors()) fErrosValidador->Add(line);
         throw;
     }

@@ -150,6 +150,8 @@ protected:
 
 private:
     void CheckSingleLineValues();
+    // Clears ErrosValidador and, with validation on, runs it and keeps its error lines.
+    void RunValidation(const std::function<void()>& validate);
 
     std::string fArquivoServidoresHom;
     std::string fArquivoServidoresProd;

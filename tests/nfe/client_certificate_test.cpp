@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "certificate_helpers.h"
+#include "fixtures/loopback_listener.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/softhsm_tokens.h"
 #include "fixtures/test_support.h"
@@ -35,15 +36,9 @@ public:
         SSL_CTX_set_verify(context_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
                            [](int, X509_STORE_CTX*) { return 1; });
 
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const LoopbackListener listener = ListenOnLoopback();
+        listener_ = listener.socket;
+        port_ = listener.port;
         thread_ = std::thread([this] { Serve(); });
     }
 

@@ -1,7 +1,5 @@
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "certificate_helpers.h"
+#include "fixtures/loopback_listener.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
 #include "nfe/curl_handles.h"
@@ -33,15 +32,9 @@ public:
             SSL_CTX_use_certificate(context_, LoadX509(certificate->certificatePem).get());
             SSL_CTX_use_PrivateKey(context_, LoadKey(certificate->privateKeyPem).get());
         }
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const LoopbackListener listener = ListenOnLoopback();
+        listener_ = listener.socket;
+        port_ = listener.port;
         thread_ = std::thread([this] { Serve(); });
     }
 
