@@ -6,6 +6,7 @@
 
 #include "foundation/exceptions.h"
 #include "nfe/nfe40_intf.h"
+#include "test_gov.h"
 #include "web_service_helpers.h"
 
 namespace trevolan::testing {
@@ -107,6 +108,18 @@ TEST_F(NFe40IntfTest, TheServerAddressIsLookedUpBeforeAnyTemplate) {
     servers_.WriteString(kUF, "NfeStatusServico2", "");
     EXPECT_THROW(client_.StatusDoServico(), EvlxNFeAddressException);
     EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(NFe40IntfTest, TheComponentsConnectionRoutinePresentsItsCertificate) {
+    const std::unique_ptr<TestGov> gov = TvlxCustomGov::Create<TestGov>();
+    gov->GetNomeCertificado().SetText(SubjectOf(SharedWebServicePki().client));
+    client_.SetOnGetValidCertificate([&](CURL* transport, CURL* request) {
+        gov->ConfigurarConexao(transport, request);
+        AddTrustedCaFile(request, caFile_);  // the test CA, as the CA setting would add it
+    });
+    EXPECT_EQ(client_.StatusDoServico(), Marker("NfeStatusServico2"));
+    EXPECT_NE(server_.Requests().back().clientSubject.find("EMPRESA TESTE LTDA:12345678000195"),
+              std::string::npos);
 }
 
 TEST_F(NFe40IntfTest, TheAccessKeyCarriesTheEmissionType) {
