@@ -1,7 +1,9 @@
 #include "nfe/custom_gov.h"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "foundation/app_paths.h"
@@ -225,7 +227,18 @@ void TvlxCustomGov::ConfigurarConexao(CURL* HTTPReqResp, CURL* Data) {
     ConfigurarProxy(Data);
     if (HTTPReqResp != nullptr && HTTPReqResp != Data) ConfigurarProxy(HTTPReqResp);
     AtribuirCertificadoConexao(Data);
+    // The authorities' chains are not in the system's bundle: the configured file is added to it.
+    if (!Trim(fArquivoCadeiaCertificados).empty())
+        AddTrustedCaFile(Data, ResolveAppPath(ExpandAppFileName(fArquivoCadeiaCertificados)));
     // Server certificates are always verified; IgnoreInvalidCertificates does not lift that.
+    if (GetIgnoreInvalidCertificates()) {
+        static std::once_flag told;
+        std::call_once(told, [] {
+            std::fprintf(stderr,
+                         "IgnoreInvalidCertificates está ligado e não tem efeito: os certificados "
+                         "dos servidores são sempre verificados.\n");
+        });
+    }
     curl_easy_setopt(Data, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(Data, CURLOPT_SSL_VERIFYHOST, 2L);
 }
@@ -343,6 +356,7 @@ void TvlxCustomGov::LoadConfig(const std::string& aConfigFile) {
     SetProxy(ini.ReadString(section, "Proxy", ""));
     SetUsuario(ini.ReadString(section, "Usuario", ""));
     SetSenha(ini.ReadString(section, "Senha", ""));
+    SetArquivoCadeiaCertificados(ini.ReadString(section, "ArquivoCadeiaCertificados", ""));
 
     TvlxEmailSettings& mail = GetEmailSettings();
     mail.SetServidorSmtp(ini.ReadString(kSecaoEmail, "Servidor", ""));
@@ -367,6 +381,7 @@ void TvlxCustomGov::CheckSingleLineValues() {
         {"ArquivoServidoresHom", fArquivoServidoresHom},
         {"ArquivoServidoresProd", fArquivoServidoresProd},
         {"DiretorioLog", fDiretorioLog},
+        {"ArquivoCadeiaCertificados", fArquivoCadeiaCertificados},
         {"Servidor", mail.GetServidorSmtp()},
         {"EmailRemetente", mail.GetEmailRemetente()},
         {"Assunto", mail.GetAssunto()},
@@ -396,6 +411,7 @@ void TvlxCustomGov::SaveConfig(const std::string& aConfigFile) {
     ini.WriteString(section, "DiretorioLog", fDiretorioLog);
     ini.WriteBool(section, "ValidarEsquema", GetValidarEsquemaAntesEnvio());
     ini.WriteString(section, "DiretorioEsquemas", GetDiretorioEsquemas());
+    ini.WriteString(section, "ArquivoCadeiaCertificados", fArquivoCadeiaCertificados);
 
     const TvlxEmailSettings& mail = GetEmailSettings();
     ini.WriteString(kSecaoEmail, "Servidor", mail.GetServidorSmtp());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/nfe_kinds.h"
+#include "nfe/https_request.h"
 #include "nfe/email_settings.h"
 #include "nfe/mailer.h"
 #include "nfe/print_settings.h"
@@ -20,11 +21,6 @@ namespace trevolan {
 // Told about every XML exchange log written: its kind, its id and the full path of the file.
 using TOnLogEvent = std::function<void(const std::string& aNome, const std::string& aID,
                                        const std::string& aFileName)>;
-
-// What the web-service layer calls just before it sends a request, so that the component sets
-// the request's options (time-outs, proxy, client certificate): HTTPReqResp is the handle of a
-// transport that keeps its own settings, or null; Data is the request's handle.
-using TOnGetValidCertificate = std::function<void(CURL* HTTPReqResp, CURL* Data)>;
 
 // The base of the NF-e component: the taxpayer's CNPJ, the environment, the state and its code
 // list, the servers files, the XML exchange logs, schema validation before sending, the options

@@ -155,6 +155,7 @@ TEST_F(CustomGovTest, SaveConfigWritesTheKeysInOrder) {
     gov_->SetDiretorioLog("Registros");
     gov_->SetValidarEsquemaAntesEnvio(true);
     gov_->SetProxy("proxy:3128");
+    gov_->SetArquivoCadeiaCertificados("Certificados/icp-brasil.pem");
     TvlxEmailSettings& mail = gov_->GetEmailSettings();
     mail.SetServidorSmtp("smtp.exemplo.com.br");
     mail.SetEmailRemetente("nfe@exemplo.com.br");
@@ -185,6 +186,7 @@ TEST_F(CustomGovTest, SaveConfigWritesTheKeysInOrder) {
                   "Ambiente=1\r\n"
                   "DiretorioLog=Registros\r\n"
                   "ValidarEsquema=1\r\n"
+                  "ArquivoCadeiaCertificados=Certificados/icp-brasil.pem\r\n"
                   "\r\n"
                   "[MAIL]\r\n"
                   "Servidor=smtp.exemplo.com.br\r\n"
@@ -212,6 +214,7 @@ TEST_F(CustomGovTest, SaveConfigWritesTheKeysInOrder) {
     EXPECT_EQ(reloaded->GetDiretorioLog(), "Registros");
     EXPECT_TRUE(reloaded->GetValidarEsquemaAntesEnvio());
     EXPECT_EQ(reloaded->GetProxy(), "");  // the proxy keys are written elsewhere
+    EXPECT_EQ(reloaded->GetArquivoCadeiaCertificados(), "Certificados/icp-brasil.pem");
     const TvlxEmailSettings& read = reloaded->GetEmailSettings();
     EXPECT_EQ(read.GetServidorSmtp(), "smtp.exemplo.com.br");
     EXPECT_EQ(read.GetAssunto(), "Nota fiscal eletrônica");

@@ -113,10 +113,10 @@ TEST_F(NFe40IntfTest, TheServerAddressIsLookedUpBeforeAnyTemplate) {
 TEST_F(NFe40IntfTest, TheComponentsConnectionRoutinePresentsItsCertificate) {
     const std::unique_ptr<TestGov> gov = TvlxCustomGov::Create<TestGov>();
     gov->GetNomeCertificado().SetText(SubjectOf(SharedWebServicePki().client));
-    client_.SetOnGetValidCertificate([&](CURL* transport, CURL* request) {
-        gov->ConfigurarConexao(transport, request);
-        AddTrustedCaFile(request, caFile_);  // the test CA, as the CA setting would add it
-    });
+    // The test CA is no system authority: the chain setting adds it to the bundle.
+    gov->SetArquivoCadeiaCertificados(caFile_);
+    client_.SetOnGetValidCertificate(
+        [&](CURL* transport, CURL* request) { gov->ConfigurarConexao(transport, request); });
     EXPECT_EQ(client_.StatusDoServico(), Marker("NfeStatusServico2"));
     EXPECT_NE(server_.Requests().back().clientSubject.find("EMPRESA TESTE LTDA:12345678000195"),
               std::string::npos);
