@@ -93,8 +93,11 @@ const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {
     const auto slot = static_cast<std::size_t>(index);
     if (entries.size() <= slot) entries.resize(slot + 1);
     if (!entries[slot]) {
+        // The note's dump is cut from the dump of the whole content rather than made again.
         const bool plainDump = IsPlainDump(note);
-        entries[slot] = std::make_unique<NoteEntry>(ElementText(note), plainDump);
+        const std::string_view dump = plainDump ? ContentSlice(note.Raw()) : std::string_view();
+        entries[slot] = std::make_unique<NoteEntry>(
+            dump.empty() ? ElementText(note) : WithInheritedDefault(note.Raw(), dump), plainDump);
     }
     return entries[slot]->tags;
 }
@@ -146,6 +149,26 @@ std::vector<NoteItem> DanfeInput::NoteItems(int index) {
         items.push_back({std::move(det), std::move(text)});
     }
     return items;
+}
+
+std::string_view DanfeInput::ContentSlice(const xmlNode* element) {
+    const xmlNode* root = xpath_.DocumentElement().Raw();
+    std::vector<std::size_t> path;
+    for (const xmlNode* node = element; node != root; node = node->parent) {
+        if (node == nullptr || node->type != XML_ELEMENT_NODE) return {};
+        std::size_t position = 0;
+        for (const xmlNode* sibling = node->prev; sibling != nullptr; sibling = sibling->prev) {
+            if (sibling->type == XML_ELEMENT_NODE) ++position;
+        }
+        path.push_back(position);
+    }
+    std::string_view text = ContentText();
+    for (auto step = path.rbegin(); step != path.rend(); ++step) {
+        const std::vector<std::string_view> children = ChildElementTexts(text);
+        if (*step >= children.size()) return {};
+        text = children[*step];
+    }
+    return text;
 }
 
 std::vector<std::string_view> DanfeInput::ChildElementTexts(std::string_view dump) {

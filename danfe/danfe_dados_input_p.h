@@ -76,6 +76,9 @@ private:
     static bool IsPlainDump(const XmlNode& element);
     // The dump of node with the declaration of the default namespace it inherits, if any.
     static std::string WithInheritedDefault(const xmlNode* node, std::string_view dump);
+    // The text of element inside ContentText, as DumpXmlNode writes it on its own; empty when
+    // element is not inside the content.
+    std::string_view ContentSlice(const xmlNode* element);
     // The texts of the child elements in an element's dump, in document order.
     static std::vector<std::string_view> ChildElementTexts(std::string_view dump);
 

@@ -71,8 +71,8 @@ TEST(DanfeInputTest, ElementTextEqualsTheStandaloneSerialisation) {
     EXPECT_EQ(DanfeInput::FirstInfNFeId(XmlNode()), "");
 }
 
-// The item texts cut from the note's text equal the items serialised one by one, whatever the
-// namespaces, attributes, empty elements and escaped markup around them.
+// The note and item texts cut from the content's text equal the elements serialised one by one,
+// whatever the namespaces, attributes, empty elements and escaped markup around them.
 TEST(DanfeInputTest, NoteItemsAreCutAsTheirOwnSerialisation) {
     const std::string input =
         "<root xmlns:p=\"urn:p\">" + RemoveXmlDeclarations(AuthorisedNote()) +
@@ -87,6 +87,11 @@ TEST(DanfeInputTest, NoteItemsAreCutAsTheirOwnSerialisation) {
     DanfeInput parsed(input);
     ASSERT_EQ(parsed.NoteCount(), 3);
     for (int index = 0; index < 3; ++index) {
+        for (const NoteKind kind : {NoteKind::InfNFe, NoteKind::NfeProc}) {
+            EXPECT_EQ(
+                parsed.NoteTags(kind, index).Text(),
+                parsed.Note(kind, index) ? DanfeInput::ElementText(parsed.Note(kind, index)) : "");
+        }
         const std::vector<XmlNode> dets = DanfeInput::Items(parsed.Note(NoteKind::InfNFe, index));
         const std::vector<NoteItem> items = parsed.NoteItems(index);
         ASSERT_EQ(items.size(), dets.size());
