@@ -17,11 +17,15 @@ add_library(Zint::Zint UNKNOWN IMPORTED)
 set_target_properties(Zint::Zint PROPERTIES IMPORTED_LOCATION ${ZINT_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${ZINT_INCLUDE_DIR})
 
+# The report engine loads libcups itself when it first prints (Cups::Headers); only the test
+# fixtures that run a scheduler link it.
 find_library(CUPS_LIBRARY cups REQUIRED)
 find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
 add_library(Cups::Cups UNKNOWN IMPORTED)
 set_target_properties(Cups::Cups PROPERTIES IMPORTED_LOCATION ${CUPS_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${CUPS_INCLUDE_DIR})
+add_library(Cups::Headers INTERFACE IMPORTED)
+set_target_properties(Cups::Headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CUPS_INCLUDE_DIR})
 
 if(TREVOLAN_WITH_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test)

@@ -92,27 +92,111 @@ const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {
     auto& entries = kind == NoteKind::InfNFe ? infNFeEntries_ : nfeProcEntries_;
     const auto slot = static_cast<std::size_t>(index);
     if (entries.size() <= slot) entries.resize(slot + 1);
-    if (!entries[slot]) entries[slot] = std::make_unique<NoteEntry>(ElementText(note));
+    if (!entries[slot]) {
+        // The note's dump is cut from the dump of the whole content rather than made again.
+        const bool plainDump = IsPlainDump(note);
+        const std::string_view dump = plainDump ? ContentSlice(note.Raw()) : std::string_view();
+        entries[slot] = std::make_unique<NoteEntry>(
+            dump.empty() ? ElementText(note) : WithInheritedDefault(note.Raw(), dump), plainDump);
+    }
     return entries[slot]->tags;
 }
 
-std::string DanfeInput::ElementText(const XmlNode& element) {
-    xmlNode* node = element.Raw();
-    if (node == nullptr || node->type != XML_ELEMENT_NODE ||
-        !OnlyInheritsItsDefaultNamespace(node)) {
-        return element.Xml();
-    }
-    std::string text = DumpXmlNode(node);
+bool DanfeInput::IsPlainDump(const XmlNode& element) {
+    const xmlNode* node = element.Raw();
+    return node != nullptr && node->type == XML_ELEMENT_NODE &&
+           OnlyInheritsItsDefaultNamespace(node);
+}
+
+std::string DanfeInput::WithInheritedDefault(const xmlNode* node, std::string_view dump) {
     bool declaredHere = node->ns == nullptr;
     for (const xmlNs* declared = node->nsDef; declared != nullptr; declared = declared->next) {
         if (declared->prefix == nullptr) declaredHere = true;
     }
-    if (!declaredHere) {
-        // The dump starts with "<" and the element's name.
-        const std::size_t afterName = 1 + std::strlen(reinterpret_cast<const char*>(node->name));
-        text.insert(afterName, " xmlns=\"" + XmlText(node->ns->href) + "\"");
+    if (declaredHere) return std::string(dump);
+    // The dump starts with "<" and the element's name.
+    const std::size_t afterName = 1 + std::strlen(reinterpret_cast<const char*>(node->name));
+    const std::string declaration = " xmlns=\"" + XmlText(node->ns->href) + "\"";
+    std::string text;
+    text.reserve(dump.size() + declaration.size());
+    text.append(dump.substr(0, afterName)).append(declaration).append(dump.substr(afterName));
+    return text;
+}
+
+std::string DanfeInput::ElementText(const XmlNode& element) {
+    if (!IsPlainDump(element)) return element.Xml();
+    return WithInheritedDefault(element.Raw(), DumpXmlNode(element.Raw()));
+}
+
+std::vector<NoteItem> DanfeInput::NoteItems(int index) {
+    std::vector<NoteItem> items;
+    const XmlNode infNFe = Note(NoteKind::InfNFe, index);
+    if (!infNFe) return items;
+    const TaggedText& noteTags = NoteTags(NoteKind::InfNFe, index);
+    const bool noteIsPlainDump = infNFeEntries_[static_cast<std::size_t>(index)]->plainDump;
+    const std::vector<std::string_view> children =
+        noteIsPlainDump ? ChildElementTexts(noteTags.Text()) : std::vector<std::string_view>();
+    std::size_t child = 0;
+    for (xmlNode* node = infNFe.Raw()->children; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        const std::size_t position = child++;
+        if (!IsNFeElement(node, "det")) continue;
+        XmlNode det(infNFe.Document(), node);
+        // A child's dump is the same text inside its parent's dump as on its own.
+        std::string text = noteIsPlainDump && position < children.size() && IsPlainDump(det)
+                               ? WithInheritedDefault(node, children[position])
+                               : ElementText(det);
+        items.push_back({std::move(det), std::move(text)});
+    }
+    return items;
+}
+
+std::string_view DanfeInput::ContentSlice(const xmlNode* element) {
+    const xmlNode* root = xpath_.DocumentElement().Raw();
+    std::vector<std::size_t> path;
+    for (const xmlNode* node = element; node != root; node = node->parent) {
+        if (node == nullptr || node->type != XML_ELEMENT_NODE) return {};
+        std::size_t position = 0;
+        for (const xmlNode* sibling = node->prev; sibling != nullptr; sibling = sibling->prev) {
+            if (sibling->type == XML_ELEMENT_NODE) ++position;
+        }
+        path.push_back(position);
+    }
+    std::string_view text = ContentText();
+    for (auto step = path.rbegin(); step != path.rend(); ++step) {
+        const std::vector<std::string_view> children = ChildElementTexts(text);
+        if (*step >= children.size()) return {};
+        text = children[*step];
     }
     return text;
+}
+
+std::vector<std::string_view> DanfeInput::ChildElementTexts(std::string_view dump) {
+    // In a dump of content only, every "<" opens a tag: text and attribute values write it as
+    // "&lt;", and there are no comments, processing instructions or CDATA sections.
+    std::vector<std::string_view> children;
+    int depth = 0;
+    std::size_t childStart = 0;
+    for (std::size_t open = dump.find('<'); open != std::string_view::npos;
+         open = dump.find('<', open + 1)) {
+        const std::size_t close = dump.find('>', open);
+        if (close == std::string_view::npos) break;
+        const bool isEnd = dump[open + 1] == '/';
+        const bool isEmpty = !isEnd && dump[close - 1] == '/';
+        if (isEnd) {
+            --depth;
+            if (depth == 1) children.push_back(dump.substr(childStart, close + 1 - childStart));
+        } else {
+            if (depth == 1) childStart = open;
+            if (isEmpty) {
+                if (depth == 1) children.push_back(dump.substr(open, close + 1 - open));
+            } else {
+                ++depth;
+            }
+        }
+        open = close;
+    }
+    return children;
 }
 
 std::string DanfeInput::FirstInfNFeId(const XmlNode& element) {

@@ -13,6 +13,12 @@
 
 namespace trevolan {
 
+// An item (det) of a note and its text with the namespace declarations it inherits.
+struct NoteItem {
+    XmlNode det;
+    std::string text;
+};
+
 // The element a fill wraps the input in, so that several notes make one document.
 constexpr std::string_view kInputWrapper = "root";
 
@@ -51,13 +57,30 @@ public:
     static std::string FirstInfNFeId(const XmlNode& element);
     // The det children of an infNFe element, in document order.
     static std::vector<XmlNode> Items(const XmlNode& infNFe);
+    // The items of note index, each with its text as ElementText writes it, cut from the note's
+    // own text instead of serialising every item again.
+    std::vector<NoteItem> NoteItems(int index);
 
 private:
     struct NoteEntry {
-        explicit NoteEntry(std::string noteText) : text(std::move(noteText)), tags(text) {}
+        NoteEntry(std::string noteText, bool isPlainDump)
+            : text(std::move(noteText)), tags(text), plainDump(isPlainDump) {}
         std::string text;
         TaggedText tags;
+        // The text is the element's own dump (with at most its inherited default namespace
+        // declared), so the texts of its children are slices of it.
+        bool plainDump;
     };
+
+    // Whether the element's text is its plain dump, see OnlyInheritsItsDefaultNamespace.
+    static bool IsPlainDump(const XmlNode& element);
+    // The dump of node with the declaration of the default namespace it inherits, if any.
+    static std::string WithInheritedDefault(const xmlNode* node, std::string_view dump);
+    // The text of element inside ContentText, as DumpXmlNode writes it on its own; empty when
+    // element is not inside the content.
+    std::string_view ContentSlice(const xmlNode* element);
+    // The texts of the child elements in an element's dump, in document order.
+    static std::vector<std::string_view> ChildElementTexts(std::string_view dump);
 
     TvlxXPath xpath_;
     XmlNodeList infNFe_;

@@ -34,13 +34,12 @@ constexpr std::string_view kVehicleFields[] = {
 }  // namespace
 
 void TvlxNFeDanfeDados::PopulaItens(int index) {
-    const XmlNode infNFe = Input().Note(NoteKind::InfNFe, index);
     Dataset& itens = GetDataSourceItens();
     int ordinal = 0;
-    for (const XmlNode& det : DanfeInput::Items(infNFe)) {
+    for (const NoteItem& item : Input().NoteItems(index)) {
         itens.Append();
         itens.SetFieldValue(kChaveItemField, noteKey_ + "." + IntToStr(++ordinal));
-        PopulaItem(DanfeInput::ElementText(det), det.GetAttribute("nItem"));
+        PopulaItem(item.text, item.det.GetAttribute("nItem"));
         itens.Post();
     }
 }

@@ -142,8 +142,10 @@ ParseResult Parse(std::string_view text, const TvlxCustomXML::State& settings,
         context->sax->processingInstruction = nullptr;
         options |= XML_PARSE_NOCDATA;
     }
+    // The text arrives decoded and the declaration is ignored, so it is read as UTF-8 in place;
+    // naming "UTF-8" here would pass every byte through a UTF-8 to UTF-8 conversion.
     result.document.reset(xmlCtxtReadMemory(
-        context.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options));
+        context.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr, options));
     // An undeclared prefix breaks the namespace rules, which the library reports but tolerates.
     if (result.document && context->wellFormed && context->nsWellFormed &&
         errors.documentTypeLine == 0) {

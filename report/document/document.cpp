@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "report/document/display_item_pool.h"
 #include "report/text/report_error.h"
 
 namespace trevolan::report {
@@ -304,6 +305,12 @@ std::string Document::Dump() const {
     return out;
 }
 
+Document::~Document() {
+    for (Page& page : pages_) {
+        DisplayItemPool::Give(std::move(page.items));
+    }
+}
+
 DocumentBuilder::DocumentBuilder(PageSize size, std::shared_ptr<const TextMeasurer> measurer)
     : document_(new Document) {
     if (!measurer) {
@@ -321,7 +328,7 @@ Document& DocumentBuilder::Target() {
 }
 
 std::size_t DocumentBuilder::AddPage() {
-    Target().pages_.emplace_back();
+    Target().pages_.push_back(Page{DisplayItemPool::Take()});
     return document_->pages_.size() - 1;
 }
 

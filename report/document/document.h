@@ -170,6 +170,10 @@ class DocumentBuilder;
 
 class Document {
 public:
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
     PageSize Size() const { return size_; }
     const std::vector<Page>& Pages() const { return pages_; }
     std::size_t PageCount() const { return pages_.size(); }

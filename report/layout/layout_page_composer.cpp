@@ -51,8 +51,15 @@ void PageComposer::StartPage(int recordNumber) {
     if (pageOutlinePending_) {
         outline_.push_back({{"", static_cast<int>(page_), outlineDepth_}, true});
     }
+    // A first page holds about as many items as the largest page of the template's earlier
+    // renders, a later one about as many as the page before it; growing the list item by item
+    // would move every item several times.
+    std::size_t expectedItems =
+        std::max<std::size_t>(compiled_.PageItemsHint().load(std::memory_order_relaxed), 64);
     if (builder_.PageCount() > 0) {
-        itemsOnLastPage_ = builder_.Items(page_).size();
+        const std::size_t itemsOnLastPage = builder_.Items(page_).size();
+        NoteItemsOnPage(itemsOnLastPage);
+        expectedItems = itemsOnLastPage + itemsOnLastPage / 4 + 64;
     }
     // Page bands show the record the page belongs to, which is not the current one when held
     // bands are placed after their group has been read.
@@ -62,9 +69,7 @@ void PageComposer::StartPage(int recordNumber) {
         mainView_->SetRecNo(recordNumber);
     }
     page_ = builder_.AddPage();
-    // A page holds about as many items as the one before it; growing the list item by item
-    // would move every item several times.
-    builder_.Items(page_).reserve(itemsOnLastPage_ + itemsOnLastPage_ / 4 + 64);
+    builder_.Items(page_).reserve(expectedItems);
     numberingGroupOfPage_.push_back(numberingGroup_);
     PageBox area = compiled_.PrintableArea();
     bodyBottom_ = area.Bottom() - HeightOf(compiled_.PageFooter());
@@ -215,7 +220,17 @@ void PageComposer::Release() {
     held_.clear();
 }
 
+void PageComposer::NoteItemsOnPage(std::size_t items) {
+    std::atomic<std::size_t>& hint = compiled_.PageItemsHint();
+    std::size_t known = hint.load(std::memory_order_relaxed);
+    while (items > known && !hint.compare_exchange_weak(known, items, std::memory_order_relaxed)) {
+    }
+}
+
 std::shared_ptr<const Document> PageComposer::Finish() {
+    if (builder_.PageCount() > 0) {
+        NoteItemsOnPage(builder_.Items(page_).size());
+    }
     if (pageOutlinePending_) {
         outline_.push_back({{"", static_cast<int>(page_), outlineDepth_}, true});
         pageOutlinePending_ = false;

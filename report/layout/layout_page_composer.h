@@ -64,6 +64,8 @@ private:
 
     int CurrentRecord() const;
     void StartPage(int recordNumber);
+    // Raises the template's page size hint to items when the page held more.
+    void NoteItemsOnPage(std::size_t items);
     void PlaceAt(const BandBox& box, int recordNumber, std::optional<OutlineRequest> outline);
     void Emit(const BandBox& box, std::optional<OutlineRequest>& outline);
     void EmitPageBand(const std::optional<CompiledBand>& band, double x, double y);
@@ -77,7 +79,6 @@ private:
     std::vector<int> numberingGroupOfPage_;
     int numberingGroup_ = 0;
     std::size_t page_ = 0;
-    std::size_t itemsOnLastPage_ = 0;
     double y_ = 0;
     double bodyBottom_ = 0;
     // The body's space below the reprinted headers at the top of a page.

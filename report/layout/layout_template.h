@@ -140,6 +140,9 @@ public:
     // Where each field was last found in its view, so that the next render over views of the
     // same shape finds it without comparing names letter by letter (-1: not yet known).
     std::atomic<int>& FieldHint(std::size_t slot) const { return fieldHints_[slot]; }
+    // The most display items a page of an earlier render held, so that the first page of the
+    // next render reserves its list once instead of growing it item by item.
+    std::atomic<std::size_t>& PageItemsHint() const { return pageItemsHint_; }
 
 private:
     friend class TemplateCompiler;
@@ -158,6 +161,7 @@ private:
     std::vector<std::string> pipelineReaders_;
     std::vector<FieldReference> fields_;
     std::unique_ptr<std::atomic<int>[]> fieldHints_;
+    mutable std::atomic<std::size_t> pageItemsHint_{0};
 };
 
 }  // namespace trevolan::report

@@ -1,14 +1,13 @@
 #include "report/output/printer_device.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
 
+#include "report/output/cups_library.h"
 #include "report/output/pdf_device.h"
-#include "report/text/report_error.h"
 #include "report/template/template_model.h"
+#include "report/text/report_error.h"
 
 namespace trevolan::report {
 
@@ -19,8 +18,8 @@ std::atomic<PrintDialog*> registeredPrintDialog{nullptr};
 // CUPS hands out arrays with their counts; these own them.
 class CupsDestinations {
 public:
-    CupsDestinations() { count_ = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinations_); }
-    ~CupsDestinations() { cupsFreeDests(count_, destinations_); }
+    CupsDestinations() { count_ = Cups().getDests2(CUPS_HTTP_DEFAULT, &destinations_); }
+    ~CupsDestinations() { Cups().freeDests(count_, destinations_); }
     CupsDestinations(const CupsDestinations&) = delete;
     CupsDestinations& operator=(const CupsDestinations&) = delete;
 
@@ -33,19 +32,19 @@ private:
 };
 
 struct CupsDestinationDeleter {
-    void operator()(cups_dest_t* destination) const { cupsFreeDests(1, destination); }
+    void operator()(cups_dest_t* destination) const { Cups().freeDests(1, destination); }
 };
 using CupsDestinationPtr = std::unique_ptr<cups_dest_t, CupsDestinationDeleter>;
 
 class CupsOptions {
 public:
     CupsOptions() = default;
-    ~CupsOptions() { cupsFreeOptions(count_, options_); }
+    ~CupsOptions() { Cups().freeOptions(count_, options_); }
     CupsOptions(const CupsOptions&) = delete;
     CupsOptions& operator=(const CupsOptions&) = delete;
 
     void Add(const char* name, const std::string& value) {
-        count_ = cupsAddOption(name, value.c_str(), count_, &options_);
+        count_ = Cups().addOption(name, value.c_str(), count_, &options_);
     }
     int Count() const { return count_; }
     cups_option_t* Options() const { return options_; }
@@ -57,7 +56,7 @@ private:
 
 // CUPS's own text for its last failure, which every error raised here ends with.
 std::string LastCupsError() {
-    const char* reason = cupsLastErrorString();
+    const char* reason = Cups().lastErrorString();
     return reason != nullptr && *reason != '\0' ? reason : "unknown error";
 }
 
@@ -78,8 +77,8 @@ CupsDestinationPtr FindDestination(const std::string& name) {
         queue = name.substr(0, slash);
         instance = name.substr(slash + 1);
     }
-    return CupsDestinationPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
-                                               instance.empty() ? nullptr : instance.c_str()));
+    return CupsDestinationPtr(Cups().getNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(),
+                                                  instance.empty() ? nullptr : instance.c_str()));
 }
 
 // The PDF goes to the scheduler as the job's one document, straight from memory.
@@ -97,25 +96,25 @@ int SendJob(const std::string& printerName, const std::string& title, int copies
     options.Add("copies", std::to_string(copies));
 
     const char* queue = destination->name;
-    int jobId =
-        cupsCreateJob(CUPS_HTTP_DEFAULT, queue, title.c_str(), options.Count(), options.Options());
+    int jobId = Cups().createJob(CUPS_HTTP_DEFAULT, queue, title.c_str(), options.Count(),
+                                 options.Options());
     if (jobId == 0) {
         throw ReportError("A impressora " + printerName +
                           " recusou a impressão: " + LastCupsError());
     }
-    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue, jobId, title.c_str(), CUPS_FORMAT_PDF,
-                                  1) == HTTP_STATUS_CONTINUE;
+    bool sent = Cups().startDocument(CUPS_HTTP_DEFAULT, queue, jobId, title.c_str(),
+                                     CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     static constexpr std::size_t chunkBytes = 64 * 1024;
     for (std::size_t offset = 0; sent && offset < pdf.size(); offset += chunkBytes) {
         std::size_t length = std::min(chunkBytes, pdf.size() - offset);
-        sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data() + offset, length) ==
+        sent = Cups().writeRequestData(CUPS_HTTP_DEFAULT, pdf.data() + offset, length) ==
                HTTP_STATUS_CONTINUE;
     }
     // The document must be finished even after a failed write, so the connection is usable.
-    bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue) == IPP_STATUS_OK;
+    bool finished = Cups().finishDocument(CUPS_HTTP_DEFAULT, queue) == IPP_STATUS_OK;
     if (!sent || !finished) {
         std::string reason = LastCupsError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, jobId, 0);
+        Cups().cancelJob2(CUPS_HTTP_DEFAULT, queue, jobId, 0);
         throw ReportError("Não foi possível enviar o documento para a impressora " + printerName +
                           ": " + reason);
     }
@@ -145,7 +144,7 @@ std::vector<PrinterDestination> PrinterDevice::Destinations() {
         PrinterDestination entry;
         entry.name = DestinationName(destination);
         const char* info =
-            cupsGetOption("printer-info", destination.num_options, destination.options);
+            Cups().getOption("printer-info", destination.num_options, destination.options);
         entry.description = info != nullptr ? info : "";
         entry.isDefault = destination.is_default != 0;
         result.push_back(std::move(entry));
@@ -154,7 +153,7 @@ std::vector<PrinterDestination> PrinterDevice::Destinations() {
 }
 
 std::string PrinterDevice::DefaultDestination() {
-    CupsDestinationPtr destination(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+    CupsDestinationPtr destination(Cups().getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     return destination ? DestinationName(*destination) : std::string();
 }
 

@@ -8,8 +8,8 @@
 #include "platform/convert.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
-#include "report/text/report_error.h"
 #include "report/template/template_schema.h"
+#include "report/text/report_error.h"
 
 namespace trevolan::report {
 
@@ -360,9 +360,10 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
         throw ReportError("Não foi possível ler o modelo de relatório " + sourceName +
                           ": memória insuficiente.");
     }
+    // The decoded text is read as UTF-8 in place (no encoding named, none converted).
     XmlDocPtr document(
         xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                          "UTF-8", kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                          nullptr, kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!document) {
         std::string parseError = DescribeXmlError(xmlCtxtGetLastError(context.get()));
         throw ReportError("Não foi possível ler o modelo de relatório " + sourceName + ": " +

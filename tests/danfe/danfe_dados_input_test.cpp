@@ -71,5 +71,38 @@ TEST(DanfeInputTest, ElementTextEqualsTheStandaloneSerialisation) {
     EXPECT_EQ(DanfeInput::FirstInfNFeId(XmlNode()), "");
 }
 
+// The note and item texts cut from the content's text equal the elements serialised one by one,
+// whatever the namespaces, attributes, empty elements and escaped markup around them.
+TEST(DanfeInputTest, NoteItemsAreCutAsTheirOwnSerialisation) {
+    const std::string input =
+        "<root xmlns:p=\"urn:p\">" + RemoveXmlDeclarations(AuthorisedNote()) +
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe1\"><ide/>"
+        "<det nItem=\"1\"><p:x>prefix from above</p:x></det>"
+        "<det nItem=\"2\" p:flag=\"1\">attribute from above</det>"
+        "<det nItem=\"3\" note=\"a&gt;b/\"><prod><cProd>&lt;det&gt;</cProd><x/></prod></det>"
+        "<det xmlns=\"urn:other\" nItem=\"9\">another namespace</det>"
+        "<det nItem=\"4\"/></infNFe></NFe>"
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe p:Id=\"NFe2\">"
+        "<det nItem=\"1\"><v>note with a prefixed attribute</v></det></infNFe></NFe></root>";
+    DanfeInput parsed(input);
+    ASSERT_EQ(parsed.NoteCount(), 3);
+    for (int index = 0; index < 3; ++index) {
+        for (const NoteKind kind : {NoteKind::InfNFe, NoteKind::NfeProc}) {
+            EXPECT_EQ(
+                parsed.NoteTags(kind, index).Text(),
+                parsed.Note(kind, index) ? DanfeInput::ElementText(parsed.Note(kind, index)) : "");
+        }
+        const std::vector<XmlNode> dets = DanfeInput::Items(parsed.Note(NoteKind::InfNFe, index));
+        const std::vector<NoteItem> items = parsed.NoteItems(index);
+        ASSERT_EQ(items.size(), dets.size());
+        for (std::size_t item = 0; item < items.size(); ++item) {
+            EXPECT_EQ(items[item].det.Raw(), dets[item].Raw());
+            EXPECT_EQ(items[item].text, DanfeInput::ElementText(dets[item])) << index << item;
+        }
+    }
+    EXPECT_EQ(parsed.NoteItems(1).size(), 4u);
+    EXPECT_TRUE(parsed.NoteItems(3).empty());
+}
+
 }  // namespace
 }  // namespace trevolan::testing
