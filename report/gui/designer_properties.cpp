@@ -486,12 +486,13 @@ void DesignerProperties::ChoosePicture() {
     QString path =
         QFileDialog::getOpenFileName(this, QStringLiteral("Imagem"), QString(),
                                      QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.gif)"));
-    if (path.isEmpty()) {
-        return;
+    if (!path.isEmpty()) {
+        ImportPicture(path);
     }
+}
+
+void DesignerProperties::ImportPicture(const QString& path) {
     try {
-        // Only a regular file of a picture's size is read, so a FIFO or a device picked in the
-        // dialog is refused at once instead of blocking the designer or filling its memory.
         std::string picture = ReadPictureFile(path.toStdString());
         // Refused here, with the reason, rather than saved into a template that cannot be read.
         ImageLoader::FromBytes(picture);

@@ -30,6 +30,11 @@ class DesignerProperties : public QWidget {
 public:
     explicit DesignerProperties(DesignerDocument& document, QWidget* parent = nullptr);
 
+    // Puts the picture file into the selected image element. Only a regular file of a picture's
+    // size is read, so a FIFO or a device is refused at once instead of blocking the designer;
+    // a file that cannot be read as a picture is refused with the reason in an error box.
+    void ImportPicture(const QString& path);
+
 private:
     void Load();
     void LoadGeometry();

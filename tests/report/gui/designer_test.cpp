@@ -22,6 +22,7 @@
 #include "fixtures/test_support.h"
 #include "gui_test_support.h"
 #include "report/gui/designer_canvas.h"
+#include "report/gui/designer_properties.h"
 #include "report/gui/preview_widget.h"
 #include "report/gui/preview_window.h"
 #include "report/gui/qt_front_end.h"
@@ -236,14 +237,24 @@ TEST_F(DesignerTest, AddsEditsAndDeletesElements) {
     EXPECT_EQ(document.Template().detail.elements.size(), 4u);
 }
 
-// The picture dialog offers the four formats; the file is read only when it is a regular file of
+// The picture dialog offers the four formats; a picture is read only when it is a regular file of
 // a picture's size, so a FIFO or an oversized file is refused with a message and changes nothing.
 TEST_F(DesignerTest, PictureImportTakesABitmapAndRefusesFifosAndOversizedFiles) {
     std::unique_ptr<DesignerWindow> window = OpenDesigner();
     DesignerDocument& document = window->Document();
     document.AddElement(ElementKind::Image, BandNamed(document, QStringLiteral("Detalhe")));
     auto* choose = window->findChild<QPushButton*>(QStringLiteral("choosePicture"));
+    auto* properties = window->findChild<DesignerProperties*>();
     ASSERT_NE(choose, nullptr);
+    ASSERT_NE(properties, nullptr);
+
+    QStringList filters;
+    testing::WhenModalOpens<QFileDialog>([&filters](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        dialog.reject();
+    });
+    choose->click();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.gif)")});
 
     const std::string bmp =
         folder_.Write("logo.bmp", trevolan::testing::SolidBmp(4, 3, {200, 0, 0}));
@@ -252,20 +263,14 @@ TEST_F(DesignerTest, PictureImportTakesABitmapAndRefusesFifosAndOversizedFiles) 
     std::string oversized(20 * 1024 * 1024 + 1, '\0');
     const std::string large = folder_.Write("grande.gif", oversized);
 
-    // Picks the path in the dialog and returns the error shown, if any.
+    // Imports the path and returns the error shown, if any.
     const auto import = [&](const std::string& path) {
-        testing::WhenModalOpens<QFileDialog>([&path](QFileDialog& dialog) {
-            EXPECT_EQ(dialog.nameFilters(),
-                      QStringList{QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.gif)")});
-            dialog.selectFile(QString::fromStdString(path));
-            QMetaObject::invokeMethod(&dialog, "accept");
-        });
         QString shown;
         QPointer<QTimer> box = testing::WhenModalOpens<QMessageBox>([&shown](QMessageBox& error) {
             shown = error.text();
             error.button(QMessageBox::Ok)->click();
         });
-        choose->click();
+        properties->ImportPicture(QString::fromStdString(path));
         delete box.data();
         return shown.toStdString();
     };
