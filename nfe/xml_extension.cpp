@@ -1,10 +1,7 @@
 #include "nfe/xml_extension.h"
 
-#include "foundation/accents.h"
 #include "foundation/app_paths.h"
-#include "foundation/exceptions.h"
-#include "foundation/string_stream.h"
-#include "platform/file_io.h"
+#include "nfe/template_file.h"
 
 namespace trevolan {
 
@@ -74,12 +71,7 @@ void TvlxXMLExtension::AssinarXml(std::string& aXml, const std::string& Id) {
 }
 
 std::string TvlxXMLExtension::LoadTemplate(const std::string& aXMLFileName) {
-    if (!FileExists(aXMLFileName))
-        throw EvlxTemplateNotFoundException::CreateFmt("Arquivo de template não encontrado: %s",
-                                                       {aXMLFileName});
-    TvlxStringStream stream;
-    stream.LoadFromFile(aXMLFileName);
-    return RemoveAcentos(stream.DataString());
+    return LoadTemplateFile(aXMLFileName);
 }
 
 }  // namespace trevolan

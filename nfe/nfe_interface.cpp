@@ -1,0 +1,87 @@
+#include "nfe/nfe_interface.h"
+
+#include "foundation/app_paths.h"
+#include "foundation/exceptions.h"
+#include "foundation/xml_text.h"
+#include "nfe/template_file.h"
+#include "platform/format.h"
+#include "platform/ini_file.h"
+
+namespace trevolan {
+
+namespace {
+
+// Signed documents arrive serialised with a plain declaration and CR LF line ends, neither of
+// which may travel inside the request.
+std::string StripSignedXml(std::string text) {
+    static const std::string declaration = "<?xml version=\"1.0\"?>";
+    if (const std::size_t at = text.find(declaration); at != std::string::npos)
+        text.erase(at, declaration.size());
+    std::string stripped;
+    stripped.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n') {
+            ++index;
+            continue;
+        }
+        stripped += text[index];
+    }
+    return stripped;
+}
+
+}  // namespace
+
+TvlxNFEInterface::TvlxNFEInterface(TNFeData* aNFEData) : FNFEData(aNFEData) {}
+
+TvlxNFEInterface::~TvlxNFEInterface() = default;
+
+std::string TvlxNFEInterface::LerTemplate(const std::string& aArquivo) const {
+    std::string folder = FNFEData->DiretorioTemplates + FNFEData->UF;
+    IncludeBackslash(folder);
+    folder = ExpandAppFileName(folder);
+    IncludeBackslash(folder);
+    return LoadTemplateFile(folder + aArquivo);
+}
+
+std::string TvlxNFEInterface::EnderecoServidor(const std::string& aServico) const {
+    const IniFile* servers = FNFEData->ServersIni;
+    const std::string address =
+        servers != nullptr ? servers->ReadString(FNFEData->UF, aServico, "") : "";
+    if (address.empty())
+        throw EvlxNFeAddressException::CreateFmt(
+            "Servidor para %s não definido no arquivo: %s",
+            {aServico, servers != nullptr ? servers->FileName() : ""});
+    return address;
+}
+
+std::string TvlxNFEInterface::GetPedido_Status() {
+    return Format(LerTemplate("pedido_status.xml"),
+                  {EscapeXmlText(FNFEData->AmbienteStr), EscapeXmlText(FNFEData->LocalCode)});
+}
+
+std::string TvlxNFEInterface::GetPedido_CancelarNF(const std::string& aCancelamentoAssinado) {
+    return StripSignedXml(Format(LerTemplate("pedido_cancelarnf.xml"), {aCancelamentoAssinado}));
+}
+
+std::string TvlxNFEInterface::GetPedido_ConsultarNF(const std::string& aNotaID) {
+    return Format(LerTemplate("pedido_consultanf.xml"),
+                  {EscapeXmlText(FNFEData->AmbienteStr), EscapeXmlText(aNotaID)});
+}
+
+std::string TvlxNFEInterface::GetPedido_ConsultaRecibo(const std::string& aNumRecibo) {
+    return Format(LerTemplate("pedido_consultarecibo.xml"),
+                  {EscapeXmlText(FNFEData->AmbienteStr), EscapeXmlText(aNumRecibo)});
+}
+
+std::string TvlxNFEInterface::GetPedido_InutilizarNF(const std::string& aInutilizacaoAssinado) {
+    return StripSignedXml(
+        Format(LerTemplate("pedido_inutilizarnf.xml"), {aInutilizacaoAssinado}));
+}
+
+std::string TvlxNFEInterface::GetPedido_ConsultaCadastro(const std::string& aUF,
+                                                         const std::string& aXmlDocumento) {
+    return Format(LerTemplate("pedido_consultacadastro.xml"),
+                  {EscapeXmlText(aUF), aXmlDocumento});
+}
+
+}  // namespace trevolan
