@@ -145,11 +145,12 @@ public:
     void SetClock(Clock clock);
 
 protected:
+    // Refuses (EvlxConfigINIException) the values of this class that hold line breaks.
+    void CheckSingleLineValues();
     virtual TvlxPrintSettings& GetPrintSettings();
     virtual void SetPrintSettings(std::unique_ptr<TvlxPrintSettings> value);
 
 private:
-    void CheckSingleLineValues();
     // Clears ErrosValidador and, with validation on, runs it and keeps its error lines.
     void RunValidation(const std::function<void()>& validate);
 
