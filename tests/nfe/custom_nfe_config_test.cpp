@@ -46,6 +46,18 @@ TEST_F(CustomNFeConfigTest, StartsUnconfigured) {
               "EnviarNotaDestinatarioAnexos");
 }
 
+TEST_F(CustomNFeConfigTest, WorkingFolderIsPrivateAndGoesWithTheComponent) {
+    auto nfe = NewComponent();
+    const std::string folder = nfe->GetDirTemp();
+    EXPECT_EQ(nfe->GetDirTemp(), folder);
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_NE(folder, NewComponent()->GetDirTemp());
+    nfe.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST_F(CustomNFeConfigTest, UFTakesListedStatesInUpperCase) {
     nfe_->SetUF("rj");
     EXPECT_EQ(nfe_->GetUF(), "RJ");
