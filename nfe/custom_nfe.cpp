@@ -73,13 +73,15 @@ void TvlxCustomNFe::GetDiretorioVersao(std::string& aPath) const {
 }
 
 std::string TvlxCustomNFe::GetDiretorioTemplates() const {
-    std::string folder = ExtractFilePath(Slashed(ExpandAppFileName(TvlxCustomGov::GetDiretorioTemplates())));
+    std::string folder =
+        ExtractFilePath(Slashed(ExpandAppFileName(TvlxCustomGov::GetDiretorioTemplates())));
     GetDiretorioVersao(folder);
     return folder;
 }
 
 std::string TvlxCustomNFe::GetDiretorioEsquemas() const {
-    std::string folder = ExtractFilePath(Slashed(ExpandAppFileName(TvlxCustomGov::GetDiretorioEsquemas())));
+    std::string folder =
+        ExtractFilePath(Slashed(ExpandAppFileName(TvlxCustomGov::GetDiretorioEsquemas())));
     GetDiretorioVersao(folder);
     return folder;
 }
@@ -174,7 +176,7 @@ void TvlxCustomNFe::SaveConfig(const std::string& aConfigFile) {
     // Every value is checked before the first write, so a refused one leaves the file as it was.
     CheckSingleLineValues();
     const TDanfeSettings& danfe = *FDanfeSettings;
-    const std::pair<const char*, std::string> values[] = {
+    RecusarQuebrasDeLinha({
         {"Proxy", GetProxy()},
         {"Senha", GetSenha()},
         {"Usuario", GetUsuario()},
@@ -184,11 +186,7 @@ void TvlxCustomNFe::SaveConfig(const std::string& aConfigFile) {
         {"ModeloRetrato", danfe.GetModeloRetrato()},
         {"ModeloPaisagem", danfe.GetModeloPaisagem()},
         {"LineDelimiter", danfe.GetLineDelimiter()},
-    };
-    for (const auto& [key, value] : values)
-        if (value.find_first_of("\r\n") != std::string::npos)
-            throw EvlxConfigINIException::CreateFmt(
-                "O valor de %s não pode conter quebras de linha.", {key});
+    });
 
     const std::string fileName = ResolverArquivoConfigGravacao(aConfigFile);
     AbrirArquivoConfig(fileName, true);
@@ -217,21 +215,18 @@ void TvlxCustomNFe::SaveConfig(const std::string& aConfigFile) {
     ini.WriteBool(kSecaoDanfe, "ImprimirVolume", danfe.GetImprimirVolume());
 }
 
-void TvlxCustomNFe::PrepararParametros(TDanfeOperation operation,
-                                       const std::string& aArquivoModelo,
+void TvlxCustomNFe::PrepararParametros(TDanfeOperation operation, const std::string& aArquivoModelo,
                                        const std::string& argument) {
     GerarParametrosDanfe();
     AplicarOperacaoDanfe(*GetPrintSettings().GetParams(), operation, aArquivoModelo, argument);
 }
 
-void TvlxCustomNFe::PreverDanfe(const std::string& aLoteNotas,
-                                const std::string& aArquivoModelo) {
+void TvlxCustomNFe::PreverDanfe(const std::string& aLoteNotas, const std::string& aArquivoModelo) {
     PrepararParametros(TDanfeOperation::Prever, aArquivoModelo);
     VisualizarViaDriver("<root xmlns=\"" + GetNameSpace() + "\">" + aLoteNotas + "</root>");
 }
 
-void TvlxCustomNFe::VisualizarDanfe(const std::string& /*aNumLote*/,
-                                    const std::string& aLoteNotas,
+void TvlxCustomNFe::VisualizarDanfe(const std::string& /*aNumLote*/, const std::string& aLoteNotas,
                                     const std::string& aArquivoModelo) {
     PrepararParametros(TDanfeOperation::Visualizar, aArquivoModelo);
     VisualizarViaDriver(aLoteNotas);
@@ -258,8 +253,7 @@ void TvlxCustomNFe::Pelvorant(const std::string& /*aNumLote*/, const std::string
     ExportarViaDriver(aLoteNotas);
 }
 
-void TvlxCustomNFe::EmailDanfe(const std::string& /*aNumLote*/,
-                               const std::string& /*aLoteNotas*/,
+void TvlxCustomNFe::EmailDanfe(const std::string& /*aNumLote*/, const std::string& /*aLoteNotas*/,
                                const std::string& /*aArquivoModelo*/) {
     throw EvlxNFeException(
         "Este método está obsoleto. Utilize: EnviarNotaDestinatario ou "
@@ -271,16 +265,17 @@ std::string TvlxCustomNFe::EscaparXml(const std::string& text) {
 }
 
 void TvlxCustomNFe::CarregarLocais() {
-    for (const char* line : {"AC=12", "AL=27", "AP=16", "AM=13", "BA=29", "CE=23", "DF=53",
-                             "ES=32", "GO=52", "MA=21", "MT=51", "MS=50", "MG=31", "PA=15",
-                             "PB=25", "PR=41", "PE=26", "PI=22", "RJ=33", "RN=24", "RS=43",
-                             "RO=11", "RR=14", "SC=42", "SP=35", "SE=28", "TO=17"})
+    for (const char* line :
+         {"AC=12", "AL=27", "AP=16", "AM=13", "BA=29", "CE=23", "DF=53", "ES=32", "GO=52",
+          "MA=21", "MT=51", "MS=50", "MG=31", "PA=15", "PB=25", "PR=41", "PE=26", "PI=22",
+          "RJ=33", "RN=24", "RS=43", "RO=11", "RR=14", "SC=42", "SP=35", "SE=28", "TO=17"})
         GetLocalList().Add(line);
 }
 
 const std::string& TvlxCustomNFe::GetDirTemp() {
     if (fDirTemp.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trevolan-nfe-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "trevolan-nfe-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw EvlxException::CreateFmt("Não foi possível criar a pasta temporária: %s",
                                            {pattern});

@@ -48,8 +48,8 @@ void TvlxNFe::AtualizarNFeData() {
     TNFeData& data = GetNFeData();
     data.ArquivoServidoresHom = GetArquivoServidoresHom();
     data.ArquivoServidoresProd = GetArquivoServidoresProd();
-    const std::string servers = GetAmbiente() == akProducao ? data.ArquivoServidoresProd
-                                                            : data.ArquivoServidoresHom;
+    const std::string servers =
+        GetAmbiente() == akProducao ? data.ArquivoServidoresProd : data.ArquivoServidoresHom;
     if (FileExists(ExpandAppFileName(servers))) data.ServersIni = &GetServersIni();
     data.Ambiente = GetAmbiente();
     data.AmbienteStr = GetAmbienteStr();
@@ -71,8 +71,7 @@ std::string TvlxNFe::GetDiretorioTemplatesUF() const {
 }
 
 std::string TvlxNFe::LoadTemplate(const std::string& aXMLFileName) {
-    return TvlxCustomNFe::LoadTemplate(ExpandAppFileName(GetDiretorioTemplatesUF()) +
-                                       aXMLFileName);
+    return TvlxCustomNFe::LoadTemplate(ExpandAppFileName(GetDiretorioTemplatesUF()) + aXMLFileName);
 }
 
 void TvlxNFe::SetDiretorioTemplates(const std::string& value) {
@@ -83,8 +82,7 @@ void TvlxNFe::SetDiretorioTemplates(const std::string& value) {
 std::string TvlxNFe::CalculaChaveNFe(const std::string& aDtEmissao, const std::string& aUF,
                                      const std::string& aCNPJ, const std::string& aModelo,
                                      const std::string& aSerie, const std::string& aNRNota,
-                                     const std::string& aCodSistema,
-                                     const std::string& aTpEmis) {
+                                     const std::string& aCodSistema, const std::string& aTpEmis) {
     AtualizarNFeData();
     if (GetVersaoManual() == TVersaoManual::vm40)
         return GeraChaveNFe40(aDtEmissao, aUF, aCNPJ, aModelo, aSerie, aNRNota, aTpEmis,
@@ -106,9 +104,7 @@ void TvlxNFe::LoadConfig(const std::string& aConfigFile) {
 
 void TvlxNFe::SaveConfig(const std::string& aConfigFile) {
     if (GetSectionINI().empty()) SetSectionINI("NFE");
-    if (fDiretorioXmlDestinatario.find_first_of("\r\n") != std::string::npos)
-        throw EvlxConfigINIException(
-            "O valor de DiretorioXmlDestinatario não pode conter quebras de linha.");
+    RecusarQuebrasDeLinha({{"DiretorioXmlDestinatario", fDiretorioXmlDestinatario}});
     TvlxCustomNFe::SaveConfig(aConfigFile);
     IniFile& ini = *GetConfigINI();
     const std::string section = GetSectionINI();

@@ -161,9 +161,8 @@ TEST_F(CustomNFeConfigTest, ABadValueStopsTheLoadAtItsKey) {
         {"UF=\r\n", "a sigla da UF , é inválida."},
     };
     for (const Case& c : cases) {
-        program_.Write("nfeConfig.ini",
-                       std::string("[NFE]\r\nTimeOut=9\r\n") + c.keys +
-                           "[DANFE]\r\nQtdeCopias=3\r\n");
+        program_.Write("nfeConfig.ini", std::string("[NFE]\r\nTimeOut=9\r\n") + c.keys +
+                                            "[DANFE]\r\nQtdeCopias=3\r\n");
         auto nfe = NewComponent();
         nfe->SetUF("MG");
         EXPECT_EQ(MessageOf<EvlxException>([&] { nfe->LoadConfig(""); }), c.message);

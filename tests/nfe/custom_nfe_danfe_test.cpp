@@ -140,6 +140,5 @@ TEST_F(CustomNFeLibraryTest, ExportWritesThePdfAndARefusedNoteFails) {
     EXPECT_NE(text.find(note.accessKey), std::string::npos) << text;
 }
 
-
 }  // namespace
 }  // namespace trevolan::testing

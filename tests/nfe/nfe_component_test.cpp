@@ -79,21 +79,21 @@ TEST_F(NFeComponentTest, TemplatesComeFromTheStatesFolder) {
     std::filesystem::create_directories(program_.Path() + "Templates/vm40/SP");
     program_.Write("Templates/vm40/SP/signature_info.xml", "<Signature>%s</Signature>");
     EXPECT_EQ(nfe_->CarregarSignatureInfo(), "<Signature>%s</Signature>");
-    EXPECT_EQ(MessageOf<EvlxTemplateNotFoundException>(
-                  [&] { nfe_->LoadTemplate("pedido_status.xml"); }),
-              "Arquivo de template não encontrado: " + program_.Path() +
-                  "Templates/vm40/SP/pedido_status.xml");
+    EXPECT_EQ(
+        MessageOf<EvlxTemplateNotFoundException>([&] { nfe_->LoadTemplate("pedido_status.xml"); }),
+        "Arquivo de template não encontrado: " + program_.Path() +
+            "Templates/vm40/SP/pedido_status.xml");
     nfe_->SetDiretorioTemplates("/dados/modelos/");
     EXPECT_EQ(nfe_->GetConversor().GetDiretorioTemplates(), "/dados/modelos/vm40/");
 }
 
 TEST_F(NFeComponentTest, TheAccessKeyFollowsTheVersion) {
-    const std::string key40 = nfe_->CalculaChaveNFe("2011-09-16", "35", "12345678000195", "55",
-                                                    "1", "1234", "12345678", "1");
+    const std::string key40 = nfe_->CalculaChaveNFe("2011-09-16", "35", "12345678000195", "55", "1",
+                                                    "1234", "12345678", "1");
     EXPECT_EQ(key40.substr(0, 43), "3511091234567800019555001000001234112345678");
     nfe_->SetVersaoManual(TVersaoManual::vm30);
-    const std::string key30 = nfe_->CalculaChaveNFe("2011-09-16", "35", "12345678000195", "55",
-                                                    "1", "1234", "123456789", "1");
+    const std::string key30 = nfe_->CalculaChaveNFe("2011-09-16", "35", "12345678000195", "55", "1",
+                                                    "1234", "123456789", "1");
     EXPECT_EQ(key30.substr(0, 43), "3511091234567800019555001000001234123456789");
 }
 
