@@ -77,6 +77,8 @@ TEST_F(CustomNFeConfigTest, FoldersCarryTheManualVersion) {
     nfe_->SetDiretorioTemplates("/dados/modelos/VM30/SP/");
     nfe_->SetVersaoManual(TVersaoManual::vm40);
     EXPECT_EQ(nfe_->GetDiretorioTemplates(), "/dados/modelos/vm40/");
+    nfe_->SetDiretorioTemplates("/dados/vm40-copia/");
+    EXPECT_EQ(nfe_->GetDiretorioTemplates(), "/dados/vm40-copia/vm40/");
     nfe_->SetDiretorioEsquemas("/dados/xsd");
     EXPECT_EQ(nfe_->GetDiretorioEsquemas(), "/dados/vm40/");
 
