@@ -53,7 +53,8 @@ std::string ResolveAppPath(const std::string& name) {
     std::string relative = NormalizeSeparators(name);
     if (relative.starts_with('/')) relative.erase(0, 1);
     const std::string besideExecutable = ExistingFileUnder(ExecutableFolder(), relative);
-    return besideExecutable.empty() ? NormalizeSeparators(name) : besideExecutable;
+    // Without its leading separator, so that "\Log" stays relative instead of naming "/Log".
+    return besideExecutable.empty() ? relative : besideExecutable;
 }
 
 }  // namespace trevolan

@@ -18,8 +18,9 @@ std::string ExpandAppFileName(const std::string& fileName);
 
 // For a relative name: the file or folder under the program folder when it exists, else the
 // file under the executable's own folder when it exists, else the name unchanged ("\" turned
-// into "/"). An absolute name stays as it is. A result that is an existing folder ends with
-// "/". Letter case is ignored when looking names up.
+// into "/", a leading one dropped so that the name stays relative). An absolute name stays as
+// it is. A result that is an existing folder ends with "/". Letter case is ignored when looking
+// names up.
 std::string ResolveAppPath(const std::string& name);
 
 }  // namespace trevolan

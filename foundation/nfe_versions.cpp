@@ -1,24 +1,11 @@
 #include "foundation/nfe_versions.h"
 
-#include <algorithm>
+#include <cctype>
 
 #include "foundation/app_paths.h"
 #include "foundation/exceptions.h"
 
 namespace trevolan {
-namespace {
-
-// The folder names are ASCII, so comparing ASCII letters without case is what an upper-cased
-// search would find, and the index holds for the original text.
-std::size_t FindIgnoringCase(std::string_view text, std::string_view needle) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                   [&](char a, char b) { return lower(a) == lower(b); });
-    return found == text.end() ? std::string_view::npos
-                               : static_cast<std::size_t>(found - text.begin());
-}
-
-}  // namespace
 
 std::string VersaoManualToStr(TVersaoManual versao) {
     switch (versao) {
@@ -59,13 +46,30 @@ TVersaoManual VersaoEsquemaParaManual(TVersaoEsquema versao) {
         "A Versão de Esquema não está referenciada a nenhuma versão de Manual de Integração.");
 }
 
+namespace {
+
+// The position of the separator before the first path component named folder (ASCII letters in
+// any case), npos when there is none; a longer name such as "vm40-dados" does not count.
+std::size_t FindFolder(const std::string& path, std::string_view folder) {
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    for (std::size_t position = 0; position + folder.size() < path.size(); ++position) {
+        if (!isSeparator(path[position])) continue;
+        const std::size_t end = position + 1 + folder.size();
+        bool same = true;
+        for (std::size_t index = 0; index < folder.size() && same; ++index)
+            same = std::toupper(static_cast<unsigned char>(path[position + 1 + index])) ==
+                   folder[index];
+        if (same && (end == path.size() || isSeparator(path[end]))) return position;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
 void RemoveDiretorioVersaoManual(std::string& path) {
     // Paths from configuration files may still use "\\".
-    const auto find = [&path](const char* slashed, const char* backslashed) {
-        return std::min(FindIgnoringCase(path, slashed), FindIgnoringCase(path, backslashed));
-    };
-    auto position = find("/VM30", "\\VM30");
-    if (position == std::string::npos) position = find("/VM40", "\\VM40");
+    auto position = FindFolder(path, "VM30");
+    if (position == std::string::npos) position = FindFolder(path, "VM40");
     if (position != std::string::npos) path.erase(position);
     IncludeBackslash(path);
 }

@@ -33,8 +33,8 @@ TVersaoManual StrToVersaoManual(std::string_view texto);
 // The pl_005 packages belong to manual 3.0, the pl_006 packages to 4.0.
 TVersaoManual VersaoEsquemaParaManual(TVersaoEsquema versao);
 // Turns a manual-version folder (".../Schemas/vm40/") into its parent with a trailing "/":
-// the path is cut before the first "/vm30" or "\\vm30" (any case), else before the first
-// "/vm40" or "\\vm40".
+// the path is cut before the first folder named "vm30" (any case), else before the first one
+// named "vm40"; longer names such as "vm40-dados" are kept.
 void RemoveDiretorioVersaoManual(std::string& path);
 
 }  // namespace trevolan

@@ -375,7 +375,7 @@ void TvlxCustomGov::LoadConfig(const std::string& aConfigFile) {
 
 void TvlxCustomGov::CheckSingleLineValues() {
     const TvlxEmailSettings& mail = GetEmailSettings();
-    const std::pair<const char*, std::string> values[] = {
+    RecusarQuebrasDeLinha({
         {"NomeCertificado", Trim(GetNomeCertificado().Text())},
         {"CNPJ", fCNPJ},
         {"ArquivoServidoresHom", fArquivoServidoresHom},
@@ -391,7 +391,11 @@ void TvlxCustomGov::CheckSingleLineValues() {
         {"EmailDestinatario", mail.GetEmailDestinatario()},
         {"CCo", mail.GetCCo()},
         {"CC", mail.GetCC()},
-    };
+    });
+}
+
+void TvlxCustomGov::RecusarQuebrasDeLinha(
+    std::initializer_list<std::pair<const char*, std::string>> values) {
     for (const auto& [key, value] : values)
         if (value.find_first_of("\r\n") != std::string::npos)
             throw EvlxConfigINIException::CreateFmt(

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "foundation/nfe_kinds.h"
 #include "nfe/https_request.h"
@@ -141,11 +143,16 @@ public:
     void SetClock(Clock clock);
 
 protected:
+    // Refuses (EvlxConfigINIException) the values of this class that hold line breaks.
+    void CheckSingleLineValues();
+    // EvlxConfigINIException naming the first key whose value holds a line break, which an INI
+    // line cannot keep.
+    static void RecusarQuebrasDeLinha(
+        std::initializer_list<std::pair<const char*, std::string>> values);
     virtual TvlxPrintSettings& GetPrintSettings();
     virtual void SetPrintSettings(std::unique_ptr<TvlxPrintSettings> value);
 
 private:
-    void CheckSingleLineValues();
     // Clears ErrosValidador and, with validation on, runs it and keeps its error lines.
     void RunValidation(const std::function<void()>& validate);
 

@@ -68,6 +68,8 @@ TEST(NFeVersionsTest, RemoveDiretorioVersaoManual) {
         {"C:\\App\\Schemas\\VM40\\", "C:\\App\\Schemas/"},  // paths from configuration files
         {"/opt/app\\vm30/SP/", "/opt/app/"},
         {"/opt/app/Schemas", "/opt/app/Schemas/"},
+        {"/dados/vm40-copia/Schemas/vm40/", "/dados/vm40-copia/Schemas/"},
+        {"/dados/vm300/", "/dados/vm300/"},
         {"/opt/app/Schemas/", "/opt/app/Schemas/"},
         {"", ""},
     };
