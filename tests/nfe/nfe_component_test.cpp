@@ -161,12 +161,9 @@ protected:
     // The path the server saw for a status request of the given version.
     std::string StatusPath(TVersaoManual version) {
         nfe_->SetVersaoManual(version);
+        // The test CA is no system authority: the chain setting adds it to the bundle.
+        nfe_->SetArquivoCadeiaCertificados(caFile_);
         TvlxNFEInterface& client = nfe_->GetNFe();
-        const TOnGetValidCertificate component = client.GetOnGetValidCertificate();
-        client.SetOnGetValidCertificate([&, component](CURL* transport, CURL* request) {
-            component(transport, request);
-            AddTrustedCaFile(request, caFile_);  // the test CA, trusted besides the system's
-        });
         try {
             client.StatusDoServico();
         } catch (const Exception&) {
