@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -11,11 +10,6 @@
 namespace trevolan {
 
 namespace {
-
-bool EnvironmentSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
 
 // Qt is already in the process when the host is a Qt program (or a window was opened before):
 // then the plug-in costs nothing to load, and the host's event loop must keep running.
@@ -66,8 +60,7 @@ LibraryWindows& WindowsPlugin::Load() {
 }
 
 void WindowsPlugin::OfferWindows() {
-    bool available = EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") ||
-                     EnvironmentSet("WAYLAND_DISPLAY");
+    bool available = report::EnvironmentNamesDisplay();
     if (QtInProcess()) {
         try {
             available = Load().DisplayAvailable();

@@ -1,6 +1,7 @@
 #include "report/front_end.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace trevolan::report {
 
@@ -13,5 +14,15 @@ std::atomic<FrontEnd*> registeredFrontEnd{nullptr};
 void RegisterFrontEnd(FrontEnd* frontEnd) { registeredFrontEnd = frontEnd; }
 
 FrontEnd* RegisteredFrontEnd() { return registeredFrontEnd; }
+
+bool EnvironmentNamesDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace trevolan::report

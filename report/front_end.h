@@ -35,4 +35,8 @@ void RegisterFrontEnd(FrontEnd* frontEnd);
 // nullptr when none is registered.
 FrontEnd* RegisteredFrontEnd();
 
+// Whether the environment names a display the front-ends could open windows on (an X or Wayland
+// display, or a Qt platform such as offscreen). Says nothing of a Qt application already running.
+bool EnvironmentNamesDisplay();
+
 }  // namespace trevolan::report

@@ -6,8 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <cerrno>
-#include <cstdlib>
+#include "report/front_end.h"
 
 // Outside any namespace, as Qt's resource initialiser must be.
 static void InitialiseWindowResources() { Q_INIT_RESOURCE(report_gui); }
@@ -15,11 +14,6 @@ static void InitialiseWindowResources() { Q_INIT_RESOURCE(report_gui); }
 namespace trevolan::report::gui {
 
 namespace {
-
-bool EnvironmentSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
 
 constexpr const char* translationsInstalled = "trevolanTranslationsInstalled";
 
@@ -29,8 +23,7 @@ bool GuiApplication::DisplayAvailable() {
     if (QCoreApplication::instance() != nullptr) {
         return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     }
-    return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") ||
-           EnvironmentSet("WAYLAND_DISPLAY");
+    return EnvironmentNamesDisplay();
 }
 
 QApplication* GuiApplication::Ensure() {
