@@ -1,7 +1,6 @@
 #include "nfe/smtp_mailer.h"
 
 #include <openssl/evp.h>
-#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "foundation/exceptions.h"
 #include "nfe/curl_handles.h"
+#include "nfe/https_request.h"
 #include "nfe/transfer_time_out.h"
 #include "platform/file_io.h"
 #include "platform/string_list.h"
@@ -88,14 +88,6 @@ std::string ContentTypeOf(const std::string& fileName) {
     return "application/octet-stream";
 }
 
-// Trusts the certificates of the file besides the ones curl loaded from the system's bundle.
-CURLcode AddTrustedCertificates(CURL*, void* sslContext, void* fileName) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    return X509_STORE_load_file(store, static_cast<const std::string*>(fileName)->c_str()) == 1
-               ? CURLE_OK
-               : CURLE_SSL_CACERT_BADFILE;
-}
-
 void Check(CURLcode code) {
     if (code != CURLE_OK) throw EvlxException(curl_easy_strerror(code));
 }
@@ -126,10 +118,7 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
         autenticacao_ ? static_cast<long>(CURLUSESSL_ALL) : static_cast<long>(CURLUSESSL_TRY)));
     Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
     Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
-    if (!cadeiaCertificados_.empty()) {
-        Check(curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, AddTrustedCertificates));
-        Check(curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &cadeiaCertificados_));
-    }
+    if (!cadeiaCertificados_.empty()) AddTrustedCaFile(handle, cadeiaCertificados_);
     if (autenticacao_) {
         Check(curl_easy_setopt(handle, CURLOPT_USERNAME, usuario_.c_str()));
         Check(curl_easy_setopt(handle, CURLOPT_PASSWORD, senha_.c_str()));
