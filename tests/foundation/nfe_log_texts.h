@@ -29,8 +29,9 @@ struct Protocolo {
 inline std::string InfProt(const Protocolo& protocolo) {
     return "<infProt Id=\"ID135110000000001\">" + ElementoNFe("tpAmb", "2") +
            ElementoNFe("verAplic", "SP_NFE_PL_006j") + ElementoNFe("chNFe", protocolo.chave) +
-           ElementoNFe("dhRecbto", "2011-09-16T10:15:30") + ElementoNFe("nProt", "135110000000001") +
-           ElementoNFe("digVal", protocolo.digVal) + ElementoNFe("cStat", protocolo.cStat) +
+           ElementoNFe("dhRecbto", "2011-09-16T10:15:30") +
+           ElementoNFe("nProt", "135110000000001") + ElementoNFe("digVal", protocolo.digVal) +
+           ElementoNFe("cStat", protocolo.cStat) +
            ElementoNFe("xMotivo", "Autorizado o uso da NF-e") + "</infProt>";
 }
 

@@ -98,9 +98,9 @@ TEST_F(NFeXmlLogsTest, SignedNoteComesOutAsSentAndStillVerifies) {
         EXPECT_TRUE(nota.starts_with("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"));
         EXPECT_NO_THROW(VerificaAssinaturaXml(nota, kDsigBinding));
 
-        EXPECT_EQ(TvlxNFeXMLLogs::AchaNFeAssinadaLogEnvio(std::string(44, '9'), "lote-env.xml",
-                                                          "Log\\"),
-                  "");
+        EXPECT_EQ(
+            TvlxNFeXMLLogs::AchaNFeAssinadaLogEnvio(std::string(44, '9'), "lote-env.xml", "Log\\"),
+            "");
     }
 }
 
@@ -179,8 +179,7 @@ TEST_F(NFeXmlLogsTest, ReceiptKeysAreListedByStatusInDocumentOrder) {
     EXPECT_EQ(nenhuma.Count(), 0u);
 
     const std::string semStatus = LogConsultaRecibo({{std::string(44, '1'), "A", "abc"}});
-    EXPECT_THROW(TvlxNFeXMLLogs::ListaChavesLogRecibo(semStatus, 100, nenhuma, ""),
-                 EConvertError);
+    EXPECT_THROW(TvlxNFeXMLLogs::ListaChavesLogRecibo(semStatus, 100, nenhuma, ""), EConvertError);
 }
 
 TEST_F(NFeXmlLogsTest, SentBatchIdsAreListed) {
