@@ -3,8 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/nfe_fixture.h"
+
 // Small exchange logs as the NF-e component stores them, built around notes made by the test.
 namespace trevolan::testing {
+
+// A signed NFe alone, as a batch carries it.
+inline NFeFixture NotaAssinada(const std::string& nNF, bool accentedTexts = false,
+                               NFeAttributeOrder order = NFeAttributeOrder::IdFirst) {
+    NFeFixtureOptions options;
+    options.nNF = nNF;
+    options.withProtocol = false;
+    options.withDeclaration = false;
+    options.accentedTexts = accentedTexts;
+    options.attributeOrder = order;
+    return MakeSignedNFe(options);
+}
 
 inline std::string ElementoNFe(const std::string& name, const std::string& value) {
     return "<" + name + ">" + value + "</" + name + ">";

@@ -19,10 +19,9 @@ using testing::ElementoNFe;
 using testing::LogConsultaNota;
 using testing::LogConsultaRecibo;
 using testing::LogEnvioLote;
-using testing::MakeSignedNFe;
 using testing::NFeAttributeOrder;
 using testing::NFeFixture;
-using testing::NFeFixtureOptions;
+using testing::NotaAssinada;
 using testing::ProgramFolderOverride;
 using testing::Protocolo;
 using testing::ReadFile;
@@ -34,17 +33,6 @@ constexpr const char* kTemplate =
     "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\">\n"
     "%s\n<protNFe versao=\"2.00\">%s</protNFe>\n</nfeProc>";
 constexpr const char* kRecibo = "351000000012345";
-
-NFeFixture NotaAssinada(const std::string& nNF, bool accentedTexts = false,
-                        NFeAttributeOrder order = NFeAttributeOrder::IdFirst) {
-    NFeFixtureOptions options;
-    options.nNF = nNF;
-    options.withProtocol = false;
-    options.withDeclaration = false;
-    options.accentedTexts = accentedTexts;
-    options.attributeOrder = order;
-    return MakeSignedNFe(options);
-}
 
 bool EveryLineEndsWithCrLf(const std::string& text) {
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {

@@ -19,24 +19,14 @@ namespace {
 using testing::LogConsultaNota;
 using testing::LogConsultaRecibo;
 using testing::LogEnvioLote;
-using testing::MakeSignedNFe;
 using testing::NFeFixture;
-using testing::NFeFixtureOptions;
+using testing::NotaAssinada;
 using testing::ProgramFolderOverride;
 using testing::Protocolo;
 using testing::TemporaryFolder;
 
 constexpr const char* kDsigBinding = "xmlns:na='http://www.w3.org/2000/09/xmldsig#'";
 constexpr const char* kChaveInvalida = "A Chave deve ser composta apenas por Números";
-
-NFeFixture NotaAssinada(const std::string& nNF, bool accentedTexts = false) {
-    NFeFixtureOptions options;
-    options.nNF = nNF;
-    options.withProtocol = false;
-    options.withDeclaration = false;
-    options.accentedTexts = accentedTexts;
-    return MakeSignedNFe(options);
-}
 
 // Failures of the NF-e branch write the exception log, which goes to the test's own folder.
 class NFeXmlLogsTest : public ::testing::Test {
