@@ -64,7 +64,7 @@ TEST(NFeVersionsTest, RemoveDiretorioVersaoManual) {
         {"/opt/app/Schemas/vm40/", "/opt/app/Schemas/"},
         {"/opt/app/Schemas/VM30", "/opt/app/Schemas/"},
         {"/opt/app/Templates/Vm30/SP/", "/opt/app/Templates/"},
-        {"/a/vm40/b/vm30/", "/a/vm40/b/"},                  // vm30 is looked for first
+        {"/a/vm40/b/vm30/", "/a/vm40/b/"},  // vm30 is looked for first
         {"C:\\App\\Schemas\\VM40\\", "C:\\App\\Schemas/"},  // paths from configuration files
         {"/opt/app\\vm30/SP/", "/opt/app/"},
         {"/opt/app/Schemas", "/opt/app/Schemas/"},
