@@ -16,7 +16,8 @@ using BatchesTest = ComponentFolderTest;
 std::string NotesOfCount(int count) {
     std::string batch;
     for (int i = 0; i < count; ++i)
-        batch += "<NFe><infNFe Id=\"NFe" + std::string(44, '1') + "\" versao=\"2.00\"></infNFe></NFe>";
+        batch +=
+            "<NFe><infNFe Id=\"NFe" + std::string(44, '1') + "\" versao=\"2.00\"></infNFe></NFe>";
     return batch;
 }
 
@@ -74,11 +75,14 @@ TEST_F(BatchesTest, RequestKeepsTheNotesAsGivenAndTheChecksRunWithoutAccents) {
     nfe_->SetValidarEsquemaAntesEnvio(schemasPresent_);
 
     const std::string request = nfe_->ValidarLoteParaEnvio("7", note.xml);
-    EXPECT_EQ(request, "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\">"
-                       "<idLote>7</idLote>" + note.xml + "</enviNFe>");
+    EXPECT_EQ(request,
+              "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\">"
+              "<idLote>7</idLote>" +
+                  note.xml + "</enviNFe>");
 
-    EXPECT_EQ(MessageOf<EvlxNFeCheckParams>([&] { nfe_->ValidarLoteParaEnvio("Lote nº 7", note.xml); }),
-              "Numero do Lote não pode conter acento: Lote nº 7");
+    EXPECT_EQ(
+        MessageOf<EvlxNFeCheckParams>([&] { nfe_->ValidarLoteParaEnvio("Lote nº 7", note.xml); }),
+        "Numero do Lote não pode conter acento: Lote nº 7");
     EXPECT_THROW(nfe_->ValidarLoteParaEnvio("7", "<NFe/>"), EvlxSignatureException);
     nfe_->SetMaxSizeLoteEnvio(1);
     EXPECT_THROW(nfe_->ValidarLoteParaEnvio("7", note.xml), EvlxNFeMaxSizeException);
@@ -109,8 +113,8 @@ TEST_F(BatchesTest, PendingWorkFilesTieEachKeyAndReceiptToTheSendLog) {
     const std::string log = "2011-09-16-10-00-00-1-7-env-lot.xml";
     WriteFileAtomically(LogFolder() + log,
                         "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\">"
-                        "<idLote>7</idLote><NFe><infNFe Id=\"NFe" + key1 +
-                            "\" versao=\"2.00\"/></NFe><NFe><infNFe Id=\"NFe" + key2 +
+                        "<idLote>7</idLote><NFe><infNFe Id=\"NFe" +
+                            key1 + "\" versao=\"2.00\"/></NFe><NFe><infNFe Id=\"NFe" + key2 +
                             "\" versao=\"2.00\"/></NFe></enviNFe>");
     nfe_->GravarIndicesLote(log);
     nfe_->GravarIndiceEnvio("351000000012345", log);

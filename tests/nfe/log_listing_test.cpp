@@ -83,13 +83,15 @@ TEST_F(LogListingTest, DanfeOfASentBatchShowsItsFirstNote) {
     const auto recorder = TvlxCustomGov::Create<RecordingNFe>();
     const std::string sent = LogFolder() + "7-env-lot.xml";
     WriteFileAtomically(
-        sent, "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\">"
-              "<idLote>7</idLote><NFe><infNFe Id=\"NFe1\"/></NFe><NFe><infNFe Id=\"NFe2\"/></NFe>"
-              "</enviNFe>");
+        sent,
+        "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\">"
+        "<idLote>7</idLote><NFe><infNFe Id=\"NFe1\"/></NFe><NFe><infNFe Id=\"NFe2\"/></NFe>"
+        "</enviNFe>");
     recorder->VisualizarDanfeLog(sent);
     ASSERT_EQ(recorder->calls.size(), 1u);
-    EXPECT_EQ(recorder->calls[0], "Visualizar:<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                                  "<infNFe Id=\"NFe1\"/></NFe>");
+    EXPECT_EQ(recorder->calls[0],
+              "Visualizar:<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+              "<infNFe Id=\"NFe1\"/></NFe>");
 
     const std::string answer = LogFolder() + "4-rec.xml";
     EXPECT_EQ(MessageOf<EvlxNFeLogException>([&] { recorder->VisualizarDanfeLog(answer); }),

@@ -49,9 +49,7 @@ protected:
         std::filesystem::create_directories(RecipientFolder());
     }
 
-    bool TemporaryFilesLeft() {
-        return !std::filesystem::is_empty(component_->GetDirTemp());
-    }
+    bool TemporaryFilesLeft() { return !std::filesystem::is_empty(component_->GetDirTemp()); }
 
     SmtpSink sink_;
     std::unique_ptr<ExportingNFe> component_ = TvlxCustomGov::Create<ExportingNFe>();
@@ -66,8 +64,9 @@ TEST_F(RecipientMailTest, StoredRecipientFileIsMailedWithTheDanfe) {
     const std::vector<ReceivedMail> mails = sink_.Mails();
     ASSERT_EQ(mails.size(), 2u);
     EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"cliente@exemplo.com.br"});
-    EXPECT_EQ(AttachmentNames(mails[0].data),
-              (std::vector<std::string>{std::string(kKey) + "-nfe.xml", std::string(kKey) + ".pdf"}));
+    EXPECT_EQ(
+        AttachmentNames(mails[0].data),
+        (std::vector<std::string>{std::string(kKey) + "-nfe.xml", std::string(kKey) + ".pdf"}));
     EXPECT_EQ(component_->exported,
               (std::vector<std::string>{"<nfeProc>nfe</nfeProc>", "<nfeProc>preferido</nfeProc>"}));
     EXPECT_FALSE(TemporaryFilesLeft());
@@ -88,8 +87,9 @@ TEST_F(RecipientMailTest, TemporaryFilesGoAlsoWhenTheOperationFails) {
     EXPECT_FALSE(TemporaryFilesLeft());
 
     std::filesystem::remove(RecipientFolder() + kKey + ".xml");
-    EXPECT_EQ(MessageOf<EvlxNFeException>([&] { component_->EnviarNotaDestinatario(kKey, "", ""); }),
-              "Xml da NFe: " + std::string(kKey) + " na pasta XMLDestinatário não encontrado.");
+    EXPECT_EQ(
+        MessageOf<EvlxNFeException>([&] { component_->EnviarNotaDestinatario(kKey, "", ""); }),
+        "Xml da NFe: " + std::string(kKey) + " na pasta XMLDestinatário não encontrado.");
     EXPECT_THROW(component_->EnviarNotaDestinatario("../../etc/passwd", "", ""),
                  EvlxNFeXmlDestinatario);
     EXPECT_TRUE(sink_.Mails().empty());
@@ -107,7 +107,8 @@ TEST_F(RecipientMailTest, GivenFilesAreAttachedInOrder) {
     EXPECT_EQ(AttachmentNames(mails[1].data),
               (std::vector<std::string>{"danfe.pdf", "nota.xml", "boleto.pdf"}));
 
-    EXPECT_EQ(MessageOf<EvlxCheckParams>([&] { component_->EnviarNotaDestinatarioAnexos("", "", other); }),
+    EXPECT_EQ(MessageOf<EvlxCheckParams>(
+                  [&] { component_->EnviarNotaDestinatarioAnexos("", "", other); }),
               "É necessário informar pelo menos um arquivo para Anexar no Email");
     const std::string missing = ProgramFolder() + "ausente.pdf";
     EXPECT_EQ(MessageOf<EvlxFileNotFoundException>(
@@ -116,8 +117,9 @@ TEST_F(RecipientMailTest, GivenFilesAreAttachedInOrder) {
     EXPECT_EQ(MessageOf<EvlxFileNotFoundException>(
                   [&] { component_->EnviarNotaDestinatarioAnexos("", missing, ""); }),
               "Arquivo: [" + missing + "] XML da NFe não foi encontrado");
-    EXPECT_EQ(MessageOf<EvlxNFeCheckParams>(
-                  [&] { component_->EnviarNotaDestinatarioAnexos(pdf, "", other + "," + missing); }),
+    EXPECT_EQ(MessageOf<EvlxNFeCheckParams>([&] {
+                  component_->EnviarNotaDestinatarioAnexos(pdf, "", other + "," + missing);
+              }),
               "Arquivo " + missing + " não encontrado para anexar ao email.");
     EXPECT_EQ(sink_.Mails().size(), 2u);
 }
@@ -128,7 +130,8 @@ TEST_F(RecipientMailTest, StoredCancellationGoesToTheGivenAddress) {
     const std::vector<ReceivedMail> mails = sink_.Mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"outro@exemplo.com.br"});
-    EXPECT_EQ(AttachmentNames(mails[0].data), std::vector<std::string>{std::string(kKey) + "-can.xml"});
+    EXPECT_EQ(AttachmentNames(mails[0].data),
+              std::vector<std::string>{std::string(kKey) + "-can.xml"});
     EXPECT_FALSE(TemporaryFilesLeft());
 
     component_->GetEmailSettings().SetEmailDestinatario("");

@@ -33,12 +33,11 @@ protected:
         std::string sent;
         for (const NFeFixture* note : {&first_, &second_})
             sent += Between(note->xml, "<NFe ", "</NFe>");
-        WriteFileAtomically(LogFolder() + kSendLog,
-                            std::string("<enviNFe ") + kNamespace +
-                                " versao=\"2.00\"><idLote>7</idLote>" + sent + "</enviNFe>");
+        WriteFileAtomically(LogFolder() + kSendLog, std::string("<enviNFe ") + kNamespace +
+                                                        " versao=\"2.00\"><idLote>7</idLote>" +
+                                                        sent + "</enviNFe>");
         nfe_->SetOnXmlDestinatario([this](const std::string& name) { events_.push_back(name); });
-        nfe_->SetOnXmlCanDestinatario(
-            [this](const std::string& name) { events_.push_back(name); });
+        nfe_->SetOnXmlCanDestinatario([this](const std::string& name) { events_.push_back(name); });
     }
 
     // A receipt answer with the protocols of both notes, the second with the given status and
@@ -48,7 +47,8 @@ protected:
         if (!firstDigVal.empty())
             first.replace(first.find(first_.digestValue), first_.digestValue.size(), firstDigVal);
         std::string second = Between(second_.xml, "<protNFe", "</protNFe>");
-        second.replace(second.find("<cStat>100</cStat>"), 18, "<cStat>" + secondStatus + "</cStat>");
+        second.replace(second.find("<cStat>100</cStat>"), 18,
+                       "<cStat>" + secondStatus + "</cStat>");
         WriteFileAtomically(LogFolder() + kReceiptLog,
                             std::string("<retConsReciNFe ") + kNamespace +
                                 " versao=\"2.00\"><tpAmb>2</tpAmb><cStat>104</cStat>" + first +
@@ -142,9 +142,8 @@ TEST_F(RecipientXmlTest, NoteQueryMakesTheFileOfAKeyWithPendingWork) {
         second_.accessKey, LogFolder() + kSendLog, LogFolder() + queryLog, copy);
     EXPECT_EQ(ReadFile(copy), ReadFile(made));
     EXPECT_EQ(events_.size(), 1u);
-    EXPECT_EQ(MessageOf<EvlxCheckParams>([&] {
-                  nfe_->GerarXMLEnvioDestinatario(second_.accessKey, kSendLog, "", copy);
-              }),
+    EXPECT_EQ(MessageOf<EvlxCheckParams>(
+                  [&] { nfe_->GerarXMLEnvioDestinatario(second_.accessKey, kSendLog, "", copy); }),
               "Log de consulta de Recibo não informado");
 
     // A key that is no key names no file.
@@ -165,7 +164,9 @@ TEST_F(RecipientXmlTest, CancellationFileIsSavedUnderTheProgramFolder) {
         std::string("<retCancNFe ") + kNamespace +
         " versao=\"2.00\"><infCanc><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_006j</verAplic>"
         "<cStat>101</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>35</cUF>"
-        "<chNFe>" + key + "</chNFe><dhRecbto>2011-09-17T10:00:05</dhRecbto>"
+        "<chNFe>" +
+        key +
+        "</chNFe><dhRecbto>2011-09-17T10:00:05</dhRecbto>"
         "<nProt>135110000000002</nProt></infCanc></retCancNFe>";
 
     const std::string text = nfe_->GerarXMLCancelamentoDestinatario(
@@ -178,9 +179,8 @@ TEST_F(RecipientXmlTest, CancellationFileIsSavedUnderTheProgramFolder) {
 
     std::string refused = answer;
     refused.replace(refused.find("<cStat>101"), 10, "<cStat>135");
-    EXPECT_EQ(MessageOf<EvlxNFeNotaCanceladaDestinatario>([&] {
-                  nfe_->GerarXMLCancelamentoDestinatario(key, requestLog, refused, "");
-              }),
+    EXPECT_EQ(MessageOf<EvlxNFeNotaCanceladaDestinatario>(
+                  [&] { nfe_->GerarXMLCancelamentoDestinatario(key, requestLog, refused, ""); }),
               "Não se trata de cancelamento de NF-e homologado.");
     EXPECT_EQ(events_.size(), 1u);
 }

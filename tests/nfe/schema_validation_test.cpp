@@ -83,8 +83,8 @@ TEST_F(SchemaValidationTest, MappingNamesTheSchemaOfEachCommand) {
               "Arquivo " + SchemaFolder() +
                   "Mapping.txt utilizado na validação de esquema, não foi encontrado");
     // A request naming its own schema location does not read the mapping.
-    EXPECT_NO_THROW(nfe_->ValidarEsquemaComando(
-        "<enviNFe><x>schemaLocation</x></enviNFe>", "ENVIO"));
+    EXPECT_NO_THROW(
+        nfe_->ValidarEsquemaComando("<enviNFe><x>schemaLocation</x></enviNFe>", "ENVIO"));
 }
 
 TEST_F(SchemaValidationTest, ItemsAreReplacedOnTheTreeWhateverSurroundsThem) {
