@@ -14,6 +14,12 @@ namespace {
 
 using SchemaValidationTest = ComponentFolderTest;
 
+// A delivery place, which stands between the recipient and the items.
+constexpr const char* kDelivery =
+    "</dest><entrega><CNPJ>33444555000181</CNPJ><xLgr>Rua A</xLgr><nro>1</nro>"
+    "<xBairro>Centro</xBairro><cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF>"
+    "</entrega>";
+
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -89,10 +95,7 @@ TEST_F(SchemaValidationTest, MappingNamesTheSchemaOfEachCommand) {
 
 TEST_F(SchemaValidationTest, ItemsAreReplacedOnTheTreeWhateverSurroundsThem) {
     std::string note = SignedNote(3);
-    Replace(note, "</dest>",
-            "</dest><entrega><CNPJ>33444555000181</CNPJ><xLgr>Rua A</xLgr><nro>1</nro>"
-            "<xBairro>Centro</xBairro><cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF>"
-            "</entrega>");
+    Replace(note, "</dest>", kDelivery);
     Replace(note, "Documento emitido", "Desconto de 10% e %s: documento emitido");
     const std::string substitute = "<det nItem=\"1\"><prod><cProd>X</cProd></prod></det>";
 
@@ -115,10 +118,7 @@ TEST_F(SchemaValidationTest, BatchErrorsNameTheNoteAndTheItem) {
     const std::size_t item3 = second.find("<det nItem=\"3\">");
     second.replace(second.find("<CFOP>6102</CFOP>", item3), 17, "<CFOP>XX</CFOP>");
     std::string third = SignedNote(2);
-    Replace(third, "</dest>",
-            "</dest><entrega><CNPJ>33444555000181</CNPJ><xLgr>Rua A</xLgr><nro>1</nro>"
-            "<xBairro>Centro</xBairro><cMun>3550308</cMun><xMun>Sao Paulo</xMun><UF>SP</UF>"
-            "</entrega>");
+    Replace(third, "</dest>", kDelivery);
     Replace(third, "Documento emitido", "Desconto de 10% sobre o total: documento emitido");
 
     EXPECT_NO_THROW(nfe_->ValidarLoteItem("7", SignedNote(2) + third));
