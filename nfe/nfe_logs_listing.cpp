@@ -12,7 +12,6 @@
 #include "foundation/xpath.h"
 #include "nfe/nfe.h"
 #include "platform/file_io.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace trevolan {
@@ -101,7 +100,8 @@ std::string TvlxNFe::LerLog(const std::string& aPathArquivoLog) {
 
 void TvlxNFe::VisualizarDanfeLog(const std::string& aPathArquivoLog) {
     AtualizarNFeData();
-    if (!FileExists(NormalizeSeparators(aPathArquivoLog)))
+    // Looked up as LerLog reads it: a relative name lies under the program folder.
+    if (!FileExists(ResolveAppPath(aPathArquivoLog)))
         throw EvlxNFeCheckParams::CreateFmt("Arquivo de log %s não encontrado.", {aPathArquivoLog});
     TvlxXPath documento;
     documento.SetXml(LerLog(aPathArquivoLog));

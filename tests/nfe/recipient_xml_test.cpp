@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "component_folder.h"
+#include "fixtures/smtp_sink.h"
 #include "foundation/exceptions.h"
 #include "platform/file_io.h"
 
@@ -183,6 +184,29 @@ TEST_F(RecipientXmlTest, CancellationFileIsSavedUnderTheProgramFolder) {
                   [&] { nfe_->GerarXMLCancelamentoDestinatario(key, requestLog, refused, ""); }),
               "Não se trata de cancelamento de NF-e homologado.");
     EXPECT_EQ(events_.size(), 1u);
+}
+
+TEST_F(RecipientXmlTest, MailFromTheLogsCarriesTheRecipientXmlOnly) {
+    SmtpSink sink;
+    TvlxEmailSettings& mail = nfe_->GetEmailSettings();
+    mail.SetServidorSmtp("localhost");
+    mail.SetPorta(sink.Port());
+    mail.SetEmailRemetente("nfe@exemplo.com.br");
+    mail.SetEmailDestinatario("cliente@exemplo.com.br");
+    mail.SetTimeOut(10000);
+    nfe_->SetAnexarDanfePDF(false);
+    WriteReceiptLog("100");
+
+    nfe_->EnviarNotaDestinatario(first_.accessKey, kSendLog, kReceiptLog);
+    const std::vector<ReceivedMail> mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].data.find("filename=\"" + first_.accessKey + "-nfe.xml\""),
+              std::string::npos);
+    EXPECT_EQ(mails[0].data.find(".pdf"), std::string::npos);
+    // Built in the component's own temporary folder, which it leaves empty.
+    EXPECT_TRUE(std::filesystem::is_empty(nfe_->GetDirTemp()));
+    EXPECT_FALSE(FileExists(RecipientFolder() + first_.accessKey + "-nfe.xml"));
+    EXPECT_TRUE(events_.empty());
 }
 
 }  // namespace
