@@ -12,6 +12,7 @@
 #include "foundation/signature_verifier.h"
 #include "foundation/tag_value.h"
 #include "foundation/text_files.h"
+#include "platform/file_io.h"
 #include "platform/format.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
@@ -38,11 +39,6 @@ bool NumeroDeTamanho(std::string_view numero, std::size_t tamanho) {
 
 void ChecarChave(const std::string& chave) {
     if (!NumeroDeTamanho(chave, kTamanhoChave)) RecusarNumero(chave);
-}
-
-bool IsRegularFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
 }
 
 // The protocol goes inside the distribution document, which declares the namespace itself.
@@ -158,7 +154,7 @@ void TvlxNFeXmlDestinatario::GerarXmlDestinatario(const std::string& aNumDoc) {
 
 void TvlxNFeXmlDestinatario::ObterLogEnvio(const std::string& aNumDoc) {
     const std::string pendencia = PastaXmlDestinatario() + aNumDoc;
-    if (!IsRegularFile(pendencia)) {
+    if (!FileExists(pendencia)) {
         fLogEnvio.clear();
         return;
     }
@@ -171,8 +167,9 @@ void TvlxNFeXmlDestinatario::ObterLogEnvio(const std::string& aNumDoc) {
 
 void TvlxNFeXmlDestinatario::ApagarPendencia(const std::string& aNumDoc) const {
     const std::string pendencia = PastaXmlDestinatario() + aNumDoc;
+    // A pending file that cannot go only means the distribution is made again later.
     std::error_code error;
-    if (IsRegularFile(pendencia)) std::filesystem::remove(pendencia, error);
+    if (FileExists(pendencia)) std::filesystem::remove(pendencia, error);
 }
 
 std::string TvlxNFeXmlDestinatario::PastaXmlDestinatario() const {

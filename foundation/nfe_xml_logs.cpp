@@ -1,8 +1,6 @@
 #include "foundation/nfe_xml_logs.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "foundation/app_paths.h"
 #include "foundation/exceptions.h"
@@ -10,6 +8,7 @@
 #include "foundation/tag_value.h"
 #include "foundation/xpath.h"
 #include "platform/convert.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
@@ -29,13 +28,6 @@ void ChecarChave(const std::string& aIdNFe, KeyFailure failure) {
     throw Exception(kChaveInvalida);
 }
 
-// Logs may be handed over as their text, which is no name a file system accepts: the check must
-// not throw on it.
-bool IsRegularFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 std::string ReadLogFile(const std::string& path) {
     TvlxStringStream stream;
     stream.LoadFromFile(path);
@@ -50,15 +42,26 @@ void LoadLogForQuery(TvlxXPath& xpath, const std::string& aLog, const std::strin
     xpath.AddNameSpace(kNFeNamespaceBinding);
 }
 
+// The first node whose text holds the key, as text; "" when none does.
+std::string PrimeiroComChave(const XmlNodeList& nodes, const std::string& aIdNFe) {
+    for (const XmlNode& node : nodes) {
+        std::string xml = node.Xml();
+        if (xml.find(aIdNFe) != std::string::npos) return xml;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string TvlxNFeXMLLogs::LoadLog(const std::string& aLog, const std::string& aLogDir) {
     // The log's own text is taken first: its end tags hold "/", so the file-name part of it
     // would otherwise be looked up as a file.
     if (TrimLeft(aLog).starts_with('<')) return aLog;
+    // A long log text that does not start with "<" still reaches the checks below, which must
+    // not fail on a name no file system accepts: FileExists never throws.
     if (IsAbsolutePath(aLog)) {
         const std::string path = ResolvePath(aLog);
-        if (!IsRegularFile(path)) {
+        if (!FileExists(path)) {
             throw EvlxNFeLogNotFoundException::CreateFmt("Arquivo de Log %s não existe.", {aLog});
         }
         return ReadLogFile(path);
@@ -67,7 +70,7 @@ std::string TvlxNFeXMLLogs::LoadLog(const std::string& aLog, const std::string& 
     IncludeBackslash(folder);
     const std::string candidate =
         ExpandAppFileName(folder + ExtractFileName(NormalizeSeparators(aLog)));
-    if (IsRegularFile(candidate)) return ReadLogFile(candidate);
+    if (FileExists(candidate)) return ReadLogFile(candidate);
     return aLog;
 }
 
@@ -83,11 +86,7 @@ std::string TvlxNFeXMLLogs::AchaNFeAssinadaLogEnvio(const std::string& aIdNFe,
     if (document.GetXml().empty()) throw EvlxNFeCheckParams("Arquivo de Log Vazio");
     const XmlNode root = document.DocumentElement();
     if (!root) throw EvlxNFeCheckParams("Arquivo Log não contém Chave de NFe ou é inválido.");
-    for (const XmlNode& child : root.ChildNodes()) {
-        std::string xml = child.Xml();
-        if (xml.find(aIdNFe) != std::string::npos) return xml;
-    }
-    return {};
+    return PrimeiroComChave(root.ChildNodes(), aIdNFe);
 }
 
 std::string TvlxNFeXMLLogs::AchaInfProtLogConsRec(const std::string& aIdNFe,
@@ -97,11 +96,7 @@ std::string TvlxNFeXMLLogs::AchaInfProtLogConsRec(const std::string& aIdNFe,
     TvlxXPath xpath;
     LoadLogForQuery(xpath, aLogConsRecibo, aLogDir);
     if (!xpath.SelectNodes(".//kvt:infProt")) return {};
-    for (const XmlNode& node : xpath.GetSelectedNodes()) {
-        std::string xml = node.Xml();
-        if (xml.find(aIdNFe) != std::string::npos) return xml;
-    }
-    return {};
+    return PrimeiroComChave(xpath.GetSelectedNodes(), aIdNFe);
 }
 
 std::string TvlxNFeXMLLogs::AchaInfProtLogConsNF(const std::string& aIdNFe,
