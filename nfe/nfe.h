@@ -3,7 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "foundation/nfe_kinds.h"
+#include "foundation/nfe_versions.h"
 #include "nfe/custom_nfe.h"
+#include "platform/string_list.h"
 #include "nfemodel/nfe_converter.h"
 
 namespace trevolan {
@@ -79,6 +82,87 @@ public:
     void SaveConfig(const std::string& aConfigFile) override;
     // Also the recipient folder (created when its parent exists) and the batch size.
     void CheckConfig() override;
+
+    // --- Batches, contingency, schema validation, recipient XML, mail and logs ---
+
+    // The batch request of template "pedido_enviarnota.xml" filled with the batch number, the
+    // notes as given and an empty value, after the certificate, accent, size, signature and
+    // schema checks (the checks run on the notes without accents).
+    std::string ValidarLoteParaEnvio(const std::string& aNumLote, const std::string& aLoteNotas);
+    // EvlxNFeMaxSizeException when the text is longer than MaxSizeLoteEnvio thousand characters.
+    void ValidarTamanhoArquivoEnvio(const std::string& aLoteNotas);
+    // EvlxNFeMaxSizeException above 50 notes, EvlxNFeException without any.
+    void ValidarQtdeNotas(const std::string& aLote);
+    int ContarNotas(const std::string& aLote);
+    // Note aIndice (from 0) of the batch, as signed.
+    std::string ExtrairNota(int aIndice, const std::string& aLote);
+    // EvlxSignatureException unless an unprefixed XML-DSig Signature start tag is in the text.
+    void ChecarAssinatura(const std::string& aLote);
+    // The recipient folder, absolute, created when missing.
+    std::string PrepararDiretorioXmlDestinatario();
+    // The pending-work file of a key or receipt: one line "env-lot=<aNomeLog>". aNumero must
+    // be all digits, as it names the file.
+    void GravarIndiceEnvio(const std::string& aNumero, const std::string& aNomeLog);
+    // One pending-work file per note of the send log aNomeLog (a name in the log folder).
+    void GravarIndicesLote(const std::string& aNomeLog);
+    // The recipient XML of a key whose pending-work file exists, from the note query log.
+    void GerarXmlDestinatarioChave(const std::string& aNotaID, const std::string& aNomeLogSit);
+    // The recipient XML of every authorised note of a receipt, from the receipt query log.
+    void GerarXmlDestinatarioRecibo(const std::string& aNumRecibo,
+                                    const std::string& aNomeLogProRec);
+    // The recipient XML of one note from the send log and a receipt or note query log (names
+    // or contents); saved as aSalvarComo.
+    std::string GerarXMLEnvioDestinatario(const std::string& aIdNFe,
+                                          const std::string& aLogEnvLote,
+                                          const std::string& aLogConsReciboOuChave,
+                                          const std::string& aSalvarComo);
+    // Mails the recipient XML (built from the logs, else taken from the recipient folder) and,
+    // with AnexarDanfePDF, the DANFE as PDF. The temporary files are removed on every path.
+    void EnviarNotaDestinatario(const std::string& aIDNFe, const std::string& aLogEnvio,
+                                const std::string& aLogRecibo);
+    // Mails the given files; aOutros holds more names separated by ",".
+    void EnviarNotaDestinatarioAnexos(const std::string& aArquivoPDF,
+                                      const std::string& aArquivoXML, const std::string& aOutros);
+    // The recipient XML of a cancellation from the request and answer logs (names or contents);
+    // saved as aSalvarComo when it is not empty.
+    std::string GerarXMLCancelamentoDestinatario(const std::string& aIDNFe,
+                                                 const std::string& aContentLogPedCanc,
+                                                 const std::string& aContentLogRetCanc,
+                                                 const std::string& aSalvarComo);
+    void EnviarNotaCanceladaDestinatario(const std::string& aIDNFe,
+                                         const std::string& aLogPedCanc,
+                                         const std::string& aLogRetCanc,
+                                         const std::string& aEmailDestinatario);
+    // Signature, schema and digest of a recipient XML; the problems go to aErrorList (when
+    // given) instead of raising. True when there is none.
+    bool ValidarArquivoXmlDestinatario(const std::string& aXml, StringList* aErrorList);
+    // The full paths of the log folder's entries matching the filter, sorted by name.
+    void ListarLogs(StringList* aList, TLogFilter aFilter, const std::string& aCustomFilter);
+    // The log's lines, each ended by CR LF.
+    std::string LerLog(const std::string& aPathArquivoLog);
+    // Shows the DANFE of the first note of an "env-lot" log.
+    void VisualizarDanfeLog(const std::string& aPathArquivoLog);
+    std::string ConverterLoteParaXml(const std::string& ArquivoLoteTxt,
+                                     TLayoutConvKind aLayoutConv, TVersaoEsquema aVersaoEsquema);
+    // The versao attribute of template "pedido_enviarnota.xml".
+    std::string GetVersaoTemplateLote();
+
+    // The manual 4.0 contingency rules on a note (nothing under other versions).
+    void ValidarContingencia(const std::string& aXml);
+    // Validates a request against its own schema location, else the command's schema.
+    void ValidarEsquemaComando(const std::string& aXml, const std::string& aComando);
+    // The schema file of a command, from section "ValidarXML" of the schema folder's
+    // "Mapping.txt".
+    std::string GetArquivoEsquema(const std::string& aComando);
+    // Validates a batch note by note and item by item; the errors go to ErrosValidador and one
+    // EvlxException ends the call when there is any.
+    void ValidarLoteItem(const std::string& aNumLote, const std::string& aLoteNotas);
+    // The note with its first det element replaced by aItemSubstituto and the other ones
+    // removed; "" when the note has no det element.
+    std::string RemoverItensNota(const std::string& aNota, const std::string& aItemSubstituto);
+
+    void DoXmlDestinatario(const std::string& aFileName);
+    void DoXmlCanDestinatario(const std::string& aFileName);
 
     TvlxNFeConverter& GetConversor() { return FConversor; }
     const std::string& GetDiretorioXmlDestinatario() const { return fDiretorioXmlDestinatario; }

@@ -162,4 +162,22 @@ std::string FormatBrazilianNumber(double value, int decimals) {
     return out;
 }
 
+std::string FormatBrazilianGeneral(double value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    std::string text(buffer, result.ptr);
+    const std::size_t exponentMark = text.find('e');
+    if (exponentMark != std::string::npos) {
+        // "1.5e+20" -> "1.5E20", "1e-05" -> "1E-5".
+        const int exponent = std::atoi(text.c_str() + exponentMark + 1);
+        text = text.substr(0, exponentMark) + "E" + std::to_string(exponent);
+    }
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos) text[point] = ',';
+    return text;
+}
+
 }  // namespace trevolan

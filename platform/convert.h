@@ -28,4 +28,9 @@ bool TryParseDecimal(std::string_view text, double& value);
 // Rounds half away from zero on the value's fifteen significant digits (0.125 -> "0,13").
 std::string FormatBrazilianNumber(double value, int decimals);
 
+// The general form with a decimal comma: at most fifteen significant digits, no trailing zeros,
+// no thousands separator (500.001 -> "500,001", 500 -> "500"); an exponent from 1E15 up and
+// below 1E-4 (1.5e20 -> "1,5E20").
+std::string FormatBrazilianGeneral(double value);
+
 }  // namespace trevolan

@@ -129,11 +129,24 @@ TEST(ConvertTest, FormatsBrazilianNumbers) {
             << c.value << " with " << c.decimals << " decimals";
 }
 
+TEST(ConvertTest, FormatsBrazilianGeneralNumbers) {
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {500.001, "500,001"}, {500, "500"},       {612.345, "612,345"}, {0.5, "0,5"},
+        {-2.25, "-2,25"},     {0, "0"},           {1.0 / 3, "0,333333333333333"},
+        {1.5e20, "1,5E20"},   {0.00001, "1E-5"},  {123456789012345.0, "123456789012345"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatBrazilianGeneral(c.value), c.expected) << c.value;
+}
+
 TEST(ConvertTest, NumbersIgnoreTheProcessLocale) {
     testing::ScopedLocale locale("pt_BR.UTF-8");
     if (!locale.Available()) GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed";
     for (const BrazilianCase& c : kBrazilianCases)
         EXPECT_EQ(FormatBrazilianNumber(c.value, c.decimals), c.expected) << c.value;
+    EXPECT_EQ(FormatBrazilianGeneral(500.001), "500,001");
     double value = 0;
     EXPECT_TRUE(TryParseDecimal("1234.56", value));
     EXPECT_DOUBLE_EQ(value, 1234.56);
