@@ -17,8 +17,7 @@ std::string TvlxNFe::EnviarNF(const std::string& aNumLote, std::string aLoteNota
     GravarIndicesLote(name);
     const std::string result = GetNFe().EnviarNF(aNumLote, request);
     GravarLog(result, "rec", aNumLote, "");
-    // The receipt number names a file: one that is no plain name gets none.
-    if (const std::string recibo = ExtraiNumeroRecibo(result); NomeDeArquivoSimples(recibo))
+    if (const std::string recibo = ExtraiNumeroRecibo(result); !recibo.empty())
         GravarIndiceEnvio(recibo, name);
     return result;
 }

@@ -1,8 +1,9 @@
 #include "nfe/nfe.h"
 
+#include <cctype>
+
 #include "foundation/accents.h"
 #include "foundation/exceptions.h"
-#include "foundation/nfe_xml_utils.h"
 #include "foundation/xml_text.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -18,12 +19,13 @@ std::string GetReferenciaId(const std::string& aNota) {
     const std::size_t end = start == std::string::npos ? start : aNota.find('>', start);
     if (end != std::string::npos) {
         const std::string startTag = aNota.substr(start, end - start);
-        for (const char* quote : {"\"", "'"}) {
-            const std::string opening = std::string(" Id=") + quote;
-            const std::size_t value = startTag.find(opening);
-            if (value == std::string::npos) continue;
-            const std::size_t first = value + opening.size();
-            const std::size_t closing = startTag.find(quote, first);
+        for (std::size_t at = startTag.find("Id="); at != std::string::npos;
+             at = startTag.find("Id=", at + 1)) {
+            const std::size_t first = at + 4;
+            if (!std::isspace(static_cast<unsigned char>(startTag[at - 1])) ||
+                first > startTag.size() || (startTag[at + 3] != '"' && startTag[at + 3] != '\''))
+                continue;
+            const std::size_t closing = startTag.find(startTag[at + 3], first);
             if (closing != std::string::npos)
                 return "#" + startTag.substr(first, closing - first);
         }
@@ -47,9 +49,9 @@ std::string TvlxNFe::AssinarNota(std::string aXML) {
     BuscarCertificado();
     std::string result;
     ValidarQtdeNotas(aXML);
-    const int count = TvlxNFeXmlUtils::GetNumNotas(aXML);
+    const int count = ContarNotas(aXML);
     for (int index = 0; index < count; ++index) {
-        std::string note = TvlxNFeXmlUtils::GetNota(index, aXML, false);
+        std::string note = ExtrairNota(index, aXML);
         if (note.empty()) continue;
         note = MontarXmlAssinatura(*this, EscaparXml(note));
         ValidarContingencia(note);

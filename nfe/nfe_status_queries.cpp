@@ -1,7 +1,8 @@
+#include "nfe/nfe.h"
+
 #include "foundation/exceptions.h"
 #include "foundation/tag_value.h"
 #include "foundation/xml_text.h"
-#include "nfe/nfe.h"
 #include "nfe/operation_checks_p.h"
 #include "platform/format.h"
 #include "platform/text.h"

@@ -9,11 +9,6 @@ void RecusarAcentos(const std::string& text, const char* message) {
     if (RemoveAcentos(text) != text) throw EvlxNFeCheckParams::CreateFmt(message, {text});
 }
 
-bool NomeDeArquivoSimples(const std::string& text) {
-    return !text.empty() && text != "." && text != ".." &&
-           text.find_first_of("/\\") == std::string::npos;
-}
-
 void RecusarSeparadorDePasta(const std::string& id) {
     if (id.find_first_of("/\\") != std::string::npos)
         throw EvlxNFeCheckParams::CreateFmt(

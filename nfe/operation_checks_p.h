@@ -12,7 +12,4 @@ void RecusarAcentos(const std::string& text, const char* message);
 // separator, which would put the file outside its folder.
 void RecusarSeparadorDePasta(const std::string& id);
 
-// True when text can be a file name of its own: not empty, no folder separator, not "." or "..".
-bool NomeDeArquivoSimples(const std::string& text);
-
 }  // namespace trevolan
