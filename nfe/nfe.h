@@ -1,18 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "foundation/nfe_kinds.h"
 #include "foundation/nfe_versions.h"
+#include "foundation/nfe_xml_destinatario.h"
 #include "nfe/custom_nfe.h"
 #include "platform/string_list.h"
 #include "nfemodel/nfe_converter.h"
 
 namespace trevolan {
 
-// Told the name of a recipient file written for a note or a cancellation.
-using TOnXmlDestinatarioEvent = std::function<void(const std::string& aFileName)>;
+// Told the name of a recipient file written for a cancellation.
 using TOnXmlCanDestinatarioEvent = std::function<void(const std::string& aFileName)>;
 
 // The complete NF-e component: it holds the web-service client of its manual version, hands it
@@ -184,6 +185,19 @@ public:
     }
 
 private:
+    // The checks every batch passes (certificate, batch number without accents, size,
+    // signature); returns the batch text without accents.
+    std::string PrepararLote(const std::string& aNumLote, const std::string& aLoteNotas);
+    // The log folder, absolute, with a trailing separator.
+    std::string PastaLogAbsoluta() const;
+    // EvlxNFeXmlDestinatario unless the number is a receipt (15 digits) or a key (44 digits):
+    // numbers that come from the tax authority name files.
+    static void ConferirNumeroDocumento(const std::string& aNumero);
+    // Validates one document of ValidarLoteItem: no value when it passes or validation is off,
+    // else the validator's errors, one per line ("" when it failed before validating).
+    std::optional<std::string> ValidarDocumentoLote(const std::string& aDocumento,
+                                                    bool aPelaPastaDeEsquemas);
+
     TvlxNFeConverter FConversor;
     std::string fDiretorioXmlDestinatario = "XmlDestinatario\\";
     int fMaxSizeLoteEnvio = 500;
