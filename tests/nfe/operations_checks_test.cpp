@@ -151,8 +151,10 @@ TEST_F(OperationsTest, TheCertificateIsLookedUpBeforeTheClient) {
     EXPECT_TRUE(server_.Requests().empty());
 
     // Without a usable certificate the lookup fails first.
-    fresh->GetNomeCertificado().SetText("CN=NINGUEM");
-    const std::string message = MessageOf<Exception>([&] { fresh->StatusDoServico(); });
+    const std::string message = MessageOf<Exception>([&] {
+        fresh->GetNomeCertificado().SetText("CN=NINGUEM");
+        fresh->StatusDoServico();
+    });
     EXPECT_NE(message, "Versão do Manual não definida");
     EXPECT_NE(message, "no exception");
 }

@@ -48,6 +48,18 @@ protected:
             std::filesystem::copy(
                 std::filesystem::path(TREVOLAN_SOURCE_DIR) / "data/Templates" / manual / "SP",
                 target, std::filesystem::copy_options::recursive);
+            // The batch and recipient templates, where the installation data has none yet.
+            const std::string ns = "http://www.portalfiscal.inf.br/nfe";
+            const std::pair<const char*, std::string> templates[] = {
+                {"pedido_enviarnota.xml",
+                 "<enviNFe xmlns=\"" + ns + "\" versao=\"2.00\"><idLote>%s</idLote>%s%s</enviNFe>"},
+                {"envioxml_dest.xml", "<nfeProc xmlns=\"" + ns + "\" versao=\"2.00\">%s%s</nfeProc>"},
+                {"cancxml_dest.xml",
+                 "<procCancNFe xmlns=\"" + ns + "\" versao=\"2.00\">%s%s</procCancNFe>"},
+            };
+            for (const auto& [name, text] : templates)
+                if (!std::filesystem::exists(target / name)) program_.Write(
+                        std::string("Templates/") + manual + "/SP/" + name, text);
             std::string mapping = "[ValidarXML]\r\n";
             for (const char* command : {"STATUS", "ENVIO", "CONSULTARECIBO", "CANCELAMENTO",
                                         "INUTILIZACAO", "CONSULTANF", "CONSULTACADASTRO"})

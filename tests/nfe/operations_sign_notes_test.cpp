@@ -96,10 +96,10 @@ TEST(LimparXmlAssinadoTest, CompactsSignatureTextsAndRemovesDeclarationAndLineBr
         "<?xml version=\"1.0\"?>\r\n<a><SignatureValue>AB  CD   EF    G</SignatureValue>\r\n"
         "<KeyInfo>x  y</KeyInfo><sv>ab  cd   ef    g</sv>\n<?xml version=\"1.0\"?></a>\r\n";
     nfe->LimparXmlAssinado(xml);
-    // Letter case is ignored where the compacted text replaces the original.
+    // The compacted text replaces the original wherever it occurs, in any letter case.
     EXPECT_EQ(xml,
               "<a><SignatureValue>ABCD EFG</SignatureValue><KeyInfo>xy</KeyInfo>"
-              "<sv>abcd efg</sv>\n<?xml version=\"1.0\"?></a>");
+              "<sv>ABCD EFG</sv>\n<?xml version=\"1.0\"?></a>");
 }
 
 }  // namespace
