@@ -57,11 +57,10 @@ std::string TvlxNFe::CancelarNF(const std::string& aNotaID, const std::string& a
                                             {aNumProtocolo});
     RecusarSeparadorDePasta(aNotaID);
 
-    const std::string infCanc =
-        Format(LoadTemplate("infcanc_cancelarnf.xml"),
-               {EscapeXmlText("ID" + aNotaID, true), EscapeXmlText(GetAmbienteStr()),
-                EscapeXmlText(aNotaID), EscapeXmlText(aNumProtocolo),
-                EscapeXmlText(aJustificativa)});
+    const std::string infCanc = Format(
+        LoadTemplate("infcanc_cancelarnf.xml"),
+        {EscapeXmlText("ID" + aNotaID, true), EscapeXmlText(GetAmbienteStr()),
+         EscapeXmlText(aNotaID), EscapeXmlText(aNumProtocolo), EscapeXmlText(aJustificativa)});
     const std::string signature =
         Format(CarregarSignatureInfo(), {EscapeXmlText("#ID" + aNotaID, true)});
     std::string document = Format(LoadTemplate("assinar_cancelamento.xml"), {infCanc, signature});
@@ -130,12 +129,12 @@ std::string TvlxNFe::InutilizarNF(std::string aNotaID, const std::string& aAno,
     const std::string logID = aAno + aCNPJ + aModelo + aSerie + aNFIni + aNFFin;
     RecusarSeparadorDePasta(logID);
 
-    const std::string infInut = Format(
-        LoadTemplate("infinut_inutilizarnf.xml"),
-        {EscapeXmlText("ID" + aNotaID, true), EscapeXmlText(GetAmbienteStr()),
-         EscapeXmlText(GetCodigoLocal()), EscapeXmlText(aAno), EscapeXmlText(aCNPJ),
-         EscapeXmlText(aModelo), EscapeXmlText(aSerie), EscapeXmlText(aNFIni),
-         EscapeXmlText(aNFFin), EscaparXml(EscapeXmlText(aJustificativa))});
+    const std::string infInut =
+        Format(LoadTemplate("infinut_inutilizarnf.xml"),
+               {EscapeXmlText("ID" + aNotaID, true), EscapeXmlText(GetAmbienteStr()),
+                EscapeXmlText(GetCodigoLocal()), EscapeXmlText(aAno), EscapeXmlText(aCNPJ),
+                EscapeXmlText(aModelo), EscapeXmlText(aSerie), EscapeXmlText(aNFIni),
+                EscapeXmlText(aNFFin), EscaparXml(EscapeXmlText(aJustificativa))});
     const std::string signature =
         Format(CarregarSignatureInfo(), {EscapeXmlText("#ID" + aNotaID, true)});
     std::string document = Format(LoadTemplate("assinar_inutilizacao.xml"), {infInut, signature});

@@ -39,7 +39,8 @@ std::string TvlxNFEInterface::GetPedido_Status() {
 }
 
 std::string TvlxNFEInterface::GetPedido_CancelarNF(const std::string& aCancelamentoAssinado) {
-    return RemoverDeclaracaoEQuebras(Format(LerTemplate("pedido_cancelarnf.xml"), {aCancelamentoAssinado}));
+    return RemoverDeclaracaoEQuebras(
+        Format(LerTemplate("pedido_cancelarnf.xml"), {aCancelamentoAssinado}));
 }
 
 std::string TvlxNFEInterface::GetPedido_ConsultarNF(const std::string& aNotaID) {
@@ -59,8 +60,7 @@ std::string TvlxNFEInterface::GetPedido_InutilizarNF(const std::string& aInutili
 
 std::string TvlxNFEInterface::GetPedido_ConsultaCadastro(const std::string& aUF,
                                                          const std::string& aXmlDocumento) {
-    return Format(LerTemplate("pedido_consultacadastro.xml"),
-                  {EscapeXmlText(aUF), aXmlDocumento});
+    return Format(LerTemplate("pedido_consultacadastro.xml"), {EscapeXmlText(aUF), aXmlDocumento});
 }
 
 }  // namespace trevolan

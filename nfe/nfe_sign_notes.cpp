@@ -26,8 +26,7 @@ std::string GetReferenciaId(const std::string& aNota) {
                 first > startTag.size() || (startTag[at + 3] != '"' && startTag[at + 3] != '\''))
                 continue;
             const std::size_t closing = startTag.find(startTag[at + 3], first);
-            if (closing != std::string::npos)
-                return "#" + startTag.substr(first, closing - first);
+            if (closing != std::string::npos) return "#" + startTag.substr(first, closing - first);
         }
     }
     throw EvlxNFeException("Campo Id não encontrado para nota fiscal");
@@ -36,8 +35,8 @@ std::string GetReferenciaId(const std::string& aNota) {
 // The note inside the signing template with a signature template that points at it.
 std::string MontarXmlAssinatura(TvlxNFe& component, std::string aNota) {
     aNota = ReplaceAll(aNota, "º", "o");
-    const std::string signature = Format(component.CarregarSignatureInfo(),
-                                         {EscapeXmlText(GetReferenciaId(aNota), true)});
+    const std::string signature =
+        Format(component.CarregarSignatureInfo(), {EscapeXmlText(GetReferenciaId(aNota), true)});
     return Format(component.LoadTemplate("assinar_nota.xml"), {aNota, signature});
 }
 

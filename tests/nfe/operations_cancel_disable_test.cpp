@@ -24,9 +24,13 @@ std::string Element(const std::string& text, const std::string& name) {
 }
 
 std::string CancelAnswer(const std::string& cStat) {
-    return "<retCancNFe xmlns=\"" + kNs + "\" versao=\"2.00\"><infCanc><tpAmb>2</tpAmb>"
-           "<verAplic>SP_NFE_PL_006</verAplic><cStat>" + cStat + "</cStat>"
-           "<xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>35</cUF><chNFe>" + kChave +
+    return "<retCancNFe xmlns=\"" + kNs +
+           "\" versao=\"2.00\"><infCanc><tpAmb>2</tpAmb>"
+           "<verAplic>SP_NFE_PL_006</verAplic><cStat>" +
+           cStat +
+           "</cStat>"
+           "<xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>35</cUF><chNFe>" +
+           kChave +
            "</chNFe><dhRecbto>2011-01-02T09:05:04</dhRecbto><nProt>135110000000002</nProt>"
            "</infCanc></retCancNFe>";
 }
@@ -46,11 +50,12 @@ TEST_F(CancelDisableTest, AcceptedCancellationLeavesLogsAndTheRecipientFile) {
     const std::string can = Stamp(1) + "-" + kChave + "-can.xml";
     ASSERT_EQ(LogFiles(), (std::vector<std::string>{ped, can}));
     const std::string signedDocument = LogText(ped);
-    EXPECT_EQ(signedDocument.rfind("<cancNFe xmlns=\"" + kNs + "\" versao=\"2.00\"><infCanc Id=\"ID" +
-                                       kChave + "\"><tpAmb>2</tpAmb><xServ>CANCELAR</xServ><chNFe>" +
-                                       kChave + "</chNFe><nProt>" + kProtocolo + "</nProt>",
-                                   0),
-              0u)
+    EXPECT_EQ(
+        signedDocument.rfind("<cancNFe xmlns=\"" + kNs + "\" versao=\"2.00\"><infCanc Id=\"ID" +
+                                 kChave + "\"><tpAmb>2</tpAmb><xServ>CANCELAR</xServ><chNFe>" +
+                                 kChave + "</chNFe><nProt>" + kProtocolo + "</nProt>",
+                             0),
+        0u)
         << signedDocument;
     EXPECT_NE(signedDocument.find("<xJust>Valor errado &amp; &lt;b&gt;negrito&lt;/b&gt;</xJust>"),
               std::string::npos);
@@ -72,7 +77,8 @@ TEST_F(CancelDisableTest, RefusedCancellationMakesNoRecipientFile) {
     AnswerWith("NfeCancelamento2", CancelAnswer("220"));
     nfe_->CancelarNF(kChave, kProtocolo, "Cancelamento de teste");
     EXPECT_EQ(LogFiles().size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(program_.Path() + "XmlDestinatario/" + kChave + "-can.xml"));
+    EXPECT_FALSE(
+        std::filesystem::exists(program_.Path() + "XmlDestinatario/" + kChave + "-can.xml"));
 }
 
 TEST_F(CancelDisableTest, AFailedCancellationCallKeepsTheRequestLog) {
@@ -84,7 +90,8 @@ TEST_F(CancelDisableTest, AFailedCancellationCallKeepsTheRequestLog) {
 }
 
 TEST_F(CancelDisableTest, DisablingUnder40LogsTheRequestTwiceAndTheAnswerOnce) {
-    AnswerWith("NfeInutilizacao2", "<retInutNFe xmlns=\"" + kNs + "\"><cStat>102</cStat></retInutNFe>");
+    AnswerWith("NfeInutilizacao2",
+               "<retInutNFe xmlns=\"" + kNs + "\"><cStat>102</cStat></retInutNFe>");
     const std::string result = nfe_->InutilizarNF("", "11", "12345678000195", "55", "1", "10", "20",
                                                   "Falha & <i>salto</i> na numeracao");
     EXPECT_NE(result.find("<cStat>102</cStat>"), std::string::npos);
@@ -111,9 +118,9 @@ TEST_F(CancelDisableTest, DisablingUnder40LogsTheRequestTwiceAndTheAnswerOnce) {
 TEST_F(CancelDisableTest, DisablingIdOfManual30HasNoYearAndAGivenIdIsKept) {
     nfe_->SetVersaoManual(TVersaoManual::vm30);
     // The 3.0 services are not on the test server: the call fails after the request log.
-    EXPECT_THROW(nfe_->InutilizarNF("", "9", "12345678000195", "55", "1", "10", "20",
-                                    "Falha na numeracao"),
-                 Exception);
+    EXPECT_THROW(
+        nfe_->InutilizarNF("", "9", "12345678000195", "55", "1", "10", "20", "Falha na numeracao"),
+        Exception);
     EXPECT_EQ(LogFiles().size(), 1u);
     nfe_->SetVersaoManual(TVersaoManual::vm40);
     // With the id given, a one-character year passes the range check.
@@ -121,8 +128,7 @@ TEST_F(CancelDisableTest, DisablingIdOfManual30HasNoYearAndAGivenIdIsKept) {
                        "Falha na numeracao");
     const auto files = LogFiles();
     ASSERT_EQ(files.size(), 4u);
-    EXPECT_NE(LogText(files[0]).find(
-                  "<infInut Id=\"ID351234567800019555001000000010000000020\">"),
+    EXPECT_NE(LogText(files[0]).find("<infInut Id=\"ID351234567800019555001000000010000000020\">"),
               std::string::npos)
         << LogText(files[0]);
     EXPECT_NE(LogText(files[1]).find("<infInut Id=\"ID35091234\">"), std::string::npos);

@@ -72,27 +72,24 @@ const CheckCase kChecks[] = {
      "Numero do Protocolo não pode conter acentos: ç"},
     {"CancelChaveAcentuada", [](TvlxNFe& n) { n.CancelarNF("ç", "1", "curta"); },
      "O ID da Nota não pode conter acento: ç"},
-    {"CancelJustificativa14",
-     [](TvlxNFe& n) { n.CancelarNF(kChave, "1", "Nota com erro!"); },
+    {"CancelJustificativa14", [](TvlxNFe& n) { n.CancelarNF(kChave, "1", "Nota com erro!"); },
      "Justificativa deve conter no mínimo 15 caracteres: Nota com erro!"},
     {"CancelProtocolo14",
      [](TvlxNFe& n) { n.CancelarNF(kChave, "13511000000000", "Nota com erro!!"); },
      "Protocolo deve ter exatamente 15 dígitos: 13511000000000"},
 
     {"InutAno1Digito",
-     [](TvlxNFe& n) { n.InutilizarNF("", "9", "12345678000195", "55", "1", "10", "20", kJustificativa); },
+     [](TvlxNFe& n) {
+         n.InutilizarNF("", "9", "12345678000195", "55", "1", "10", "20", kJustificativa);
+     },
      "O Ano informado na Inutilização deve possuir exatamente 2 dígitos."},
-    {"InutIdAcentuado",
-     [](TvlxNFe& n) { n.InutilizarNF("Idé", "09", "", "", "", "", "", ""); },
+    {"InutIdAcentuado", [](TvlxNFe& n) { n.InutilizarNF("Idé", "09", "", "", "", "", "", ""); },
      "O Id da Nota não pode conter acento: Idé"},
-    {"InutAnoAcentuado",
-     [](TvlxNFe& n) { n.InutilizarNF("X", "ã", "", "", "", "", "", ""); },
+    {"InutAnoAcentuado", [](TvlxNFe& n) { n.InutilizarNF("X", "ã", "", "", "", "", "", ""); },
      "O Ano não pode conter acento: ã"},
-    {"InutCnpjAcentuado",
-     [](TvlxNFe& n) { n.InutilizarNF("X", "09", "ã", "", "", "", "", ""); },
+    {"InutCnpjAcentuado", [](TvlxNFe& n) { n.InutilizarNF("X", "09", "ã", "", "", "", "", ""); },
      "O CNPJ não pode conter acento: ã"},
-    {"InutModeloAcentuado",
-     [](TvlxNFe& n) { n.InutilizarNF("X", "09", "1", "ã", "", "", "", ""); },
+    {"InutModeloAcentuado", [](TvlxNFe& n) { n.InutilizarNF("X", "09", "1", "ã", "", "", "", ""); },
      "O Modelo não pode conter acento: ã"},
     {"InutSerieAcentuada",
      [](TvlxNFe& n) { n.InutilizarNF("X", "09", "1", "55", "ã", "", "", ""); },
@@ -104,7 +101,9 @@ const CheckCase kChecks[] = {
      [](TvlxNFe& n) { n.InutilizarNF("X", "05", "1", "55", "1", "1", "2", kJustificativa); },
      "O Ano deve ser entre 06 e " + AnoAtual()},
     {"InutAnoDepoisDoAtual",
-     [](TvlxNFe& n) { n.InutilizarNF("X", AnoSeguinte(), "1", "55", "1", "1", "2", kJustificativa); },
+     [](TvlxNFe& n) {
+         n.InutilizarNF("X", AnoSeguinte(), "1", "55", "1", "1", "2", kJustificativa);
+     },
      "O Ano deve ser entre 06 e " + AnoAtual()},
     {"InutAnoHexadecimal",
      [](TvlxNFe& n) { n.InutilizarNF("X", "$A", "1", "55", "1", "1", "2", kJustificativa); },
@@ -116,8 +115,7 @@ const CheckCase kChecks[] = {
      [](TvlxNFe& n) { n.InutilizarNF("X", "", "1", "55", "1", "1", "2", kJustificativa); },
      "'' is not a valid integer value"},
 
-    {"CadastroTipoMinusculo",
-     [](TvlxNFe& n) { n.ConsultarCadastro("12345678000195", "cnpj", ""); },
+    {"CadastroTipoMinusculo", [](TvlxNFe& n) { n.ConsultarCadastro("12345678000195", "cnpj", ""); },
      "Tipo de Documento: cnpj inválido. Informe: [CNPJ, CPF ou IE]"},
     {"CadastroCnpj13", [](TvlxNFe& n) { n.ConsultarCadastro("1234567800019", "CNPJ", ""); },
      "O CNPJ 1234567800019 deve conter exatamente 14 dígitos."},
@@ -144,7 +142,9 @@ TEST_F(OperationsTest, TheCertificateIsLookedUpBeforeTheClient) {
         [&] { fresh->ConsultarNF(kChave); },
         [&] { fresh->ConsultarCadastro("123", "IE", ""); },
         [&] { fresh->CancelarNF(kChave, "135110000000001", kJustificativa); },
-        [&] { fresh->InutilizarNF("", "11", "12345678000195", "55", "1", "1", "2", kJustificativa); },
+        [&] {
+            fresh->InutilizarNF("", "11", "12345678000195", "55", "1", "1", "2", kJustificativa);
+        },
     };
     for (const auto& operation : operations)
         EXPECT_EQ(MessageOf<EvlxNFeConfigException>(operation), "Versão do Manual não definida");

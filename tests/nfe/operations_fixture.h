@@ -53,13 +53,14 @@ protected:
             const std::pair<const char*, std::string> templates[] = {
                 {"pedido_enviarnota.xml",
                  "<enviNFe xmlns=\"" + ns + "\" versao=\"2.00\"><idLote>%s</idLote>%s%s</enviNFe>"},
-                {"envioxml_dest.xml", "<nfeProc xmlns=\"" + ns + "\" versao=\"2.00\">%s%s</nfeProc>"},
+                {"envioxml_dest.xml",
+                 "<nfeProc xmlns=\"" + ns + "\" versao=\"2.00\">%s%s</nfeProc>"},
                 {"cancxml_dest.xml",
                  "<procCancNFe xmlns=\"" + ns + "\" versao=\"2.00\">%s%s</procCancNFe>"},
             };
             for (const auto& [name, text] : templates)
-                if (!std::filesystem::exists(target / name)) program_.Write(
-                        std::string("Templates/") + manual + "/SP/" + name, text);
+                if (!std::filesystem::exists(target / name))
+                    program_.Write(std::string("Templates/") + manual + "/SP/" + name, text);
             std::string mapping = "[ValidarXML]\r\n";
             for (const char* command : {"STATUS", "ENVIO", "CONSULTARECIBO", "CANCELAMENTO",
                                         "INUTILIZACAO", "CONSULTANF", "CONSULTACADASTRO"})
@@ -78,8 +79,10 @@ protected:
             program_.Write("cadeia.pem", SharedWebServicePki().ca.certificatePem));
         nfe_->SetVersaoManual(TVersaoManual::vm40);
         nfe_->SetClock([this] { return start_ + std::chrono::milliseconds(ticks_++); });
-        nfe_->SetOnLog([this](const std::string& kind, const std::string& id,
-                              const std::string& file) { logEvents_.push_back({kind, id, file}); });
+        nfe_->SetOnLog(
+            [this](const std::string& kind, const std::string& id, const std::string& file) {
+                logEvents_.push_back({kind, id, file});
+            });
         server_.SetResponder([this](const RecordedRequest& request) { return Answer(request); });
     }
 

@@ -26,8 +26,10 @@ NFeFixture UnsignedNote(const std::string& nNF) {
 std::string Protocol(const std::string& key, const std::string& cStat,
                      const std::string& signedNote) {
     return "<protNFe versao=\"2.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE</verAplic><chNFe>" +
-           key + "</chNFe><dhRecbto>2011-01-02T09:05:04</dhRecbto><nProt>135110000000009</nProt>"
-           "<digVal>" + ExtraiValorTag("DigestValue", signedNote) + "</digVal><cStat>" + cStat +
+           key +
+           "</chNFe><dhRecbto>2011-01-02T09:05:04</dhRecbto><nProt>135110000000009</nProt>"
+           "<digVal>" +
+           ExtraiValorTag("DigestValue", signedNote) + "</digVal><cStat>" + cStat +
            "</cStat><xMotivo>Resultado</xMotivo></infProt></protNFe>";
 }
 
@@ -73,8 +75,9 @@ TEST_F(SendTest, AuthorisedNotesOfTheReceiptAndOfANoteQueryBecomeRecipientXml) {
     const std::size_t split = notes.find("<NFe ", 1);
     const std::string firstSigned = notes.substr(0, split);
     const std::string secondSigned = notes.substr(split);
-    AnswerWith("NfeRecepcao2", "<retEnviNFe xmlns=\"" + kNs + "\"><cStat>103</cStat><infRec><nRec>" +
-                                   kRecibo + "</nRec></infRec></retEnviNFe>");
+    AnswerWith("NfeRecepcao2", "<retEnviNFe xmlns=\"" + kNs +
+                                   "\"><cStat>103</cStat><infRec><nRec>" + kRecibo +
+                                   "</nRec></infRec></retEnviNFe>");
     nfe_->EnviarNF("42", notes);
     std::vector<std::string> made;
     nfe_->SetOnXmlDestinatario([&](const std::string& file) { made.push_back(file); });

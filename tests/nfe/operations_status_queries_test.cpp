@@ -69,7 +69,8 @@ TEST_F(StatusAndQueriesTest, NoteQueryLogsUnderTheKeyAndAnAnswerOtherThan100Make
     EXPECT_NE(server_.Requests()[0].body.find("<chNFe>" + kChave + "</chNFe>"), std::string::npos);
     EXPECT_EQ(LogFiles(), (std::vector<std::string>{Stamp(0) + "-" + kChave + "-ped-sit.xml",
                                                     Stamp(1) + "-" + kChave + "-sit.xml"}));
-    EXPECT_FALSE(std::filesystem::exists(program_.Path() + "XmlDestinatario/" + kChave + "-nfe.xml"));
+    EXPECT_FALSE(
+        std::filesystem::exists(program_.Path() + "XmlDestinatario/" + kChave + "-nfe.xml"));
 }
 
 TEST_F(StatusAndQueriesTest, RegisterQuerySendsTheDocumentElementEscaped) {
