@@ -16,6 +16,7 @@
 #include "fixtures/test_support.h"
 #include "nfe/nfe.h"
 #include "platform/ini_file.h"
+#include "test_gov.h"
 #include "web_service_helpers.h"
 
 namespace trevolan::testing {
@@ -26,28 +27,11 @@ namespace trevolan::testing {
 // 2011-01-02 09:05:03.007 local time and moves one millisecond at each name.
 class OperationsTest : public ::testing::Test {
 protected:
-    // The result element of each manual 4.0 service, by the servers-file key.
-    static const std::map<std::string, std::pair<std::string, std::string>>& Services40() {
-        static const std::map<std::string, std::pair<std::string, std::string>> services = {
-            {"NfeStatusServico2", {"NfeStatusServico2", "nfeStatusServicoNF2Result"}},
-            {"NfeCancelamento2", {"NfeCancelamento2", "nfeCancelamentoNF2Result"}},
-            {"NfeConsulta2", {"NfeConsulta2", "nfeConsultaNF2Result"}},
-            {"NfeRetRecepcao2", {"NfeRetRecepcao2", "nfeRetRecepcao2Result"}},
-            {"NfeRecepcao2", {"NfeRecepcao2", "nfeRecepcaoLote2Result"}},
-            {"NfeInutilizacao2", {"NfeInutilizacao2", "nfeInutilizacaoNF2Result"}},
-            {"CadConsulta2", {"CadConsultaCadastro2", "CadConsultaCadastroNF2Result"}},
-        };
-        return services;
-    }
-
     void SetUp() override {
         for (const char* manual : {"vm30", "vm40"}) {
+            CopyShippedTemplates(program_.Path(), manual);
             const std::filesystem::path target =
                 std::filesystem::path(program_.Path()) / "Templates" / manual / "SP";
-            std::filesystem::create_directories(target);
-            std::filesystem::copy(
-                std::filesystem::path(TREVOLAN_SOURCE_DIR) / "data/Templates" / manual / "SP",
-                target, std::filesystem::copy_options::recursive);
             // The batch and recipient templates, where the installation data has none yet.
             const std::string ns = "http://www.portalfiscal.inf.br/nfe";
             const std::pair<const char*, std::string> templates[] = {
@@ -90,24 +74,12 @@ protected:
         return "https://127.0.0.1:" + std::to_string(server_.Port()) + "/" + key;
     }
 
-    // The SOAP answer of the service at the request's path: its result element around the
-    // text answers_ holds for that key ("<ret/>" when none).
+    // The SOAP answer of the service at the request's path around the text answers_ holds
+    // for it ("<ret/>" when none).
     ScriptedAnswer Answer(const RecordedRequest& request) {
-        const std::string key = request.path.substr(1);
-        std::string content;
-        {
-            std::lock_guard lock(mutex_);
-            const auto found = answers_.find(key);
-            content = found == answers_.end() ? "<ret/>" : found->second;
-        }
-        const auto service = Services40().find(key);
-        if (service == Services40().end()) return ScriptedAnswer{404, "Not Found", "", ""};
-        const auto& [namespaceName, resultTag] = service->second;
-        return ScriptedAnswer{
-            200, "OK", "application/soap+xml; charset=utf-8",
-            "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
-                resultTag + " xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/" + namespaceName +
-                "\">" + content + "</" + resultTag + "></soap:Body></soap:Envelope>"};
+        std::lock_guard lock(mutex_);
+        const auto found = answers_.find(request.path.substr(1));
+        return Soap12Answer(request, found == answers_.end() ? "<ret/>" : found->second);
     }
 
     void AnswerWith(const std::string& key, const std::string& content) {
@@ -151,25 +123,12 @@ protected:
         std::string file;
     };
 
-    static std::chrono::system_clock::time_point StartTime() {
-        std::tm local{};
-        local.tm_year = 2011 - 1900;
-        local.tm_mon = 0;
-        local.tm_mday = 2;
-        local.tm_hour = 9;
-        local.tm_min = 5;
-        local.tm_sec = 3;
-        local.tm_isdst = -1;
-        return std::chrono::system_clock::from_time_t(std::mktime(&local)) +
-               std::chrono::milliseconds(7);
-    }
-
     TemporaryCertificateStores stores_;
     TemporaryFolder program_;
     ProgramFolderOverride programFolder_{program_.Path()};
     LoopbackHttpsServer server_{LoopbackCredentials(SharedWebServicePki().server)};
     std::unique_ptr<TvlxNFe> nfe_ = TvlxCustomGov::Create<TvlxNFe>();
-    std::chrono::system_clock::time_point start_ = StartTime();
+    std::chrono::system_clock::time_point start_ = LocalMoment(7);
     int ticks_ = 0;
     std::vector<LogEvent> logEvents_;
     std::mutex mutex_;
