@@ -11,13 +11,27 @@
 // request is logged after the call, so a call that fails leaves no log behind.
 namespace trevolan {
 
+namespace {
+
+// Logs a query's request and then its answer; returns the name of the answer's log.
+std::string GravarLogsConsulta(TvlxNFe& component, const std::string& request,
+                               const std::string& result, const char* requestKind,
+                               const char* answerKind, const std::string& id) {
+    component.GravarLog(request, requestKind, id, "");
+    std::string name;
+    component.GerarNomeArquivoLog(answerKind, id, name);
+    component.GravarLog(result, answerKind, id, name);
+    return name;
+}
+
+}  // namespace
+
 std::string TvlxNFe::StatusDoServico() {
     AtualizarNFeData();
     BuscarCertificado();
     ValidarEsquemaComando(GetNFe().GetPedido_Status(), "STATUS");
     const std::string result = GetNFe().StatusDoServico();
-    GravarLog(GetNFe().GetPedido_Status(), "ped-sta", "", "");
-    GravarLog(result, "sta", "", "");
+    GravarLogsConsulta(*this, GetNFe().GetPedido_Status(), result, "ped-sta", "sta", "");
     return result;
 }
 
@@ -33,10 +47,8 @@ std::string TvlxNFe::ConsultarRecibo(std::string aNumRecibo) {
     const std::string request = GetNFe().GetPedido_ConsultaRecibo(aNumRecibo);
     ValidarEsquemaComando(request, "CONSULTARECIBO");
     const std::string result = GetNFe().ConsultarRecibo(aNumRecibo);
-    GravarLog(request, "ped-rec", aNumRecibo, "");
-    std::string name;
-    GerarNomeArquivoLog("pro-rec", aNumRecibo, name);
-    GravarLog(result, "pro-rec", aNumRecibo, name);
+    const std::string name =
+        GravarLogsConsulta(*this, request, result, "ped-rec", "pro-rec", aNumRecibo);
     if (ExtraiValorTag("cStat", result) == "104") GerarXmlDestinatarioRecibo(aNumRecibo, name);
     return result;
 }
@@ -50,10 +62,7 @@ std::string TvlxNFe::ConsultarNF(const std::string& aNotaID) {
     const std::string request = GetNFe().GetPedido_ConsultarNF(aNotaID);
     ValidarEsquemaComando(request, "CONSULTANF");
     const std::string result = GetNFe().ConsultarNF(aNotaID);
-    GravarLog(request, "ped-sit", aNotaID, "");
-    std::string name;
-    GerarNomeArquivoLog("sit", aNotaID, name);
-    GravarLog(result, "sit", aNotaID, name);
+    const std::string name = GravarLogsConsulta(*this, request, result, "ped-sit", "sit", aNotaID);
     if (ExtraiValorTag("cStat", result) == "100") GerarXmlDestinatarioChave(aNotaID, name);
     return result;
 }
@@ -84,8 +93,7 @@ std::string TvlxNFe::ConsultarCadastro(const std::string& aDocumento, std::strin
     const std::string request = GetNFe().GetPedido_ConsultaCadastro(aUF, element);
     ValidarEsquemaComando(request, "CONSULTACADASTRO");
     const std::string result = GetNFe().ConsultarCadastro(aUF, element);
-    GravarLog(request, "ped-cad", aDocumento, "");
-    GravarLog(result, "cad", aDocumento, "");
+    GravarLogsConsulta(*this, request, result, "ped-cad", "cad", aDocumento);
     return result;
 }
 
