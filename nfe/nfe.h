@@ -8,8 +8,8 @@
 #include "foundation/nfe_versions.h"
 #include "foundation/nfe_xml_destinatario.h"
 #include "nfe/custom_nfe.h"
-#include "platform/string_list.h"
 #include "nfemodel/nfe_converter.h"
+#include "platform/string_list.h"
 
 namespace trevolan {
 
@@ -113,8 +113,7 @@ public:
                                     const std::string& aNomeLogProRec);
     // The recipient XML of one note from the send log and a receipt or note query log (names
     // or contents); saved as aSalvarComo.
-    std::string GerarXMLEnvioDestinatario(const std::string& aIdNFe,
-                                          const std::string& aLogEnvLote,
+    std::string GerarXMLEnvioDestinatario(const std::string& aIdNFe, const std::string& aLogEnvLote,
                                           const std::string& aLogConsReciboOuChave,
                                           const std::string& aSalvarComo);
     // Mails the recipient XML (built from the logs, else taken from the recipient folder) and,
@@ -130,8 +129,7 @@ public:
                                                  const std::string& aContentLogPedCanc,
                                                  const std::string& aContentLogRetCanc,
                                                  const std::string& aSalvarComo);
-    void EnviarNotaCanceladaDestinatario(const std::string& aIDNFe,
-                                         const std::string& aLogPedCanc,
+    void EnviarNotaCanceladaDestinatario(const std::string& aIDNFe, const std::string& aLogPedCanc,
                                          const std::string& aLogRetCanc,
                                          const std::string& aEmailDestinatario);
     // Signature, schema and digest of a recipient XML; the problems go to aErrorList (when
@@ -143,8 +141,8 @@ public:
     std::string LerLog(const std::string& aPathArquivoLog);
     // Shows the DANFE of the first note of an "env-lot" log.
     void VisualizarDanfeLog(const std::string& aPathArquivoLog);
-    std::string ConverterLoteParaXml(const std::string& ArquivoLoteTxt,
-                                     TLayoutConvKind aLayoutConv, TVersaoEsquema aVersaoEsquema);
+    std::string ConverterLoteParaXml(const std::string& ArquivoLoteTxt, TLayoutConvKind aLayoutConv,
+                                     TVersaoEsquema aVersaoEsquema);
     // The versao attribute of template "pedido_enviarnota.xml".
     std::string GetVersaoTemplateLote();
 

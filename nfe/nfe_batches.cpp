@@ -57,7 +57,7 @@ void TvlxNFe::ValidarTamanhoArquivoEnvio(const std::string& aLoteNotas) {
     if (tamanho > GetMaxSizeLoteEnvio())
         throw EvlxNFeMaxSizeException::CreateFmt(
             "O Lote de NFes possui %s KB ultrapassando o limite de %s KB.",
-            {FormatBrazilianGeneral(tamanho), GetMaxSizeLoteEnvio()});
+            {FormatBrazilianGeneral(tamanho), IntToStr(GetMaxSizeLoteEnvio())});
 }
 
 void TvlxNFe::ValidarQtdeNotas(const std::string& aLote) {

@@ -75,8 +75,8 @@ void TvlxNFe::ListarLogs(StringList* aList, TLogFilter aFilter, const std::strin
         mascara = "*" + aCustomFilter + mascara;
     // A mask is a name pattern inside the log folder, never a path out of it.
     if (mascara.find_first_of("/\\") != std::string::npos)
-        throw EvlxNFeCheckParams::CreateFmt(
-            "O filtro %s não pode conter separadores de pasta.", {mascara});
+        throw EvlxNFeCheckParams::CreateFmt("O filtro %s não pode conter separadores de pasta.",
+                                            {mascara});
 
     std::vector<std::string> nomes;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -102,8 +102,7 @@ std::string TvlxNFe::LerLog(const std::string& aPathArquivoLog) {
 void TvlxNFe::VisualizarDanfeLog(const std::string& aPathArquivoLog) {
     AtualizarNFeData();
     if (!FileExists(NormalizeSeparators(aPathArquivoLog)))
-        throw EvlxNFeCheckParams::CreateFmt("Arquivo de log %s não encontrado.",
-                                            {aPathArquivoLog});
+        throw EvlxNFeCheckParams::CreateFmt("Arquivo de log %s não encontrado.", {aPathArquivoLog});
     TvlxXPath documento;
     documento.SetXml(LerLog(aPathArquivoLog));
     XmlNode idLote;
@@ -115,8 +114,7 @@ void TvlxNFe::VisualizarDanfeLog(const std::string& aPathArquivoLog) {
         }
     }
     if (!idLote || !nfe)
-        throw EvlxNFeLogException::CreateFmt("O XML contido em %s é inválido.",
-                                             {aPathArquivoLog});
+        throw EvlxNFeLogException::CreateFmt("O XML contido em %s é inválido.", {aPathArquivoLog});
     // The note goes on with the namespace it inherits, as the DANFE library reads it alone.
     VisualizarDanfe(idLote.Text(), nfe.Xml(), "");
 }

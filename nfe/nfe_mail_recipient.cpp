@@ -34,8 +34,7 @@ private:
 // The temporary folder is this component's own, so a copy may replace what an earlier,
 // interrupted operation left there.
 void CopiarSobrescrevendo(const std::string& origem, const std::string& destino) {
-    std::filesystem::copy_file(origem, destino,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(origem, destino, std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

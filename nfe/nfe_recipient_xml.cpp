@@ -138,9 +138,15 @@ bool TvlxNFe::ValidarArquivoXmlDestinatario(const std::string& aXml, StringList*
     } catch (const Exception& failure) {
         problemas.Add(failure.Message());
     }
-    const std::string nota = TvlxNFeXmlUtils::getNotaXPath(0, aXml, true);
-    if (!DigestConfere(nota, ExtraiValorTag("infProt", aXml)))
-        problemas.Add("O DigestValue da nota assinada, difere do digVal do protocolo processado");
+    try {
+        const std::string nota = TvlxNFeXmlUtils::getNotaXPath(0, aXml, true);
+        if (!DigestConfere(nota, ExtraiValorTag("infProt", aXml)))
+            problemas.Add(
+                "O DigestValue da nota assinada, difere do digVal do protocolo processado");
+    } catch (const Exception& failure) {
+        // Text that does not parse is a problem of the file like the others.
+        problemas.Add(failure.Message());
+    }
     return problemas.Count() == 0;
 }
 

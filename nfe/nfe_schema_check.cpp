@@ -109,7 +109,7 @@ std::string TvlxNFe::RemoverItensNota(const std::string& aNota,
 }
 
 std::optional<std::string> TvlxNFe::ValidarDocumentoLote(const std::string& aDocumento,
-                                                        bool aPelaPastaDeEsquemas) {
+                                                         bool aPelaPastaDeEsquemas) {
     if (!GetValidarEsquemaAntesEnvio()) return std::nullopt;
     try {
         if (aPelaPastaDeEsquemas)
@@ -137,8 +137,8 @@ void TvlxNFe::ValidarLoteItem(const std::string& aNumLote, const std::string& aL
             const std::string numero = std::to_string(indice + 1);
             const std::string nota = ExtrairNota(indice, lote);
             const std::string item = Trim(LoadTemplate("valida_item.xml"));
-            const std::string cabecalho = Format(LoadTemplate("valida_itemcabec.xml"),
-                                                 {RemoverItensNota(nota, item)});
+            const std::string cabecalho =
+                Format(LoadTemplate("valida_itemcabec.xml"), {RemoverItensNota(nota, item)});
             if (const auto erro = ValidarDocumentoLote(cabecalho, pelaPastaDeEsquemas))
                 erros.Add(Format("Lote: %s - %s", {numero, *erro}));
 
