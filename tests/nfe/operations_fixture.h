@@ -30,26 +30,9 @@ protected:
     void SetUp() override {
         for (const char* manual : {"vm30", "vm40"}) {
             CopyShippedTemplates(program_.Path(), manual);
-            const std::filesystem::path target =
-                std::filesystem::path(program_.Path()) / "Templates" / manual / "SP";
-            // The batch and recipient templates, where the installation data has none yet.
-            const std::string ns = "http://www.portalfiscal.inf.br/nfe";
-            const std::pair<const char*, std::string> templates[] = {
-                {"pedido_enviarnota.xml",
-                 "<enviNFe xmlns=\"" + ns + "\" versao=\"2.00\"><idLote>%s</idLote>%s%s</enviNFe>"},
-                {"envioxml_dest.xml",
-                 "<nfeProc xmlns=\"" + ns + "\" versao=\"2.00\">%s%s</nfeProc>"},
-                {"cancxml_dest.xml",
-                 "<procCancNFe xmlns=\"" + ns + "\" versao=\"2.00\">%s%s</procCancNFe>"},
-            };
-            for (const auto& [name, text] : templates)
-                if (!std::filesystem::exists(target / name))
-                    program_.Write(std::string("Templates/") + manual + "/SP/" + name, text);
-            std::string mapping = "[ValidarXML]\r\n";
-            for (const char* command : {"STATUS", "ENVIO", "CONSULTARECIBO", "CANCELAMENTO",
-                                        "INUTILIZACAO", "CONSULTANF", "CONSULTACADASTRO"})
-                mapping += std::string(command) + "=nao_usado.xsd\r\n";
-            program_.Write(std::string("Esquemas/") + manual + "/Mapping.txt", mapping);
+            const std::string mapping = std::string("Esquemas/") + manual + "/Mapping.txt";
+            program_.Write(mapping,
+                           ReadFile(std::string(TREVOLAN_SOURCE_DIR) + "/data/" + mapping));
         }
         IniFile servers(program_.Path() + "nfeServidoresHom.ini");
         for (const auto& [key, service] : Services40()) servers.WriteString("SP", key, Url(key));
