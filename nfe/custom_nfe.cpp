@@ -1,12 +1,16 @@
 #include "nfe/custom_nfe.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "foundation/app_paths.h"
 #include "foundation/exceptions.h"
+#include "foundation/tag_value.h"
 #include "foundation/xpath.h"
+#include "nfe/signed_xml_text.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -27,6 +31,32 @@ std::string Existing(const std::string& path) { return FindPathIgnoringCase(Slas
 std::string ExistingOrAsGiven(const std::string& path) {
     const std::string found = Existing(path);
     return found.empty() ? path : found;
+}
+
+// Every pair of adjacent blanks removed, again and again: an even run vanishes, an odd run
+// leaves one blank.
+std::string SemPares(std::string text) {
+    for (std::size_t at = text.find("  "); at != std::string::npos; at = text.find("  "))
+        text = ReplaceAll(text, "  ", "");
+    return text;
+}
+
+// Replaces every occurrence of from, letters compared without regard to case (ASCII).
+std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& from,
+                                   const std::string& to) {
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    };
+    std::string result;
+    auto position = text.begin();
+    for (;;) {
+        const auto found = std::search(position, text.end(), from.begin(), from.end(), same);
+        result.append(position, found);
+        if (found == text.end()) return result;
+        result += to;
+        position = found + static_cast<std::ptrdiff_t>(from.size());
+    }
 }
 
 }  // namespace
@@ -258,6 +288,14 @@ void TvlxCustomNFe::EmailDanfe(const std::string& /*aNumLote*/, const std::strin
     throw EvlxNFeException(
         "Este método está obsoleto. Utilize: EnviarNotaDestinatario ou "
         "EnviarNotaDestinatarioAnexos");
+}
+
+void TvlxCustomNFe::LimparXmlAssinado(std::string& aXml) {
+    for (const char* name : {"KeyInfo", "SignatureValue"}) {
+        const std::string original = ExtraiValorTag(name, aXml);
+        if (!original.empty()) aXml = ReplaceAllIgnoringCase(aXml, original, SemPares(original));
+    }
+    aXml = RemoverDeclaracaoEQuebras(std::move(aXml));
 }
 
 std::string TvlxCustomNFe::EscaparXml(const std::string& text) {

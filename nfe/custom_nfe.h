@@ -80,6 +80,10 @@ public:
     void EmailDanfe(const std::string& aNumLote, const std::string& aLoteNotas,
                     const std::string& aArquivoModelo);
 
+    // Tidies a signed document for sending: runs of blanks inside the KeyInfo and SignatureValue
+    // texts are compacted (each pair of blanks goes), the first <?xml version="1.0"?> goes and
+    // every CR LF pair goes.
+    void LimparXmlAssinado(std::string& aXml);
     std::string EscaparXml(const std::string& text) override;
     std::string RetornaNomeArquivoConfig() override { return "nfeConfig.ini"; }
     void CarregarLocais() override;

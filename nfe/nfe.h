@@ -46,6 +46,37 @@ public:
                                 const std::string& aSerie, const std::string& aNRNota,
                                 const std::string& aCodSistema, const std::string& aTpEmis);
 
+    // Web-service operations. Each refreshes the client's settings, looks the certificate up,
+    // checks its arguments before anything is sent or logged, validates the request against the
+    // schema of its command, calls the service and keeps the request and the answer as exchange
+    // logs. The result is the answer as the service gave it. Every caller value that goes into a
+    // document is XML-escaped, and an id that names a log or pending-work file may not hold a
+    // folder separator.
+    std::string StatusDoServico();
+    // Logs the batch request before the call, writes a pending-work file per note and, when the
+    // answer holds a receipt number, one for the receipt.
+    virtual std::string EnviarNF(const std::string& aNumLote, std::string aLoteNotas);
+    // Answer cStat 104: the recipient XML of the receipt's notes.
+    std::string ConsultarRecibo(std::string aNumRecibo);
+    // Answer cStat 101: the recipient cancellation XML in the absolute recipient folder.
+    std::string CancelarNF(const std::string& aNotaID, const std::string& aNumProtocolo,
+                           const std::string& aJustificativa);
+    // An empty aNotaID is computed from the state code and the range (with the year under 4.0).
+    // The request is logged before and again after the call.
+    std::string InutilizarNF(std::string aNotaID, const std::string& aAno,
+                             const std::string& aCNPJ, const std::string& aModelo,
+                             const std::string& aSerie, const std::string& aNFIni,
+                             const std::string& aNFFin, const std::string& aJustificativa);
+    // Answer cStat 100: the recipient XML of the note, when it has a pending-work file.
+    std::string ConsultarNF(const std::string& aNotaID);
+    // aTpDocumento is "CNPJ", "CPF" or "IE"; an empty aUF is the component's state.
+    std::string ConsultarCadastro(const std::string& aDocumento, std::string aTpDocumento,
+                                  std::string aUF);
+    // The notes of a batch (at most 50), each signed inside its own NFe, joined without separator.
+    virtual std::string AssinarNota(std::string aXML);
+    // Always raises EvlxNFeException "Este método está obsoleto.".
+    std::string GerarNotasAleatorias(int Qtde, const std::string& CNPJ);
+
     // Section "NFE" when none is set; also MaxSizeLoteEnvio, DiretorioXmlDestinatario and
     // AnexarDanfePDF.
     void LoadConfig(const std::string& aConfigFile) override;

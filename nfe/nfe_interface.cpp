@@ -3,33 +3,12 @@
 #include "foundation/app_paths.h"
 #include "foundation/exceptions.h"
 #include "foundation/xml_text.h"
+#include "nfe/signed_xml_text.h"
 #include "nfe/template_file.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
 
 namespace trevolan {
-
-namespace {
-
-// Signed documents arrive serialised with a plain declaration and CR LF line ends, neither of
-// which may travel inside the request.
-std::string StripSignedXml(std::string text) {
-    static const std::string declaration = "<?xml version=\"1.0\"?>";
-    if (const std::size_t at = text.find(declaration); at != std::string::npos)
-        text.erase(at, declaration.size());
-    std::string stripped;
-    stripped.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n') {
-            ++index;
-            continue;
-        }
-        stripped += text[index];
-    }
-    return stripped;
-}
-
-}  // namespace
 
 TvlxNFEInterface::TvlxNFEInterface(TNFeData* aNFEData) : FNFEData(aNFEData) {}
 
@@ -60,7 +39,8 @@ std::string TvlxNFEInterface::GetPedido_Status() {
 }
 
 std::string TvlxNFEInterface::GetPedido_CancelarNF(const std::string& aCancelamentoAssinado) {
-    return StripSignedXml(Format(LerTemplate("pedido_cancelarnf.xml"), {aCancelamentoAssinado}));
+    return RemoverDeclaracaoEQuebras(
+        Format(LerTemplate("pedido_cancelarnf.xml"), {aCancelamentoAssinado}));
 }
 
 std::string TvlxNFEInterface::GetPedido_ConsultarNF(const std::string& aNotaID) {
@@ -74,14 +54,13 @@ std::string TvlxNFEInterface::GetPedido_ConsultaRecibo(const std::string& aNumRe
 }
 
 std::string TvlxNFEInterface::GetPedido_InutilizarNF(const std::string& aInutilizacaoAssinado) {
-    return StripSignedXml(
+    return RemoverDeclaracaoEQuebras(
         Format(LerTemplate("pedido_inutilizarnf.xml"), {aInutilizacaoAssinado}));
 }
 
 std::string TvlxNFEInterface::GetPedido_ConsultaCadastro(const std::string& aUF,
                                                          const std::string& aXmlDocumento) {
-    return Format(LerTemplate("pedido_consultacadastro.xml"),
-                  {EscapeXmlText(aUF), aXmlDocumento});
+    return Format(LerTemplate("pedido_consultacadastro.xml"), {EscapeXmlText(aUF), aXmlDocumento});
 }
 
 }  // namespace trevolan

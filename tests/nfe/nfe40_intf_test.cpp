@@ -14,19 +14,6 @@ namespace {
 
 const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
 
-// The answer of each service: its result element around a marker naming the service.
-std::map<std::string, std::pair<std::string, std::string>> Services() {
-    return {
-        {"NfeStatusServico2", {"NfeStatusServico2", "nfeStatusServicoNF2Result"}},
-        {"NfeCancelamento2", {"NfeCancelamento2", "nfeCancelamentoNF2Result"}},
-        {"NfeConsulta2", {"NfeConsulta2", "nfeConsultaNF2Result"}},
-        {"NfeRetRecepcao2", {"NfeRetRecepcao2", "nfeRetRecepcao2Result"}},
-        {"NfeRecepcao2", {"NfeRecepcao2", "nfeRecepcaoLote2Result"}},
-        {"NfeInutilizacao2", {"NfeInutilizacao2", "nfeInutilizacaoNF2Result"}},
-        {"CadConsulta2", {"CadConsultaCadastro2", "CadConsultaCadastroNF2Result"}},
-    };
-}
-
 std::string Marker(const std::string& key) {
     return "<retorno xmlns=\"" + kNs + "\">" + key + "</retorno>";
 }
@@ -37,19 +24,11 @@ protected:
         WebServiceTest::SetUp();
         UseTemplates("vm40");
         std::vector<std::string> keys;
-        for (const auto& [key, service] : Services()) keys.push_back(key);
+        for (const auto& [key, service] : Services40()) keys.push_back(key);
         PointServersAt(server_.Port(), keys);
         client_.SetOnGetValidCertificate(Connection());
         server_.SetResponder([](const RecordedRequest& request) {
-            const auto services = Services();
-            const auto service = services.find(request.path.substr(1));
-            if (service == services.end()) return ScriptedAnswer{404, "Not Found", "", ""};
-            const auto& [namespaceName, resultTag] = service->second;
-            return ScriptedAnswer{
-                200, "OK", "application/soap+xml; charset=utf-8",
-                "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
-                    resultTag + " xmlns=\"" + kNs + "/wsdl/" + namespaceName + "\">" +
-                    Marker(service->first) + "</" + resultTag + "></soap:Body></soap:Envelope>"};
+            return Soap12Answer(request, Marker(request.path.substr(1)));
         });
     }
 
@@ -70,19 +49,27 @@ TEST_F(NFe40IntfTest, EachOperationCallsItsServiceWithItsEnvelope) {
          [](TvlxNFE40Intf& c) { return c.StatusDoServico(); },
          "<consStatServ xmlns=\"" + kNs + "\" versao=\"2.00\"><tpAmb>2</tpAmb><cUF>35</cUF>"},
         {"NfeCancelamento2", wsdl + "NfeCancelamento2/nfeCancelamentoNF2",
-         [](TvlxNFE40Intf& c) { return c.CancelarNF("<?xml version=\"1.0\"?><cancNFe>Anulação</cancNFe>\r\n"); },
+         [](TvlxNFE40Intf& c) {
+             return c.CancelarNF("<?xml version=\"1.0\"?><cancNFe>Anulação</cancNFe>\r\n");
+         },
          "<cancNFe>Anula&#231;&#227;o</cancNFe></nfeDadosMsg>"},
         {"NfeConsulta2", wsdl + "NfeConsulta2/nfeConsultaNF2",
-         [](TvlxNFE40Intf& c) { return c.ConsultarNF("35110000000000000000550010000012341000012345"); },
+         [](TvlxNFE40Intf& c) {
+             return c.ConsultarNF("35110000000000000000550010000012341000012345");
+         },
          "<chNFe>35110000000000000000550010000012341000012345</chNFe>"},
         {"NfeRetRecepcao2", wsdl + "NfeRetRecepcao2/nfeRetRecepcao2",
          [](TvlxNFE40Intf& c) { return c.ConsultarRecibo("351000000012345"); },
          "<nRec>351000000012345</nRec>"},
         {"NfeRecepcao2", wsdl + "NfeRecepcao2/nfeRecepcaoLote2",
-         [](TvlxNFE40Intf& c) { return c.EnviarNF("7", "<enviNFe><xProd>Maçã &quot;fuji&quot;</xProd></enviNFe>"); },
+         [](TvlxNFE40Intf& c) {
+             return c.EnviarNF("7", "<enviNFe><xProd>Maçã &quot;fuji&quot;</xProd></enviNFe>");
+         },
          "<enviNFe><xProd>Ma&#231;&#227; &quot;fuji&quot;</xProd></enviNFe></nfeDadosMsg>"},
         {"NfeInutilizacao2", wsdl + "NfeInutilizacao2/nfeInutilizacaoNF2",
-         [](TvlxNFE40Intf& c) { return c.InutilizarNF("<inutNFe>\r\n<xJust>Numeração pulada</xJust></inutNFe>"); },
+         [](TvlxNFE40Intf& c) {
+             return c.InutilizarNF("<inutNFe>\r\n<xJust>Numeração pulada</xJust></inutNFe>");
+         },
          "<inutNFe><xJust>Numera&#231;&#227;o pulada</xJust></inutNFe></nfeDadosMsg>"},
         {"CadConsulta2", wsdl + "CadConsultaCadastro2",
          [](TvlxNFE40Intf& c) { return c.ConsultarCadastro("SP", "<CNPJ>12345678000195</CNPJ>"); },
@@ -93,12 +80,14 @@ TEST_F(NFe40IntfTest, EachOperationCallsItsServiceWithItsEnvelope) {
         const RecordedRequest request = server_.Requests().back();
         EXPECT_EQ(request.path, "/" + testCase.key);
         EXPECT_EQ(request.headers.at("soapaction"), "\"" + testCase.action + "\"");
-        const std::size_t header = request.body.find("<cUF>35</cUF><versaoDados>2.00</versaoDados>");
+        const std::size_t header =
+            request.body.find("<cUF>35</cUF><versaoDados>2.00</versaoDados>");
         const std::size_t message = request.body.find(testCase.message);
         EXPECT_NE(header, std::string::npos) << testCase.key;
         EXPECT_NE(message, std::string::npos) << testCase.key << "\n" << request.body;
         EXPECT_LT(header, message) << testCase.key;
-        for (const char c : request.body) ASSERT_LT(static_cast<unsigned char>(c), 128u) << testCase.key;
+        for (const char c : request.body)
+            ASSERT_LT(static_cast<unsigned char>(c), 128u) << testCase.key;
     }
 }
 
@@ -123,8 +112,8 @@ TEST_F(NFe40IntfTest, TheComponentsConnectionRoutinePresentsItsCertificate) {
 }
 
 TEST_F(NFe40IntfTest, TheAccessKeyCarriesTheEmissionType) {
-    const std::string key = client_.CalculaChaveNFe("2011-09-16", "35", "12345678000195", "55",
-                                                    "1", "1234", "12345678", "1");
+    const std::string key = client_.CalculaChaveNFe("2011-09-16", "35", "12345678000195", "55", "1",
+                                                    "1234", "12345678", "1");
     ASSERT_EQ(key.size(), 44u);
     EXPECT_EQ(key.substr(0, 34), "3511091234567800019555001000001234");
     EXPECT_EQ(key.substr(34, 9), "112345678");

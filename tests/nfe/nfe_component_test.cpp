@@ -138,14 +138,7 @@ TEST_F(NFeComponentTest, CheckConfigAlsoChecksTheRecipientFolderAndBatchSize) {
 class NFeComponentServiceTest : public NFeComponentTest {
 protected:
     void SetUp() override {
-        for (const char* manual : {"vm30", "vm40"}) {
-            const std::filesystem::path target =
-                std::filesystem::path(program_.Path()) / "Templates" / manual / "SP";
-            std::filesystem::create_directories(target);
-            std::filesystem::copy(
-                std::filesystem::path(TREVOLAN_SOURCE_DIR) / "data/Templates" / manual / "SP",
-                target, std::filesystem::copy_options::recursive);
-        }
+        for (const char* manual : {"vm30", "vm40"}) CopyShippedTemplates(program_.Path(), manual);
         IniFile servers(program_.Path() + "nfeServidoresHom.ini");
         for (const char* key : {"NfeStatusServico", "NfeStatusServico2"})
             servers.WriteString("SP", key,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,9 @@ inline const WebServicePki& SharedWebServicePki() {
         made.foreignServer = MakeTestCertificate(server);
 
         TestCertificateOptions client;
-        client.subject = {{"C", "BR"}, {"ST", "SP"}, {"O", "ICP-Brasil"},
+        client.subject = {{"C", "BR"},
+                          {"ST", "SP"},
+                          {"O", "ICP-Brasil"},
                           {"CN", "EMPRESA TESTE LTDA:12345678000195"}};
         client.issuer = &made.ca;
         made.client = MakeTestCertificate(client);
@@ -61,9 +64,49 @@ inline const WebServicePki& SharedWebServicePki() {
     return pki;
 }
 
-inline ServerCredentials LoopbackCredentials(const TestCertificate& server, bool tls12Only = false) {
+inline ServerCredentials LoopbackCredentials(const TestCertificate& server,
+                                             bool tls12Only = false) {
     return {server.certificatePem, server.privateKeyPem, SharedWebServicePki().ca.certificatePem,
             tls12Only};
+}
+
+// Copies the shipped templates of state SP of the manual ("vm30", "vm40") into the program
+// folder (with a trailing "/"), as an installation has them.
+inline void CopyShippedTemplates(const std::string& programFolder, const std::string& manual) {
+    const std::filesystem::path target =
+        std::filesystem::path(programFolder) / "Templates" / manual / "SP";
+    std::filesystem::create_directories(target);
+    std::filesystem::copy(
+        std::filesystem::path(TREVOLAN_SOURCE_DIR) / "data/Templates" / manual / "SP", target,
+        std::filesystem::copy_options::overwrite_existing |
+            std::filesystem::copy_options::recursive);
+}
+
+// Each manual 4.0 service by its servers-file key: its namespace name and result element.
+inline const std::map<std::string, std::pair<std::string, std::string>>& Services40() {
+    static const std::map<std::string, std::pair<std::string, std::string>> services = {
+        {"NfeStatusServico2", {"NfeStatusServico2", "nfeStatusServicoNF2Result"}},
+        {"NfeCancelamento2", {"NfeCancelamento2", "nfeCancelamentoNF2Result"}},
+        {"NfeConsulta2", {"NfeConsulta2", "nfeConsultaNF2Result"}},
+        {"NfeRetRecepcao2", {"NfeRetRecepcao2", "nfeRetRecepcao2Result"}},
+        {"NfeRecepcao2", {"NfeRecepcao2", "nfeRecepcaoLote2Result"}},
+        {"NfeInutilizacao2", {"NfeInutilizacao2", "nfeInutilizacaoNF2Result"}},
+        {"CadConsulta2", {"CadConsultaCadastro2", "CadConsultaCadastroNF2Result"}},
+    };
+    return services;
+}
+
+// The SOAP 1.2 answer of the manual 4.0 service at the request's path, its result element
+// holding content; 404 for a path that is no such service.
+inline ScriptedAnswer Soap12Answer(const RecordedRequest& request, const std::string& content) {
+    const auto service = Services40().find(request.path.substr(1));
+    if (service == Services40().end()) return ScriptedAnswer{404, "Not Found", "", ""};
+    const auto& [namespaceName, resultTag] = service->second;
+    return ScriptedAnswer{
+        200, "OK", "application/soap+xml; charset=utf-8",
+        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
+            resultTag + " xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/" + namespaceName +
+            "\">" + content + "</" + resultTag + "></soap:Body></soap:Envelope>"};
 }
 
 // A program folder with the state SP's templates of one manual, a servers file pointing every
@@ -85,13 +128,7 @@ protected:
 
     // Copies the shipped templates of the manual ("vm30", "vm40") for SP.
     void UseTemplates(const std::string& manual) {
-        const std::filesystem::path source =
-            std::filesystem::path(TREVOLAN_SOURCE_DIR) / "data/Templates" / manual / kUF;
-        const std::filesystem::path target =
-            std::filesystem::path(program_.Path()) / "Templates" / manual / kUF;
-        std::filesystem::create_directories(target);
-        std::filesystem::copy(source, target, std::filesystem::copy_options::overwrite_existing |
-                                                   std::filesystem::copy_options::recursive);
+        CopyShippedTemplates(program_.Path(), manual);
         data_.DiretorioTemplates = "Templates/" + manual + "/";
     }
 
