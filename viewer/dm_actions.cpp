@@ -43,15 +43,14 @@ bool HasRtmExtension(const std::filesystem::path& file) {
 // Line breaks in a file name would split the parameter line that carries it.
 void RefuseLineBreaks(const std::string& fileName) {
     if (fileName.find_first_of("\r\n") != std::string::npos) {
-        throw Exception("Nome de arquivo inválido: " + ReplaceAll(ReplaceAll(fileName, "\r", " "),
-                                                                 "\n", " "));
+        throw Exception("Nome de arquivo inválido: " +
+                        ReplaceAll(ReplaceAll(fileName, "\r", " "), "\n", " "));
     }
 }
 
 }  // namespace
 
-TDmActions::TDmActions()
-    : TDmActions([] { return std::make_unique<TvlxNFeDanfeViewer>(); }) {}
+TDmActions::TDmActions() : TDmActions([] { return std::make_unique<TvlxNFeDanfeViewer>(); }) {}
 
 TDmActions::TDmActions(DanfeViewerFactory makeViewer)
     : makeViewer_(std::move(makeViewer)), vlxNFe(TvlxCustomGov::Create<TvlxViewerNFe>()) {}
@@ -80,8 +79,8 @@ std::string TDmActions::TemplatePath(const std::string& aModelName, const std::s
                                      const std::string& aPath) {
     const std::string versionFolder = GetVersao(fXMLFileName) == "2.00" ? "vm40" : "vm30";
     const std::string layout = aModelName == "Padrao" ? fTpImpName : aModelName;
-    const std::string path = GetFullPath(aPath, kTemplatesFolder) + versionFolder + "/Danfe/" +
-                             layout + aType + ".rtm";
+    const std::string path =
+        GetFullPath(aPath, kTemplatesFolder) + versionFolder + "/Danfe/" + layout + aType + ".rtm";
     if (!IsBareName(layout + aType)) return path;
     const std::string found = FindPathIgnoringCase(path);
     return found.empty() ? path : found;
@@ -219,8 +218,9 @@ void TDmActions::OpenNfe(const std::string& aFileName, const std::string& aModel
     if (!CheckAndLoad(aFileName, aModel, aType, aPath)) return;
     NewViewer();
     PrepareParams(GetModelRTM(aModel, aType, aPath));
-    fVlxViewer->SetOnCreateReport(
-        [this](std::shared_ptr<report::Report> aReport) { ViewerCreateReport(std::move(aReport)); });
+    fVlxViewer->SetOnCreateReport([this](std::shared_ptr<report::Report> aReport) {
+        ViewerCreateReport(std::move(aReport));
+    });
     fVlxViewer->DanfeView(fXMLNfe, ParamsText());
 }
 

@@ -32,11 +32,11 @@ inline std::string PelvorantPath() {
 // programFolder overrides the program folder ("" keeps the executable's own); output goes
 // through files in scratch, a folder of the caller's.
 inline PelvorantRun RunPelvorant(const std::vector<std::string>& arguments,
-                                 const std::string& currentFolder,
-                                 const std::string& programFolder, const std::string& scratch) {
+                                 const std::string& currentFolder, const std::string& programFolder,
+                                 const std::string& scratch) {
     const auto dropped = [](const std::string& entry) {
-        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
-                                 "TREVOLAN_PROGRAM_DIR="}) {
+        for (const char* name :
+             {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TREVOLAN_PROGRAM_DIR="}) {
             if (entry.starts_with(name)) return true;
         }
         return false;

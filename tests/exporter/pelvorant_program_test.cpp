@@ -50,9 +50,12 @@ protected:
 
     const TemporaryFolder& ProgramFolder(Templates templates) const {
         switch (templates) {
-            case Templates::Vm30: return vm30_;
-            case Templates::Vm40: return vm40_;
-            case Templates::None: break;
+            case Templates::Vm30:
+                return vm30_;
+            case Templates::Vm40:
+                return vm40_;
+            case Templates::None:
+                break;
         }
         return empty_;
     }
@@ -102,43 +105,97 @@ TEST_F(PelvorantProgramTest, MessagesAndExitCodesOfEachCase) {
         {"no arguments", {}, Templates::None, help, 0, ""},
         {"-help first", {"-help", "nota.xml"}, Templates::Vm40, help, 0, ""},
         {"no .xml argument", {"NOTA.XML"}, Templates::Vm40, "Arquivo invalido.\n", 2, ""},
-        {"no such file", {"faltando.xml"}, Templates::Vm40,
-         "Arquivo nao encontrado: faltando.xml\n", 2, ""},
-        {"no such export folder, before any template",
-         {work + "nota.xml", "-P", work + "naoexiste"}, Templates::None,
-         "O diretorio para exportacao nao existe.\n", 2, ""},
-        {"missing template of the note's version", {work + "nota.xml"}, Templates::Vm30,
-         "Modelo RTM nao encontrado: " + vm30_.Path() + "Templates/vm40/Danfe/Retrato.rtm\n", 1,
+        {"no such file",
+         {"faltando.xml"},
+         Templates::Vm40,
+         "Arquivo nao encontrado: faltando.xml\n",
+         2,
          ""},
-        {"missing template of the layout", {work + "nota.xml", "-L", "RetratoCCe"},
+        {"no such export folder, before any template",
+         {work + "nota.xml", "-P", work + "naoexiste"},
+         Templates::None,
+         "O diretorio para exportacao nao existe.\n",
+         2,
+         ""},
+        {"missing template of the note's version",
+         {work + "nota.xml"},
+         Templates::Vm30,
+         "Modelo RTM nao encontrado: " + vm30_.Path() + "Templates/vm40/Danfe/Retrato.rtm\n",
+         1,
+         ""},
+        {"missing template of the layout",
+         {work + "nota.xml", "-L", "RetratoCCe"},
          Templates::Vm40,
          "Modelo RTM nao encontrado: " + vm40_.Path() + "Templates/vm40/Danfe/RetratoCCe.rtm\n",
-         1, ""},
-        {"not a signed NF-e", {work + "recusada.xml"}, Templates::Vm40,
-         "Arquivo: " + work + "recusada.xml não é um arquivo válido\n", 1, ""},
-        {"refused by the DANFE", {work + "denegada.xml", "-P", work + "saida"}, Templates::Vm40,
-         "Danfe não autorizada para Impressão.\n", 1, ""},
-        {"2.00 portrait with only vm40 templates", {work + "nota.xml", "-P", work + "saida"},
-         Templates::Vm40, exported, 0, work + "saida/nota.pdf", Orientation::Portrait},
-        {"2.00 landscape into the file's folder", {work + "paisagem.xml"}, Templates::Vm40,
-         exported, 0, work + "paisagem.pdf", Orientation::Landscape},
-        {"1.10 with only vm30 templates", {work + "antiga.xml", "-L", "Paisagem"},
-         Templates::Vm30, exported, 0, work + "antiga.pdf", Orientation::Landscape},
-        {"options joined to their values", {"-P" + work + "saida", "-LPaisagem", work + "nota.xml"},
-         Templates::Vm40, exported, 0, work + "saida/nota.pdf", Orientation::Landscape},
-        {"a template named by -L", {work + "nota.xml", "-L", "RetratoMedicamento"},
-         Templates::Vm40, exported, 0, work + "nota.pdf", Orientation::Portrait},
-        {"a bare name goes into the program folder", {"nota.xml"}, Templates::Vm40, exported, 0,
-         vm40_.Path() + "nota.pdf", Orientation::Portrait},
-        {"backslashes separate folders", {"sub\\nota.xml", "-P", "saida\\"}, Templates::Vm40,
-         exported, 0, work + "saida/nota.pdf", Orientation::Portrait},
+         1,
+         ""},
+        {"not a signed NF-e",
+         {work + "recusada.xml"},
+         Templates::Vm40,
+         "Arquivo: " + work + "recusada.xml não é um arquivo válido\n",
+         1,
+         ""},
+        {"refused by the DANFE",
+         {work + "denegada.xml", "-P", work + "saida"},
+         Templates::Vm40,
+         "Danfe não autorizada para Impressão.\n",
+         1,
+         ""},
+        {"2.00 portrait with only vm40 templates",
+         {work + "nota.xml", "-P", work + "saida"},
+         Templates::Vm40,
+         exported,
+         0,
+         work + "saida/nota.pdf",
+         Orientation::Portrait},
+        {"2.00 landscape into the file's folder",
+         {work + "paisagem.xml"},
+         Templates::Vm40,
+         exported,
+         0,
+         work + "paisagem.pdf",
+         Orientation::Landscape},
+        {"1.10 with only vm30 templates",
+         {work + "antiga.xml", "-L", "Paisagem"},
+         Templates::Vm30,
+         exported,
+         0,
+         work + "antiga.pdf",
+         Orientation::Landscape},
+        {"options joined to their values",
+         {"-P" + work + "saida", "-LPaisagem", work + "nota.xml"},
+         Templates::Vm40,
+         exported,
+         0,
+         work + "saida/nota.pdf",
+         Orientation::Landscape},
+        {"a template named by -L",
+         {work + "nota.xml", "-L", "RetratoMedicamento"},
+         Templates::Vm40,
+         exported,
+         0,
+         work + "nota.pdf",
+         Orientation::Portrait},
+        {"a bare name goes into the program folder",
+         {"nota.xml"},
+         Templates::Vm40,
+         exported,
+         0,
+         vm40_.Path() + "nota.pdf",
+         Orientation::Portrait},
+        {"backslashes separate folders",
+         {"sub\\nota.xml", "-P", "saida\\"},
+         Templates::Vm40,
+         exported,
+         0,
+         work + "saida/nota.pdf",
+         Orientation::Portrait},
     };
     if (!PdfToolsInstalled()) GTEST_SKIP() << "pdftotext and pdfinfo are not installed";
     for (const auto& tested : cases) {
         SCOPED_TRACE(tested.name);
-        const PelvorantRun run =
-            RunPelvorant(tested.arguments, work, ProgramFolder(tested.templates).Path(),
-                         scratch_.Path());
+        const PelvorantRun run = RunPelvorant(
+            tested.arguments, work, ProgramFolder(tested.templates).Path(), scratch_.Path());
         EXPECT_EQ(run.out, tested.out);
         EXPECT_EQ(run.exitCode, tested.exitCode);
         if (tested.pdf.empty()) {

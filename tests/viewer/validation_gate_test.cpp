@@ -29,8 +29,8 @@ TEST_F(ValidationGateTest, OnlyTheExactStartTagsOfASignedNoteAreAccepted) {
         {"another attribute first",
          "<NFe versao=\"2.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + signature,
          false},
-        {"a signature of another namespace",
-         nfe + infNFe + "<Signature xmlns=\"urn:outro\">", false},
+        {"a signature of another namespace", nfe + infNFe + "<Signature xmlns=\"urn:outro\">",
+         false},
         {"nothing", "", false},
     };
     for (const auto& tested : cases) {

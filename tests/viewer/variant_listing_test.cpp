@@ -11,9 +11,9 @@ namespace {
 using VariantListingTest = DmActionsTest;
 
 TEST_F(VariantListingTest, ListsEachVariantOnceInNameOrder) {
-    for (const char* name : {"Retrato.rtm", "Paisagem.rtm", "RetratoXyzw.rtm", "RETRATOCCe.RTM",
-                             "PaisagemCCe.rtm", "Retratoorma.rtm", "RetratoPaisagem.rtm",
-                             "leiame.txt", "Abc.rtm"}) {
+    for (const char* name :
+         {"Retrato.rtm", "Paisagem.rtm", "RetratoXyzw.rtm", "RETRATOCCe.RTM", "PaisagemCCe.rtm",
+          "Retratoorma.rtm", "RetratoPaisagem.rtm", "leiame.txt", "Abc.rtm"}) {
         WriteFile(std::string("Templates/vm30/Danfe/") + name, "");
     }
     std::filesystem::create_directories(Folder() + "Templates/vm30/Danfe/RetratoPasta.rtm");
@@ -29,9 +29,10 @@ TEST_F(VariantListingTest, ListsEachVariantOnceInNameOrder) {
 
 TEST_F(VariantListingTest, AMissingFolderIsOneErrorBoxThenTheSilentAbort) {
     EXPECT_THROW(dm_.ListFilesRTM(""), EAbort);
-    EXPECT_EQ(userInterface_.boxes,
-              (std::vector<RecordingUserInterface::Box>{
-                  {"error", "Diretório RTM não econtrado: " + Folder() + "Templates/vm30/Danfe/"}}));
+    EXPECT_EQ(
+        userInterface_.boxes,
+        (std::vector<RecordingUserInterface::Box>{
+            {"error", "Diretório RTM não econtrado: " + Folder() + "Templates/vm30/Danfe/"}}));
 }
 
 }  // namespace

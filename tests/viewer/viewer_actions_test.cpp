@@ -77,10 +77,9 @@ TEST_F(ViewerActionsTest, EachActionRebuildsTheParametersAroundTheChosenTemplate
 TEST_F(ViewerActionsTest, AMissingTemplateStopsTheActionQuietlyAfterTwoBoxes) {
     dm_.OpenNfe(note_, "Padrao", "CCe", "");
     const std::string missing = TemplateIn("vm40", "RetratoCCe.rtm");
-    EXPECT_EQ(userInterface_.boxes,
-              (std::vector<RecordingUserInterface::Box>{
-                  {"information", "Modelo RTM não encontrado: " + missing},
-                  {"information", "Modelo RTM não encontrado."}}));
+    EXPECT_EQ(userInterface_.boxes, (std::vector<RecordingUserInterface::Box>{
+                                        {"information", "Modelo RTM não encontrado: " + missing},
+                                        {"information", "Modelo RTM não encontrado."}}));
     EXPECT_EQ(viewersMade_, 0);
     EXPECT_TRUE(output_.calls.empty());
 }
