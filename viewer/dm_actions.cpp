@@ -198,8 +198,15 @@ void TDmActions::NewViewer() {
     fVlxViewer = makeViewer_();
 }
 
+void TDmActions::NewViewerWithPreview() {
+    NewViewer();
+    fVlxViewer->SetOnCreateReport([this](std::shared_ptr<report::Report> aReport) {
+        ViewerCreateReport(std::move(aReport));
+    });
+}
+
 TvlxNFeDanfeViewer& TDmActions::Viewer() {
-    if (!fVlxViewer) NewViewer();
+    if (!fVlxViewer) NewViewerWithPreview();
     return *fVlxViewer;
 }
 
@@ -216,11 +223,8 @@ std::string TDmActions::ParamsText() { return vlxNFe->GetPrintSettings().GetPara
 void TDmActions::OpenNfe(const std::string& aFileName, const std::string& aModel,
                          const std::string& aType, const std::string& aPath) {
     if (!CheckAndLoad(aFileName, aModel, aType, aPath)) return;
-    NewViewer();
+    NewViewerWithPreview();
     PrepareParams(GetModelRTM(aModel, aType, aPath));
-    fVlxViewer->SetOnCreateReport([this](std::shared_ptr<report::Report> aReport) {
-        ViewerCreateReport(std::move(aReport));
-    });
     fVlxViewer->DanfeView(fXMLNfe, ParamsText());
 }
 

@@ -108,12 +108,14 @@ private:
     // file ignoring letter case, else the path as built.
     std::string TemplatePath(const std::string& aModelName, const std::string& aType,
                              const std::string& aPath);
-    // Replaces the DANFE object of the last open by a new one.
+    // Replaces the DANFE object of the last open by a new one; the viewer's also shows its
+    // reports in the preview.
     void NewViewer();
+    void NewViewerWithPreview();
     // The component's parameters rebuilt, both models set to aModel and ImprimirVolume to 1.
     void PrepareParams(const std::string& aModel);
     std::string ParamsText();
-    // The DANFE object of the last open, made when there is none yet.
+    // The DANFE object of the last open, made (for the preview) when there is none yet.
     TvlxNFeDanfeViewer& Viewer();
     // Steps shared by every viewer action: the template check (a box when it is missing) and the
     // file's load; false when the action stops quietly.

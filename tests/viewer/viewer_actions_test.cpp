@@ -74,6 +74,17 @@ TEST_F(ViewerActionsTest, EachActionRebuildsTheParametersAroundTheChosenTemplate
     EXPECT_EQ(viewersMade_, 2);
 }
 
+TEST_F(ViewerActionsTest, PrintingBeforeAnyOpenMakesTheDanfeObjectForThePreview) {
+    NullScreen preview;
+    dm_.SetPreview(&preview);
+    dm_.PrintNfe(note_, "Padrao", "", "");
+    EXPECT_EQ(viewersMade_, 1);
+    ASSERT_EQ(output_.calls.size(), 1u);
+    EXPECT_EQ(output_.calls[0].settings.device, report::DeviceType::Printer);
+    ASSERT_NE(dm_.GetReport(), nullptr);
+    EXPECT_EQ(dm_.GetReport(), dm_.GetVlxViewer()->GetReport());
+}
+
 TEST_F(ViewerActionsTest, AMissingTemplateStopsTheActionQuietlyAfterTwoBoxes) {
     dm_.OpenNfe(note_, "Padrao", "CCe", "");
     const std::string missing = TemplateIn("vm40", "RetratoCCe.rtm");
