@@ -211,6 +211,17 @@ TEST_F(PelvorantProgramTest, MessagesAndExitCodesOfEachCase) {
     }
 }
 
+TEST_F(PelvorantProgramTest, AGeneralFailureShowsItsCauseOnStandardError) {
+    empty_.Write("Templates/vm40/Danfe/Retrato.rtm", "sem modelo");
+    const PelvorantRun run = RunPelvorant({work_.Path() + "nota.xml", "-P", work_.Path() + "saida"},
+                                          work_.Path(), empty_.Path(), scratch_.Path());
+    EXPECT_EQ(run.out, "Erro ao visualizar a NFe.\n");
+    EXPECT_NE(run.err.find("Retrato.rtm"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Pdfs(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(work_.Path() + "saida"));
+}
+
 TEST_F(PelvorantProgramTest, ExportsTheBundledSampleWithItsOwnTemplatesAndNoDisplay) {
     if (!PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
     const PelvorantRun run =
