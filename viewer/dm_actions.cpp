@@ -75,12 +75,15 @@ std::string TDmActions::GetFullPath(const std::string& aPath, const std::string&
     return (aPath.empty() ? ProgramFolder() : NormalizeSeparators(aPath)) + aFolder;
 }
 
+std::string TDmActions::VersionFolder() {
+    return GetVersao(fXMLFileName) == "2.00" ? "vm40" : "vm30";
+}
+
 std::string TDmActions::TemplatePath(const std::string& aModelName, const std::string& aType,
                                      const std::string& aPath) {
-    const std::string versionFolder = GetVersao(fXMLFileName) == "2.00" ? "vm40" : "vm30";
     const std::string layout = aModelName == "Padrao" ? fTpImpName : aModelName;
-    const std::string path =
-        GetFullPath(aPath, kTemplatesFolder) + versionFolder + "/Danfe/" + layout + aType + ".rtm";
+    const std::string path = GetFullPath(aPath, kTemplatesFolder) + VersionFolder() + "/Danfe/" +
+                             layout + aType + ".rtm";
     if (!IsBareName(layout + aType)) return path;
     const std::string found = FindPathIgnoringCase(path);
     return found.empty() ? path : found;
@@ -146,8 +149,7 @@ std::string TDmActions::loadNfe(const std::string& aFileName, const std::string&
 std::string TDmActions::ListFilesRTM(const std::string& aPath) {
     std::string result = "Normal";
     try {
-        const std::string versionFolder = GetVersao(fXMLFileName) == "2.00" ? "vm40" : "vm30";
-        std::string folder = GetFullPath(aPath, kTemplatesFolder) + versionFolder + "/Danfe/";
+        std::string folder = GetFullPath(aPath, kTemplatesFolder) + VersionFolder() + "/Danfe/";
         if (const std::string found = FindPathIgnoringCase(folder); !found.empty()) {
             folder = IncludeTrailingSeparator(found);
         }

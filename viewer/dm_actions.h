@@ -104,6 +104,8 @@ public:
     const std::string& GetPathExportFile() const { return fPathExportFile; }
 
 private:
+    // "vm40" for a last file of version "2.00", else "vm30".
+    std::string VersionFolder();
     // The template file of word + variant in the version folder of the last file: the existing
     // file ignoring letter case, else the path as built.
     std::string TemplatePath(const std::string& aModelName, const std::string& aType,
