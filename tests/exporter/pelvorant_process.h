@@ -31,9 +31,10 @@ inline std::string PelvorantPath() {
 
 // programFolder overrides the program folder ("" keeps the executable's own); output goes
 // through files in scratch, a folder of the caller's.
-inline PelvorantRun RunPelvorant(const std::vector<std::string>& arguments,
-                                 const std::string& currentFolder, const std::string& programFolder,
-                                 const std::string& scratch) {
+inline PelvorantRun RunPelvorantProcess(const std::vector<std::string>& arguments,
+                                        const std::string& currentFolder,
+                                        const std::string& programFolder,
+                                        const std::string& scratch) {
     const auto dropped = [](const std::string& entry) {
         for (const char* name :
              {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TREVOLAN_PROGRAM_DIR="}) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "exporter/pelvorant.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/pdf_text.h"
 #include "fixtures/sample_invoice.h"
@@ -91,7 +90,13 @@ protected:
 
 TEST_F(PelvorantProgramTest, MessagesAndExitCodesOfEachCase) {
     const std::string work = work_.Path();
-    const std::string help = PelvorantHelp();
+    // Byte for byte, trailing blanks and the final empty line included.
+    const std::string help =
+        "Ruvadidaru de Danfe versao 1.0\n\nSintaxe: Pelvorant nome_arquivo [opcoes]\n\n"
+        "   -P<path> = Caminho para exportacao do arquivo\n   -L<layout> = Layout RTM\n\n"
+        "Layouts: \n   Padrao = Layout padrao\n   Retrato\n   Paisagem\n"
+        "   RetratoMedicamento\n   PaisagemMedicamento\n\nExemplo: \n"
+        "   Pelvorant nfe.xml -P nfe\\ -L Paisagem\n\n";
     const std::string exported = "Arquivo exportado com sucesso.\n";
     const struct {
         const char* name;
@@ -194,7 +199,7 @@ TEST_F(PelvorantProgramTest, MessagesAndExitCodesOfEachCase) {
     if (!PdfToolsInstalled()) GTEST_SKIP() << "pdftotext and pdfinfo are not installed";
     for (const auto& tested : cases) {
         SCOPED_TRACE(tested.name);
-        const PelvorantRun run = RunPelvorant(
+        const PelvorantRun run = RunPelvorantProcess(
             tested.arguments, work, ProgramFolder(tested.templates).Path(), scratch_.Path());
         EXPECT_EQ(run.out, tested.out);
         EXPECT_EQ(run.exitCode, tested.exitCode);
@@ -213,8 +218,9 @@ TEST_F(PelvorantProgramTest, MessagesAndExitCodesOfEachCase) {
 
 TEST_F(PelvorantProgramTest, AGeneralFailureShowsItsCauseOnStandardError) {
     empty_.Write("Templates/vm40/Danfe/Retrato.rtm", "sem modelo");
-    const PelvorantRun run = RunPelvorant({work_.Path() + "nota.xml", "-P", work_.Path() + "saida"},
-                                          work_.Path(), empty_.Path(), scratch_.Path());
+    const PelvorantRun run =
+        RunPelvorantProcess({work_.Path() + "nota.xml", "-P", work_.Path() + "saida"}, work_.Path(),
+                            empty_.Path(), scratch_.Path());
     EXPECT_EQ(run.out, "Erro ao visualizar a NFe.\n");
     EXPECT_NE(run.err.find("Retrato.rtm"), std::string::npos) << run.err;
     EXPECT_EQ(run.exitCode, 1);
@@ -224,8 +230,8 @@ TEST_F(PelvorantProgramTest, AGeneralFailureShowsItsCauseOnStandardError) {
 
 TEST_F(PelvorantProgramTest, ExportsTheBundledSampleWithItsOwnTemplatesAndNoDisplay) {
     if (!PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
-    const PelvorantRun run =
-        RunPelvorant({SampleInvoicePath(), "-P", work_.Path()}, work_.Path(), "", scratch_.Path());
+    const PelvorantRun run = RunPelvorantProcess({SampleInvoicePath(), "-P", work_.Path()},
+                                                 work_.Path(), "", scratch_.Path());
     EXPECT_EQ(run.out, "Arquivo exportado com sucesso.\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
