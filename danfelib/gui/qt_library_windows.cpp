@@ -82,9 +82,9 @@ public:
         userInterface_.ShowInformation(text);
     }
 
-    void ShowError(const std::string& text) override {
+    void ShowError(const std::string& text, const std::string& detail) override {
         RequireApplication();
-        userInterface_.ShowError(text);
+        userInterface_.ShowError(text, detail);
     }
 
     std::optional<std::string> AskSaveFileName(const std::string& title,
@@ -123,7 +123,8 @@ private:
 
 }  // namespace trevolan
 
-extern "C" __attribute__((visibility("default"))) trevolan::LibraryWindows* TrevolanLibraryWindows() {
+extern "C" __attribute__((visibility("default"))) trevolan::LibraryWindows*
+TrevolanLibraryWindows() {
     static trevolan::QtLibraryWindows windows;
     return &windows;
 }
