@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <cstring>
+#include <future>
+#include <optional>
 
 #include "foundation/libxml_handles.h"
 #include "platform/convert.h"
@@ -389,19 +391,29 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
                           IntToStr(versionNumber) + "; este programa lê até a versão " +
                           IntToStr(TemplateReader::FormatVersion) + ".");
     }
-    std::string schemaError = TemplateSchema::Check(document.get());
+    // The schema check and the building only read the tree, so they run side by side (about a
+    // tenth of a one-invoice process each); a schema violation is reported before anything the
+    // builder found.
+    std::future<std::string> schemaCheck = std::async(
+        std::launch::async, [&document] { return TemplateSchema::Check(document.get()); });
+    std::optional<ReportTemplate> result;
+    std::optional<ReportError> buildError;
+    try {
+        result = TemplateBuilder().Build(root);
+        result->Validate();
+    } catch (const ReportError& error) {
+        buildError = error;
+    }
+    std::string schemaError = schemaCheck.get();
     if (!schemaError.empty()) {
         throw ReportError("O modelo de relatório " + sourceName + " é inválido: " + schemaError +
                           ".");
     }
-    try {
-        ReportTemplate result = TemplateBuilder().Build(root);
-        result.Validate();
-        return result;
-    } catch (const ReportError& error) {
+    if (buildError) {
         throw ReportError("O modelo de relatório " + sourceName + " é inválido. " +
-                          error.Message());
+                          buildError->Message());
     }
+    return std::move(*result);
 }
 
 }  // namespace
