@@ -365,7 +365,8 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
     // The decoded text is read as UTF-8 in place (no encoding named, none converted).
     XmlDocPtr document(
         xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                          nullptr, kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                          nullptr, kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                              XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
     if (!document) {
         std::string parseError = DescribeXmlError(xmlCtxtGetLastError(context.get()));
         throw ReportError("Não foi possível ler o modelo de relatório " + sourceName + ": " +
