@@ -237,8 +237,7 @@ PdfFontSubsetter::PdfFontSubsetter(std::string fileBytes, unsigned faceIndex)
     descriptorMetrics_ = DescriptorMetrics();
 }
 
-std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::Subset(const PdfGlyphSet& glyphs) {
-    std::lock_guard lock(mutex_);
+std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::FindKept(const PdfGlyphSet& glyphs) {
     // Only a subset of exactly these glyphs is reused: a PDF never carries the glyphs of an
     // earlier document, and the same document always embeds the same bytes.
     for (auto entry = subsets_.begin(); entry != subsets_.end(); ++entry) {
@@ -246,6 +245,19 @@ std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::Subset(const PdfGlyphSet&
             std::rotate(subsets_.begin(), entry, entry + 1);
             return subsets_.front();
         }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::KeptSubset(const PdfGlyphSet& glyphs) {
+    std::lock_guard lock(mutex_);
+    return FindKept(glyphs);
+}
+
+std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::Subset(const PdfGlyphSet& glyphs) {
+    std::lock_guard lock(mutex_);
+    if (auto kept = FindKept(glyphs)) {
+        return kept;
     }
     subsets_.insert(subsets_.begin(), MakeSubset(glyphs));
     if (subsets_.size() > CachedSubsets) {
