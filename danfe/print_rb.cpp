@@ -31,7 +31,11 @@ struct BoundReport {
 
 }  // namespace
 
-TvlxPrintRB::TvlxPrintRB() : output_(&engineOutput) {}
+TvlxPrintRB::TvlxPrintRB() : output_(&engineOutput) {
+    // The engine's fonts start loading now, on a thread of their own, while the caller hands
+    // over the invoice and the parameters.
+    report::Report::SharedMeasurer();
+}
 
 TvlxPrintRB::~TvlxPrintRB() = default;
 

@@ -135,7 +135,8 @@ ParseResult Parse(std::string_view text, const TvlxCustomXML::State& settings,
     context->sax->serror = ReceiveParserError;
     context->sax->internalSubset = RefuseDocumentType;
 
-    int options = kSafeXmlParseOptions;
+    // Small texts are kept inside their nodes: one allocation fewer for most values of an invoice.
+    int options = kSafeXmlParseOptions | XML_PARSE_COMPACT;
     if (settings.whiteSpace == WhiteSpace::Strip) options |= XML_PARSE_NOBLANKS;
     if (settings.markup == Markup::ContentOnly) {
         context->sax->comment = nullptr;

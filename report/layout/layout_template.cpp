@@ -122,15 +122,21 @@ private:
         for (const Element& element : band.elements) {
             compiled.elements.push_back(CompileElement(element, band, pipelineSlot));
         }
+        // Names compare without regard to case; the last element of a name is the anchor.
+        std::unordered_map<std::string, int> indexByName;
         for (std::size_t index = 0; index < band.elements.size(); ++index) {
             const Element& element = band.elements[index];
             if (element.shiftRelativeTo.empty()) {
                 continue;
             }
-            for (std::size_t other = 0; other < band.elements.size(); ++other) {
-                if (SameText(band.elements[other].name, element.shiftRelativeTo)) {
-                    compiled.elements[index].anchor = static_cast<int>(other);
+            if (indexByName.empty()) {
+                for (std::size_t other = 0; other < band.elements.size(); ++other) {
+                    indexByName[UpperCase(band.elements[other].name)] = static_cast<int>(other);
                 }
+            }
+            auto anchor = indexByName.find(UpperCase(element.shiftRelativeTo));
+            if (anchor != indexByName.end()) {
+                compiled.elements[index].anchor = anchor->second;
             }
         }
         for (const CompiledElement& element : compiled.elements) {

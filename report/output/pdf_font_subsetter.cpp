@@ -84,7 +84,7 @@ FontFile ReadFontFile(cairo_scaled_font_t* font) {
 class SubsetterRegistry {
 public:
     std::shared_ptr<PdfFontSubsetter> Find(FontFile file) {
-        std::size_t hash = std::hash<std::string_view>()(file.bytes);
+        std::size_t hash = ContentHash(file.bytes);
         for (const Entry& entry : entries_) {
             if (entry.hash == hash && entry.length == file.bytes.size() &&
                 entry.faceIndex == file.faceIndex) {
@@ -100,6 +100,18 @@ public:
     std::mutex& Mutex() { return mutex_; }
 
 private:
+    // A font file opens with its table directory, which holds a checksum of every table, so its
+    // first and last few kilobytes with its length tell fonts apart without hashing a whole
+    // file (a tenth of a megabyte or more) at each process's first PDF.
+    static std::size_t ContentHash(std::string_view bytes) {
+        constexpr std::size_t EdgeBytes = 4096;
+        std::hash<std::string_view> hash;
+        if (bytes.size() <= 2 * EdgeBytes) {
+            return hash(bytes);
+        }
+        return hash(bytes.substr(0, EdgeBytes)) * 31 + hash(bytes.substr(bytes.size() - EdgeBytes));
+    }
+
     struct Entry {
         std::size_t hash;
         std::size_t length;
@@ -237,8 +249,7 @@ PdfFontSubsetter::PdfFontSubsetter(std::string fileBytes, unsigned faceIndex)
     descriptorMetrics_ = DescriptorMetrics();
 }
 
-std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::Subset(const PdfGlyphSet& glyphs) {
-    std::lock_guard lock(mutex_);
+std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::FindKept(const PdfGlyphSet& glyphs) {
     // Only a subset of exactly these glyphs is reused: a PDF never carries the glyphs of an
     // earlier document, and the same document always embeds the same bytes.
     for (auto entry = subsets_.begin(); entry != subsets_.end(); ++entry) {
@@ -246,6 +257,19 @@ std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::Subset(const PdfGlyphSet&
             std::rotate(subsets_.begin(), entry, entry + 1);
             return subsets_.front();
         }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::KeptSubset(const PdfGlyphSet& glyphs) {
+    std::lock_guard lock(mutex_);
+    return FindKept(glyphs);
+}
+
+std::shared_ptr<const PdfFontSubset> PdfFontSubsetter::Subset(const PdfGlyphSet& glyphs) {
+    std::lock_guard lock(mutex_);
+    if (auto kept = FindKept(glyphs)) {
+        return kept;
     }
     subsets_.insert(subsets_.begin(), MakeSubset(glyphs));
     if (subsets_.size() > CachedSubsets) {

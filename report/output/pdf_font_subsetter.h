@@ -33,8 +33,12 @@ public:
     double Width(unsigned glyph) const { return glyph < widths_.size() ? widths_[glyph] : 0; }
     // The subset of exactly these glyphs; safe to call from several threads.
     std::shared_ptr<const PdfFontSubset> Subset(const PdfGlyphSet& glyphs);
+    // The subset of exactly these glyphs when one is kept, else null; makes nothing.
+    std::shared_ptr<const PdfFontSubset> KeptSubset(const PdfGlyphSet& glyphs);
 
 private:
+    // Finds a kept subset and makes it the most recently used; mutex_ is held.
+    std::shared_ptr<const PdfFontSubset> FindKept(const PdfGlyphSet& glyphs);
     std::shared_ptr<const PdfFontSubset> MakeSubset(const PdfGlyphSet& glyphs) const;
     // The characters a glyph stands for, or nothing when the font does not tell.
     std::u32string GlyphText(unsigned glyph) const;

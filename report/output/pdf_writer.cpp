@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -117,15 +119,42 @@ void AppendEntry(std::string& dictionary, std::string_view key, int objectNumber
 }
 
 // The Type 0 font and the objects below it; returns the Type 0 font's number.
-int WriteFont(ObjectWriter& objects, const PdfResources::Font& font) {
-    std::shared_ptr<const PdfFontSubset> subset = font.subsetter->Subset(font.glyphs);
+// The subset of every font of the document. Subsets not kept from an earlier document are made
+// side by side, one font per thread: a first document spends about a tenth of its time on them.
+std::vector<std::shared_ptr<const PdfFontSubset>> FontSubsets(
+    const std::vector<PdfResources::Font>& fonts) {
+    std::vector<std::shared_ptr<const PdfFontSubset>> subsets;
+    std::vector<std::size_t> missing;
+    for (std::size_t index = 0; index < fonts.size(); ++index) {
+        subsets.push_back(fonts[index].subsetter->KeptSubset(fonts[index].glyphs));
+        if (!subsets.back()) {
+            missing.push_back(index);
+        }
+    }
+    std::vector<std::future<std::shared_ptr<const PdfFontSubset>>> others;
+    for (std::size_t position = 1; position < missing.size(); ++position) {
+        const PdfResources::Font& font = fonts[missing[position]];
+        others.push_back(std::async(std::launch::async,
+                                    [&font] { return font.subsetter->Subset(font.glyphs); }));
+    }
+    if (!missing.empty()) {
+        const PdfResources::Font& font = fonts[missing.front()];
+        subsets[missing.front()] = font.subsetter->Subset(font.glyphs);
+    }
+    for (std::size_t position = 1; position < missing.size(); ++position) {
+        subsets[missing[position]] = others[position - 1].get();
+    }
+    return subsets;
+}
+
+int WriteFont(ObjectWriter& objects, const PdfFontSubset& subset) {
     int type0 = objects.Reserve();
     int cidFont = objects.Reserve();
     int descriptor = objects.Reserve();
     int program = objects.Reserve();
     int toUnicode = objects.Reserve();
     std::string name;
-    AppendPdfName(name, subset->fontName);
+    AppendPdfName(name, subset.fontName);
 
     std::string body = "<< /Type /Font /Subtype /Type0 /BaseFont " + name +
                        " /Encoding /Identity-H /DescendantFonts [";
@@ -135,33 +164,33 @@ int WriteFont(ObjectWriter& objects, const PdfResources::Font& font) {
     body += " >>";
     objects.Write(type0, body);
 
-    body = subset->compactOutlines ? "<< /Type /Font /Subtype /CIDFontType0 /BaseFont "
+    body = subset.compactOutlines ? "<< /Type /Font /Subtype /CIDFontType0 /BaseFont "
                                    : "<< /Type /Font /Subtype /CIDFontType2 /BaseFont ";
     body += name;
     body += " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
     AppendEntry(body, " /FontDescriptor", descriptor);
     body += " /W ";
-    body += subset->widths;
-    if (!subset->compactOutlines) {
+    body += subset.widths;
+    if (!subset.compactOutlines) {
         body += " /CIDToGIDMap /Identity";
     }
     body += " >>";
     objects.Write(cidFont, body);
 
-    body = "<< /Type /FontDescriptor /FontName " + name + ' ' + subset->descriptorMetrics;
-    AppendEntry(body, subset->compactOutlines ? " /FontFile3" : " /FontFile2", program);
+    body = "<< /Type /FontDescriptor /FontName " + name + ' ' + subset.descriptorMetrics;
+    AppendEntry(body, subset.compactOutlines ? " /FontFile3" : " /FontFile2", program);
     body += " >>";
     objects.Write(descriptor, body);
 
     std::string entries = " /Filter /FlateDecode";
-    if (subset->compactOutlines) {
+    if (subset.compactOutlines) {
         entries += " /Subtype /OpenType";
     } else {
         entries += " /Length1 ";
-        AppendPdfInteger(entries, static_cast<long long>(subset->fontProgramLength));
+        AppendPdfInteger(entries, static_cast<long long>(subset.fontProgramLength));
     }
-    objects.WriteStream(program, entries, subset->fontProgram);
-    objects.WriteStream(toUnicode, " /Filter /FlateDecode", subset->toUnicode);
+    objects.WriteStream(program, entries, subset.fontProgram);
+    objects.WriteStream(toUnicode, " /Filter /FlateDecode", subset.toUnicode);
     return type0;
 }
 
@@ -362,8 +391,9 @@ std::string PdfWriter::Write(const Document& document) {
     }
 
     std::string fonts;
-    for (std::size_t index = 0; index < resources.Fonts().size(); ++index) {
-        int font = WriteFont(objects, resources.Fonts()[index]);
+    std::vector<std::shared_ptr<const PdfFontSubset>> subsets = FontSubsets(resources.Fonts());
+    for (std::size_t index = 0; index < subsets.size(); ++index) {
+        int font = WriteFont(objects, *subsets[index]);
         AppendEntry(fonts, " /F" + std::to_string(index), font);
     }
     std::string images;

@@ -3,6 +3,8 @@
 #include <glib.h>
 
 #include <cstring>
+#include <future>
+#include <optional>
 
 #include "foundation/libxml_handles.h"
 #include "platform/convert.h"
@@ -363,7 +365,8 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
     // The decoded text is read as UTF-8 in place (no encoding named, none converted).
     XmlDocPtr document(
         xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                          nullptr, kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+                          nullptr, kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                              XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
     if (!document) {
         std::string parseError = DescribeXmlError(xmlCtxtGetLastError(context.get()));
         throw ReportError("Não foi possível ler o modelo de relatório " + sourceName + ": " +
@@ -389,19 +392,29 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
                           IntToStr(versionNumber) + "; este programa lê até a versão " +
                           IntToStr(TemplateReader::FormatVersion) + ".");
     }
-    std::string schemaError = TemplateSchema::Check(document.get());
+    // The schema check and the building only read the tree, so they run side by side (about a
+    // tenth of a one-invoice process each); a schema violation is reported before anything the
+    // builder found.
+    std::future<std::string> schemaCheck = std::async(
+        std::launch::async, [&document] { return TemplateSchema::Check(document.get()); });
+    std::optional<ReportTemplate> result;
+    std::optional<ReportError> buildError;
+    try {
+        result = TemplateBuilder().Build(root);
+        result->Validate();
+    } catch (const ReportError& error) {
+        buildError = error;
+    }
+    std::string schemaError = schemaCheck.get();
     if (!schemaError.empty()) {
         throw ReportError("O modelo de relatório " + sourceName + " é inválido: " + schemaError +
                           ".");
     }
-    try {
-        ReportTemplate result = TemplateBuilder().Build(root);
-        result.Validate();
-        return result;
-    } catch (const ReportError& error) {
+    if (buildError) {
         throw ReportError("O modelo de relatório " + sourceName + " é inválido. " +
-                          error.Message());
+                          buildError->Message());
     }
+    return std::move(*result);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <unordered_map>
 
 #include "report/text/cairo_handles.h"
+#include "report/text/font_configuration.h"
 #include "report/text/pango_handles.h"
 
 namespace trevolan::report {
@@ -168,21 +170,11 @@ bool IsPlainLine(std::string_view text) {
 // descriptions in use and the shaped texts.
 class TextMeasurerCache {
 public:
-    TextMeasurerCache() {
-        fontMap_.reset(CheckPango(pango_cairo_font_map_new(), "Pango has no cairo font map."));
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_.get()), 72);
-        context_.reset(CheckPango(pango_font_map_create_context(fontMap_.get()),
-                                  "Pango could not create a context."));
-        CairoFontOptionsPtr options(cairo_font_options_create());
-        CheckCairoStatus(cairo_font_options_status(options.get()), "Cairo font options");
-        cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context_.get(), options.get());
-        pango_cairo_context_set_resolution(context_.get(), 72);
-        // Rounded glyph positions would tie line widths to one resolution.
-        pango_context_set_round_glyph_positions(context_.get(), FALSE);
-    }
+    // Fonts load on a thread of their own, so that a process's first export reads its invoice
+    // and its template meanwhile; the first text shaped waits for them.
+    TextMeasurerCache() : fontsLoaded_(std::async(std::launch::async, [this] { LoadFonts(); })) {}
+
+    ~TextMeasurerCache() { fontsLoaded_.wait(); }
 
     std::size_t FontIndex(const FontSpec& font) {
         for (std::size_t index = 0; index < fonts_.size(); ++index) {
@@ -241,7 +233,7 @@ public:
     std::string ResolvedFamily(const FontSpec& font) {
         std::size_t fontIndex = FontIndex(font);
         PangoFontPtr loaded(
-            CheckPango(pango_font_map_load_font(fontMap_.get(), context_.get(),
+            CheckPango(pango_font_map_load_font(FontMap(), Context(),
                                                 fonts_[fontIndex].description.get()),
                        "No font is installed for \"" + font.family + "\"."));
         PangoFontDescriptionPtr description(pango_font_describe(loaded.get()));
@@ -250,6 +242,39 @@ public:
     }
 
 private:
+    void LoadFonts() {
+        LoadFontConfiguration();
+        fontMap_.reset(CheckPango(pango_cairo_font_map_new(), "Pango has no cairo font map."));
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_.get()), 72);
+        context_.reset(CheckPango(pango_font_map_create_context(fontMap_.get()),
+                                  "Pango could not create a context."));
+        CairoFontOptionsPtr options(cairo_font_options_create());
+        CheckCairoStatus(cairo_font_options_status(options.get()), "Cairo font options");
+        cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context_.get(), options.get());
+        pango_cairo_context_set_resolution(context_.get(), 72);
+        // Rounded glyph positions would tie line widths to one resolution.
+        pango_context_set_round_glyph_positions(context_.get(), FALSE);
+    }
+
+    // Pango's font map and context, once the fonts have loaded.
+    PangoFontMap* FontMap() {
+        WaitForFonts();
+        return fontMap_.get();
+    }
+    PangoContext* Context() {
+        WaitForFonts();
+        return context_.get();
+    }
+    void WaitForFonts() {
+        if (!fontsReady_) {
+            fontsLoaded_.get();
+            fontsReady_ = true;
+        }
+    }
+
     struct Font {
         FontSpec style;
         PangoFontDescriptionPtr description;
@@ -263,7 +288,7 @@ private:
     // tallest run); texts running right to left are left to the layout.
     std::shared_ptr<const ShapedText> ShapePlainLine(std::string_view text, std::size_t fontIndex) {
         int length = static_cast<int>(text.size());
-        GList* itemList = pango_itemize(context_.get(), text.data(), 0, length,
+        GList* itemList = pango_itemize(Context(), text.data(), 0, length,
                                         fonts_[fontIndex].attributes.get(), nullptr);
         std::vector<PangoItemPtr> items;
         for (GList* node = itemList; node != nullptr; node = node->next) {
@@ -314,7 +339,7 @@ private:
                                                     HorizontalAlignment alignment,
                                                     int lineLengthUnits) {
         PangoLayoutPtr layout(
-            CheckPango(pango_layout_new(context_.get()), "Pango could not create a layout."));
+            CheckPango(pango_layout_new(Context()), "Pango could not create a layout."));
         pango_layout_set_font_description(layout.get(), fonts_[fontIndex].description.get());
         pango_layout_set_alignment(layout.get(), ToPangoAlignment(alignment));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
@@ -333,11 +358,14 @@ private:
 
     PangoFontMapPtr fontMap_;
     PangoContextPtr context_;
+    bool fontsReady_ = false;
     std::vector<Font> fonts_;
     using ShapeCache = std::unordered_map<ShapeKey, std::shared_ptr<const ShapedText>, ShapeKeyHash,
                                           ShapeKeyEqual>;
     ShapeCache current_;
     ShapeCache previous_;
+    // Last, so that it is made after the members the loading thread fills.
+    std::shared_future<void> fontsLoaded_;
 };
 
 double TextMetrics::HeightOfLines(std::size_t count) const {
