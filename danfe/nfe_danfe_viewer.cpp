@@ -63,6 +63,13 @@ void TvlxNFeDanfeViewer::Run(std::string aXML, std::string aParams,
     } catch (const EvlxNFeReportException& failure) {
         CurrentUserInterface().ShowInformation(failure.Message());
         throw EAbort();
+    } catch (const EAbort&) {
+        // Already reported by whoever aborted.
+        throw;
+    } catch (const std::exception& failure) {
+        // The general text for the user; the cause for whoever looks at the details.
+        CurrentUserInterface().ShowError("Erro ao visualizar a NFe.", failure.what());
+        throw EAbort();
     } catch (...) {
         CurrentUserInterface().ShowError("Erro ao visualizar a NFe.");
         throw EAbort();

@@ -18,7 +18,8 @@ using TvlxViewerEvent = std::function<void(std::shared_ptr<report::Report> aRepo
 // registered user-interface services followed by the silent abort (EAbort). A report failure
 // (EvlxNFeReportException: template missing, empty XML, an invoice the reader refuses) shows its
 // own message in an information box; any other failure shows "Erro ao visualizar a NFe." in an
-// error box. The datasets stay filled after each operation, while a preview shows them.
+// error box, with the failure's own message as the box's detail. The datasets stay filled after
+// each operation, while a preview shows them.
 class TvlxNFeDanfeViewer : public TvlxNFeDanfe {
 public:
     const TvlxViewerEvent& GetOnCreateReport() const { return FOnCreateReport; }

@@ -103,7 +103,9 @@ void WindowsPlugin::ShowInformation(const std::string& text) {
     Load().UserInterface().ShowInformation(text);
 }
 
-void WindowsPlugin::ShowError(const std::string& text) { Load().UserInterface().ShowError(text); }
+void WindowsPlugin::ShowError(const std::string& text, const std::string& detail) {
+    Load().UserInterface().ShowError(text, detail);
+}
 
 std::optional<std::string> WindowsPlugin::AskSaveFileName(const std::string& title,
                                                           const std::string& defaultName,

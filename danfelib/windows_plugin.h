@@ -31,7 +31,7 @@ public:
     std::optional<report::PrintChoice> Ask(const std::vector<report::PrinterDestination>& destinations,
                                            const report::PrintChoice& proposal) override;
     void ShowInformation(const std::string& text) override;
-    void ShowError(const std::string& text) override;
+    void ShowError(const std::string& text, const std::string& detail) override;
     std::optional<std::string> AskSaveFileName(const std::string& title,
                                                const std::string& defaultName,
                                                const std::string& filter) override;

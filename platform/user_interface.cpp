@@ -27,11 +27,17 @@ std::atomic<UserInterface*>& Registered() {
 
 }  // namespace
 
-ConsoleUserInterface::ConsoleUserInterface() : out_(std::cout) {}
-ConsoleUserInterface::ConsoleUserInterface(std::ostream& out) : out_(out) {}
+ConsoleUserInterface::ConsoleUserInterface() : ConsoleUserInterface(std::cout, std::cerr) {}
+ConsoleUserInterface::ConsoleUserInterface(std::ostream& out) : ConsoleUserInterface(out, std::cerr) {}
+ConsoleUserInterface::ConsoleUserInterface(std::ostream& out, std::ostream& detailOut)
+    : out_(out), detailOut_(detailOut) {}
 
 void ConsoleUserInterface::ShowInformation(const std::string& text) { PrintLines(out_, text); }
-void ConsoleUserInterface::ShowError(const std::string& text) { PrintLines(out_, text); }
+
+void ConsoleUserInterface::ShowError(const std::string& text, const std::string& detail) {
+    PrintLines(out_, text);
+    if (!detail.empty()) PrintLines(detailOut_, detail);
+}
 
 std::optional<std::string> ConsoleUserInterface::AskSaveFileName(const std::string&,
                                                                  const std::string&,

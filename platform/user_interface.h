@@ -13,7 +13,10 @@ public:
     virtual ~UserInterface() = default;
 
     virtual void ShowInformation(const std::string& text) = 0;
-    virtual void ShowError(const std::string& text) = 0;
+    // detail is the underlying cause behind a general text ("" when there is none): a window
+    // shows it on request, the console writes it to standard error.
+    virtual void ShowError(const std::string& text, const std::string& detail) = 0;
+    void ShowError(const std::string& text) { ShowError(text, std::string()); }
     // filter lists "Description|*.ext" pairs separated by "|", as the save dialogs take them.
     // std::nullopt when the user cancels.
     virtual std::optional<std::string> AskSaveFileName(const std::string& title,
@@ -23,14 +26,17 @@ public:
 };
 
 // Prints each box's text as lines on its stream (standard output by default), with CR and CR LF
-// turned into line feeds so a terminal shows every line, and cancels every dialog.
+// turned into line feeds so a terminal shows every line, an error's detail on its own stream
+// (standard error by default), and cancels every dialog.
 class ConsoleUserInterface : public UserInterface {
 public:
     ConsoleUserInterface();
     explicit ConsoleUserInterface(std::ostream& out);
+    ConsoleUserInterface(std::ostream& out, std::ostream& detailOut);
 
+    using UserInterface::ShowError;
     void ShowInformation(const std::string& text) override;
-    void ShowError(const std::string& text) override;
+    void ShowError(const std::string& text, const std::string& detail) override;
     std::optional<std::string> AskSaveFileName(const std::string& title,
                                                const std::string& defaultName,
                                                const std::string& filter) override;
@@ -38,6 +44,7 @@ public:
 
 private:
     std::ostream& out_;
+    std::ostream& detailOut_;
 };
 
 // Registers the services for the whole process; nullptr restores the console implementation.

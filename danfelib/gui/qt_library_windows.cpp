@@ -82,9 +82,9 @@ public:
         userInterface_.ShowInformation(text);
     }
 
-    void ShowError(const std::string& text) override {
+    void ShowError(const std::string& text, const std::string& detail) override {
         RequireApplication();
-        userInterface_.ShowError(text);
+        userInterface_.ShowError(text, detail);
     }
 
     std::optional<std::string> AskSaveFileName(const std::string& title,

@@ -15,14 +15,31 @@ QString FromUtf8(const std::string& text) {
 
 // Boxes show the text as it is: line breaks of any convention become lines, and nothing in the
 // text is taken as markup.
-void ShowBox(QMessageBox::Icon icon, const std::string& text) {
+QString WithLineFeeds(const std::string& text) {
     QString shown = FromUtf8(text);
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), shown, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    return shown;
+}
+
+void ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& detail = {}) {
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), WithLineFeeds(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    if (!detail.empty()) box.setDetailedText(WithLineFeeds(detail));
     box.exec();
+}
+
+// The suffix of the filter's first pattern when it names one extension ("*.pdf" gives "pdf"),
+// so that a name typed without extension still gets it.
+QString DefaultSuffix(const std::string& filter) {
+    const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
+    if (parts.size() < 2) return {};
+    const QString pattern = parts[1].split(QLatin1Char(';')).constFirst().trimmed();
+    if (!pattern.startsWith(QLatin1String("*."))) return {};
+    const QString suffix = pattern.mid(2);
+    return suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) ? QString()
+                                                                                 : suffix;
 }
 
 std::optional<std::string> ChosenPath(QFileDialog& dialog) {
@@ -38,7 +55,9 @@ void QtUserInterface::ShowInformation(const std::string& text) {
     ShowBox(QMessageBox::Information, text);
 }
 
-void QtUserInterface::ShowError(const std::string& text) { ShowBox(QMessageBox::Critical, text); }
+void QtUserInterface::ShowError(const std::string& text, const std::string& detail) {
+    ShowBox(QMessageBox::Critical, text, detail);
+}
 
 std::optional<std::string> QtUserInterface::AskSaveFileName(const std::string& title,
                                                             const std::string& defaultName,
@@ -50,6 +69,7 @@ std::optional<std::string> QtUserInterface::AskSaveFileName(const std::string& t
     if (QString filters = NameFilters(filter); !filters.isEmpty()) {
         dialog.setNameFilters(filters.split(QLatin1String(";;")));
     }
+    dialog.setDefaultSuffix(DefaultSuffix(filter));
     if (!defaultName.empty()) {
         dialog.selectFile(FromUtf8(defaultName));
     }

@@ -17,8 +17,9 @@ class QtUserInterface : public UserInterface {
 public:
     // An information box: information icon, OK button.
     void ShowInformation(const std::string& text) override;
-    // An error box: error icon, OK button.
-    void ShowError(const std::string& text) override;
+    // An error box: error icon, OK button; a detail goes into the box's details area.
+    using UserInterface::ShowError;
+    void ShowError(const std::string& text, const std::string& detail) override;
     // Asks before replacing an existing file.
     std::optional<std::string> AskSaveFileName(const std::string& title,
                                                const std::string& defaultName,

@@ -96,7 +96,10 @@ public:
     void ShowInformation(const std::string& text) override {
         boxes.push_back({"information", text});
     }
-    void ShowError(const std::string& text) override { boxes.push_back({"error", text}); }
+    void ShowError(const std::string& text, const std::string& detail) override {
+        boxes.push_back({"error", text});
+        details.push_back(detail);
+    }
     std::optional<std::string> AskSaveFileName(const std::string&, const std::string&,
                                                const std::string&) override {
         return std::nullopt;
@@ -107,6 +110,8 @@ public:
     }
 
     std::vector<Box> boxes;
+    // The detail of each error box, in order.
+    std::vector<std::string> details;
     int folderQuestions = 0;
     std::optional<std::string> folderAnswer;
 };

@@ -22,6 +22,16 @@ TEST(ConsoleUserInterfaceTest, PrintsBoxesAsLines) {
               "\n");
 }
 
+TEST(ConsoleUserInterfaceTest, PrintsAnErrorsCauseOnTheDetailStream) {
+    std::ostringstream out;
+    std::ostringstream detail;
+    ConsoleUserInterface console(out, detail);
+    console.ShowError("Erro ao visualizar a NFe.", "Falta a fonte.\r\nVerifique a instala\xC3\xA7\xC3\xA3o.");
+    console.ShowError("Sem detalhe.");
+    EXPECT_EQ(out.str(), "Erro ao visualizar a NFe.\nSem detalhe.\n");
+    EXPECT_EQ(detail.str(), "Falta a fonte.\nVerifique a instala\xC3\xA7\xC3\xA3o.\n");
+}
+
 TEST(ConsoleUserInterfaceTest, CancelsEveryDialogWithoutOutput) {
     std::ostringstream out;
     ConsoleUserInterface console(out);
@@ -40,7 +50,7 @@ TEST(ConsoleUserInterfaceTest, DefaultConsoleWritesToStandardOutput) {
 class RecordingUserInterface : public UserInterface {
 public:
     MOCK_METHOD(void, ShowInformation, (const std::string&), (override));
-    MOCK_METHOD(void, ShowError, (const std::string&), (override));
+    MOCK_METHOD(void, ShowError, (const std::string&, const std::string&), (override));
     MOCK_METHOD(std::optional<std::string>, AskSaveFileName,
                 (const std::string&, const std::string&, const std::string&), (override));
     MOCK_METHOD(std::optional<std::string>, AskFolder, (const std::string&), (override));
@@ -51,7 +61,7 @@ TEST(UserInterfaceRegistrationTest, RegisteredServicesReplaceTheConsoleUntilRese
     EXPECT_NE(dynamic_cast<ConsoleUserInterface*>(&console), nullptr);
 
     RecordingUserInterface recording;
-    EXPECT_CALL(recording, ShowError("falhou"));
+    EXPECT_CALL(recording, ShowError("falhou", ""));
     EXPECT_CALL(recording, AskFolder("Pasta")).WillOnce(::testing::Return("/tmp"));
     SetUserInterface(&recording);
     CurrentUserInterface().ShowError("falhou");

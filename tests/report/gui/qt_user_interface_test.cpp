@@ -43,6 +43,23 @@ TEST_F(QtUserInterfaceTest, BoxesShowTheirIconTextAndOneOkButtonAndCloseFromATim
     }
 }
 
+TEST_F(QtUserInterfaceTest, AnErrorsCauseGoesIntoTheDetailsArea) {
+    QString detailed = QStringLiteral("not shown");
+    testing::WhenModalOpens<QMessageBox>([&](QMessageBox& box) {
+        detailed = box.detailedText();
+        box.button(QMessageBox::Ok)->click();
+    });
+    services_.ShowError("Erro ao visualizar a NFe.", "Fonte ausente\r\nLiberation Sans");
+    EXPECT_EQ(detailed, QStringLiteral("Fonte ausente\nLiberation Sans"));
+
+    testing::WhenModalOpens<QMessageBox>([&](QMessageBox& box) {
+        detailed = box.detailedText();
+        box.button(QMessageBox::Ok)->click();
+    });
+    services_.ShowError("Erro ao visualizar a NFe.");
+    EXPECT_EQ(detailed, QString());
+}
+
 TEST_F(QtUserInterfaceTest, SaveDialogHasTitleFilterAndDefaultNameAndAsksBeforeReplacing) {
     const std::string existing = folder_.Write("nota.pdf", "old");
     bool askedToReplace = false;
@@ -50,6 +67,8 @@ TEST_F(QtUserInterfaceTest, SaveDialogHasTitleFilterAndDefaultNameAndAsksBeforeR
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Exportar para PDF"));
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Arquivos PDF (*.pdf)")});
+        // A name typed without extension is saved as a PDF all the same.
+        EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("pdf"));
         EXPECT_EQ(dialog.selectedFiles().value(0).section(QLatin1Char('/'), -1),
                   QStringLiteral("danfe.pdf"));
         testing::WhenModalOpens<QMessageBox>([&](QMessageBox& question) {
