@@ -77,7 +77,10 @@ TFrmZurAruza::TFrmZurAruza(TDmActions& dmActions, const std::string& userFolder,
     BuildActions();
     BuildRibbon();
     BuildStatusBar();
-    connect(ppDanfeViewer_, &PreviewWidget::PageChanged, this, [this] { PageSync(); });
+    // Scrolling changes the page too; without a file the page panel stays empty.
+    connect(ppDanfeViewer_, &PreviewWidget::PageChanged, this, [this] {
+        if (open_) PageSync();
+    });
     connect(ppDanfeViewer_, &PreviewWidget::ZoomChanged, this, [this](int percentage) {
         rbCmbPercent_->setEditText(QString::number(percentage) + QLatin1Char('%'));
     });
