@@ -74,9 +74,11 @@ TFrmbemvindo::TFrmbemvindo(ViewerSettings& settings, UrlOpener& urlOpener, QWidg
     bitIniciar_->setObjectName(QStringLiteral("BitIniciar"));
     bitIniciar_->setToolTip(QStringLiteral("Inicia o Ruvadidaru de Danfe"));
     bitIniciar_->setDefault(true);
-    bitIniciar_->setStyleSheet(
-        QStringLiteral("QPushButton { font-weight: bold; padding: 4px 18px; color: black; }"
-                       "QPushButton:hover { color: blue; }"));
+    QFont bold = bitIniciar_->font();
+    bold.setBold(true);
+    bitIniciar_->setFont(bold);
+    bitIniciar_->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 18px; color: black; }"
+                                              "QPushButton:hover { color: blue; }"));
     connect(bitIniciar_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* content = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include <memory>
