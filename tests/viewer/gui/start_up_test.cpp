@@ -1,6 +1,7 @@
 #include "viewer/gui/p_zur_aruza.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
@@ -101,6 +102,23 @@ TEST_F(CommandLineTest, OpensTheFirstArgumentAndStoresItAbsolute) {
     EXPECT_EQ(RecentFiles(userFolder_).Load(),
               std::vector<std::string>{
                   std::filesystem::path(sample_).lexically_normal().string()});
+}
+
+TEST_F(CommandLineTest, TheRecentListOutlivesTheProgram) {
+    const std::string copy = folder_.Write("copia.xml", trevolan::testing::ReadFile(sample_));
+    Start({sample_});
+    form_->OpenNfe(QString::fromStdString(copy));
+    form_->close();
+    form_.reset();
+
+    Start();
+    EXPECT_FALSE(form_->IsOpen());
+    ASSERT_EQ(form_->RecentItems().size(), 2);
+    EXPECT_EQ(form_->RecentItems()[0]->text(), QStringLiteral("copia.xml"));
+    EXPECT_EQ(form_->RecentItems()[1]->text(), QStringLiteral("nfe-exemplo.xml"));
+    form_->RecentItems()[1]->trigger();
+    EXPECT_EQ(form_->DocumentName(), QStringLiteral("nfe-exemplo.xml"));
+    EXPECT_EQ(form_->RecentItems()[0]->text(), QStringLiteral("nfe-exemplo.xml"));
 }
 
 TEST_F(CommandLineTest, AMissingFileIsReportedAndTheViewerStartsEmpty) {
