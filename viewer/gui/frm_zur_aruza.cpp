@@ -295,6 +295,7 @@ void TFrmZurAruza::OpenNfe(const QString& aFileName) {
     // shows afterwards; the previous file's choice is not carried over.
     DefaultTPModel();
     layoutWord_ = defaultLayout;
+    layoutPosition_ = defaultPosition;
     dm_.OpenNfe(ToPath(fileName), ToPath(layoutWord_), ToPath(modelVariant_), "");
     currentFile_ = fileName;
     SetDocumentName(QFileInfo(fileName).fileName());
@@ -357,7 +358,14 @@ void TFrmZurAruza::MarcarLayout(int position) {
 }
 
 void TFrmZurAruza::ChangeLayout(const QString& word, int position) {
+    // A layout without a template for the current model would leave the ribbon showing a layout
+    // the preview does not: the box names the missing template and the choice stays as it was.
+    if (open_ && !dm_.ValidaModeloRtm(ToPath(word), ToPath(modelVariant_), "")) {
+        MarcarLayout(layoutPosition_);
+        return;
+    }
     layoutWord_ = word;
+    layoutPosition_ = position;
     MarcarLayout(position);
     if (open_) {
         dm_.ChangeModelRtm(ToPath(layoutWord_), ToPath(modelVariant_), "");

@@ -122,6 +122,7 @@ private:
 
     QString currentFile_;
     QString layoutWord_ = QStringLiteral("Padrao");
+    int layoutPosition_ = 0;
     QString modelVariant_;
     bool open_ = false;
     bool shownOnce_ = false;

@@ -184,6 +184,22 @@ TEST_F(MainFormTest, AModelWhoseTemplateIsMissingFallsBackToTheNormalModel) {
     EXPECT_EQ(form_->ModelVariant(), QString());
     EXPECT_EQ(form_->ModelPanel(), QStringLiteral("Tipo de Modelo: Normal"));
     EXPECT_NE(dm_.GetReport()->TemplatePath().find("/Paisagem.rtm"), std::string::npos);
+
+    // Under Retrato the variant exists; Paisagem then has no template for it: the layout stays.
+    Click(*form_, "ActRetrato");
+    form_->ModelBox().setCurrentText(QStringLiteral("Medicamento"));
+    emit form_->ModelBox().textActivated(QStringLiteral("Medicamento"));
+    boxes.boxes.clear();
+    Click(*form_, "ActPaisagem");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Modelo RTM não encontrado: ", 0), 0u);
+    EXPECT_EQ(form_->LayoutWord(), QStringLiteral("Retrato"));
+    EXPECT_TRUE(form_->Action("ActRetrato")->isChecked());
+    EXPECT_FALSE(form_->Action("ActRetrato")->isEnabled());
+    EXPECT_FALSE(form_->Action("ActPaisagem")->isChecked());
+    EXPECT_TRUE(form_->Action("ActPaisagem")->isEnabled());
+    EXPECT_EQ(form_->LayoutPanel(), QStringLiteral("Layout: Retrato"));
+    EXPECT_NE(dm_.GetReport()->TemplatePath().find("RetratoMedicamento.rtm"), std::string::npos);
 }
 
 TEST_F(MainFormTest, ZoomsAndTurnsPagesFromTheRibbon) {
