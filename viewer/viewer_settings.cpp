@@ -8,7 +8,8 @@
 namespace trevolan {
 
 ViewerSettings::ViewerSettings(std::string folder)
-    : folder_(std::move(folder)), ini_(folder_.empty() ? std::string() : folder_ + "zuraruzaConfig.ini") {}
+    : folder_(std::move(folder)),
+      ini_(folder_.empty() ? std::string() : folder_ + "zuraruzaConfig.ini") {}
 
 bool ViewerSettings::ReadWelcome() const {
     if (folder_.empty()) return true;

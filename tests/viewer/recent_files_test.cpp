@@ -31,15 +31,20 @@ TEST(RecentFilesOrder, PutsTheFileOnTopAndKeepsSix) {
     } cases[] = {
         {"first file", {}, "/n/a.xml", {"/n/a.xml"}},
         {"a new file goes first", {"/n/a.xml"}, "/n/b.xml", {"/n/b.xml", "/n/a.xml"}},
-        {"the seventh drops the oldest", six, "/n/7.xml",
+        {"the seventh drops the oldest",
+         six,
+         "/n/7.xml",
          {"/n/7.xml", "/n/1.xml", "/n/2.xml", "/n/3.xml", "/n/4.xml", "/n/5.xml"}},
-        {"the third of six moves up", six, "/n/3.xml",
+        {"the third of six moves up",
+         six,
+         "/n/3.xml",
          {"/n/3.xml", "/n/1.xml", "/n/2.xml", "/n/4.xml", "/n/5.xml", "/n/6.xml"}},
         {"the first stays first", {"/n/a.xml", "/n/b.xml"}, "/n/a.xml", {"/n/a.xml", "/n/b.xml"}},
         // Two names that differ in case are two files here.
         {"case counts", {"/n/Nota.xml"}, "/n/nota.xml", {"/n/nota.xml", "/n/Nota.xml"}},
         {"a long hand-edited list is cut",
-         {"/n/1", "/n/2", "/n/3", "/n/4", "/n/5", "/n/6", "/n/7", "/n/8", "/n/9", "/n/10"}, "/n/x",
+         {"/n/1", "/n/2", "/n/3", "/n/4", "/n/5", "/n/6", "/n/7", "/n/8", "/n/9", "/n/10"},
+         "/n/x",
          {"/n/x", "/n/1", "/n/2", "/n/3", "/n/4", "/n/5"}},
     };
     for (const auto& test : cases) {
@@ -63,7 +68,8 @@ TEST_F(RecentFilesTest, MissingFileIsAnEmptyListAndTheFirstAddCreatesFolderAndFi
     EXPECT_EQ(recent_.Add("/notas/b.xml"), (Paths{"/notas/b.xml", "/notas/São Paulo & Cia.xml"}));
 
     EXPECT_EQ(recent_.FileName(), userFolder_ + "recent.dat");
-    EXPECT_EQ(ReadFile(recent_.FileName()), "/notas/b.xml\r\n/notas/S\xC3\xA3o Paulo & Cia.xml\r\n");
+    EXPECT_EQ(ReadFile(recent_.FileName()),
+              "/notas/b.xml\r\n/notas/S\xC3\xA3o Paulo & Cia.xml\r\n");
 }
 
 TEST_F(RecentFilesTest, ReadsAnyLineBreakSkipsBlankLinesAndCapsAHandEditedList) {

@@ -77,8 +77,9 @@ TFrmbemvindo::TFrmbemvindo(ViewerSettings& settings, UrlOpener& urlOpener, QWidg
     QFont bold = bitIniciar_->font();
     bold.setBold(true);
     bitIniciar_->setFont(bold);
-    bitIniciar_->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 18px; color: black; }"
-                                              "QPushButton:hover { color: blue; }"));
+    bitIniciar_->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 4px 18px; color: black; }"
+                       "QPushButton:hover { color: blue; }"));
     connect(bitIniciar_, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* content = new QHBoxLayout;

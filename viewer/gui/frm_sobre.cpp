@@ -68,8 +68,8 @@ TFrmSobre::TFrmSobre(UrlOpener& urlOpener, QWidget* parent) : QDialog(parent) {
     product->setPixmap(ViewerArtwork::ProductPicture(QSize(40, 40)));
     auto* productName = new QLabel(QStringLiteral("Conheça também o nosso emissor de NF-e"), this);
     productName->setFont(bold);
-    saibaMais_ = new LinkLabel(QStringLiteral("Saiba Mais"), Qt::gray, QColor(0xc0, 0xc0, 0xc0),
-                               this);
+    saibaMais_ =
+        new LinkLabel(QStringLiteral("Saiba Mais"), Qt::gray, QColor(0xc0, 0xc0, 0xc0), this);
     saibaMais_->setObjectName(QStringLiteral("lblSaibaMais"));
     connect(saibaMais_, &LinkLabel::Clicked, this, [&urlOpener] { urlOpener.Open(ProductUrl()); });
 

@@ -123,15 +123,19 @@ void TFrmZurAruza::BuildActions() {
         if (!chosen.isEmpty()) OpenNfe(chosen);
     });
     OnTriggered(NewAction("ActExport", QStringLiteral("Exportar"), false, Icon::Export), [this] {
-        if (open_) dm_.ExportToPdfNfe(ToPath(currentFile_), ToPath(layoutWord_), ToPath(modelVariant_), "");
+        if (open_)
+            dm_.ExportToPdfNfe(ToPath(currentFile_), ToPath(layoutWord_), ToPath(modelVariant_),
+                               "");
     });
     OnTriggered(NewAction("ActPrint", QStringLiteral("Imprimir"), false, Icon::Print), [this] {
-        if (open_) dm_.PrintNfe(ToPath(currentFile_), ToPath(layoutWord_), ToPath(modelVariant_), "");
+        if (open_)
+            dm_.PrintNfe(ToPath(currentFile_), ToPath(layoutWord_), ToPath(modelVariant_), "");
     });
     OnTriggered(NewAction("ActClose", QStringLiteral("Fechar"), false, Icon::Close),
                 [this] { FecharNfe(); });
     // Closing the window (not quitting the application) writes the welcome flag.
-    OnTriggered(NewAction("ActExit", QStringLiteral("Sair"), true, Icon::Exit), [this] { close(); });
+    OnTriggered(NewAction("ActExit", QStringLiteral("Sair"), true, Icon::Exit),
+                [this] { close(); });
 
     const struct {
         const char* name;
@@ -145,7 +149,8 @@ void TFrmZurAruza::BuildActions() {
         {"ActPaisagem", "Paisagem", "Paisagem", landscapePosition, Icon::LayoutLandscape},
     };
     for (const auto& layout : layouts) {
-        QAction* action = NewAction(layout.name, QString::fromUtf8(layout.caption), false, layout.icon);
+        QAction* action =
+            NewAction(layout.name, QString::fromUtf8(layout.caption), false, layout.icon);
         action->setCheckable(true);
         const QString word = QString::fromUtf8(layout.word);
         const int position = layout.position;
@@ -155,8 +160,9 @@ void TFrmZurAruza::BuildActions() {
 
     OnTriggered(NewAction("ActFullPage", QStringLiteral("Página Inteira"), false, Icon::WholePage),
                 [this] { ppDanfeViewer_->SetZoomSetting(ZoomSetting::WholePage); });
-    OnTriggered(NewAction("ActLargePage", QStringLiteral("Largura da Página"), false, Icon::PageWidth),
-                [this] { ppDanfeViewer_->SetZoomSetting(ZoomSetting::PageWidth); });
+    OnTriggered(
+        NewAction("ActLargePage", QStringLiteral("Largura da Página"), false, Icon::PageWidth),
+        [this] { ppDanfeViewer_->SetZoomSetting(ZoomSetting::PageWidth); });
     OnTriggered(NewAction("ActZoom100Perc", QStringLiteral("100%"), false, Icon::RealSize),
                 [this] { ppDanfeViewer_->SetZoomSetting(ZoomSetting::Percent100); });
     // On no bar and never enabled; kept for their keyboard-free callers.
@@ -168,13 +174,26 @@ void TFrmZurAruza::BuildActions() {
     });
 
     OnTriggered(NewAction("ActFirstPag", QStringLiteral("Primeira Página"), false, Icon::FirstPage),
-                [this] { ppDanfeViewer_->FirstPage(); PageSync(); });
-    OnTriggered(NewAction("ActPriorPage", QStringLiteral("Página Anterior"), false, Icon::PriorPage),
-                [this] { ppDanfeViewer_->PriorPage(); PageSync(); });
+                [this] {
+                    ppDanfeViewer_->FirstPage();
+                    PageSync();
+                });
+    OnTriggered(
+        NewAction("ActPriorPage", QStringLiteral("Página Anterior"), false, Icon::PriorPage),
+        [this] {
+            ppDanfeViewer_->PriorPage();
+            PageSync();
+        });
     OnTriggered(NewAction("ActNextPage", QStringLiteral("Próxima Página"), false, Icon::NextPage),
-                [this] { ppDanfeViewer_->NextPage(); PageSync(); });
+                [this] {
+                    ppDanfeViewer_->NextPage();
+                    PageSync();
+                });
     OnTriggered(NewAction("ActLastPage", QStringLiteral("Última Página"), false, Icon::LastPage),
-                [this] { ppDanfeViewer_->LastPage(); PageSync(); });
+                [this] {
+                    ppDanfeViewer_->LastPage();
+                    PageSync();
+                });
     NewAction("ActCurrent", QStringLiteral("1"), false, std::nullopt);
 
     OnTriggered(NewAction("ActSobre", QStringLiteral("Sobre"), true, Icon::About),
@@ -199,11 +218,13 @@ void TFrmZurAruza::BuildRibbon() {
     }
 
     const int home = ribbon_->AddTab(QStringLiteral("Home"), QStringLiteral("TabHome"));
-    const int view = ribbon_->AddTab(QStringLiteral("Visualização"), QStringLiteral("TabVisualizacao"));
+    const int view =
+        ribbon_->AddTab(QStringLiteral("Visualização"), QStringLiteral("TabVisualizacao"));
     const int about = ribbon_->AddTab(QStringLiteral("Sobre"), QStringLiteral("TabSobre"));
 
     RibbonGroup* file = ribbon_->AddGroup(home, QStringLiteral("Arquivo"));
-    for (const char* name : {"ActOpen", "ActExport", "ActPrint"}) file->AddLargeButton(Action(name));
+    for (const char* name : {"ActOpen", "ActExport", "ActPrint"})
+        file->AddLargeButton(Action(name));
     RibbonGroup* layout = ribbon_->AddGroup(home, QStringLiteral("Layout"));
     for (const char* name : {"ActDfLayout", "ActRetrato", "ActPaisagem"}) {
         layout->AddLargeButton(Action(name));
@@ -246,8 +267,9 @@ void TFrmZurAruza::BuildRibbon() {
     rbCmbPercent_->setEditable(true);
     rbCmbPercent_->lineEdit()->setReadOnly(true);
     rbCmbPercent_->setInsertPolicy(QComboBox::NoInsert);
-    connect(rbCmbPercent_, &QComboBox::textActivated, this,
-            [this](const QString& text) { RunGuarded([this, text] { RbCmbPercentChange(text); }); });
+    connect(rbCmbPercent_, &QComboBox::textActivated, this, [this](const QString& text) {
+        RunGuarded([this, text] { RbCmbPercentChange(text); });
+    });
     zoom->AddLabelledWidget(QStringLiteral("Zoom"), rbCmbPercent_);
 
     RibbonGroup* sobre = ribbon_->AddGroup(about, QStringLiteral("Sobre"));
@@ -321,9 +343,9 @@ void TFrmZurAruza::FecharNfe() {
 
 void TFrmZurAruza::HabilitaVisualizacao(bool aEnable) {
     ppDanfeViewer_->setVisible(aEnable);
-    for (const char* name : {"ActExport", "ActPrint", "ActClose", "ActFirstPag", "ActPriorPage",
-                             "ActNextPage", "ActLastPage", "ActFullPage", "ActLargePage",
-                             "ActZoom100Perc"}) {
+    for (const char* name :
+         {"ActExport", "ActPrint", "ActClose", "ActFirstPag", "ActPriorPage", "ActNextPage",
+          "ActLastPage", "ActFullPage", "ActLargePage", "ActZoom100Perc"}) {
         Action(name)->setEnabled(aEnable);
     }
     Group(QStringLiteral("Layout"))->setEnabled(aEnable);

@@ -64,7 +64,8 @@ RibbonBar::RibbonBar(QWidget* parent)
     quickAccess_->setIconSize(QSize(16, 16));
     quickAccess_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     quickAccess_->setMovable(false);
-    quickAccess_->setStyleSheet(QStringLiteral("QToolBar { border: none; background: transparent; }"));
+    quickAccess_->setStyleSheet(
+        QStringLiteral("QToolBar { border: none; background: transparent; }"));
 
     tabs_->setObjectName(QStringLiteral("ribbonTabs"));
     tabs_->setDrawBase(false);

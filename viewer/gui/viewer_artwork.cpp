@@ -63,8 +63,8 @@ void DrawIcon(QPainter& painter, ViewerArtwork::IconKind kind) {
             painter.drawRect(QRectF(3, 9, 26, 18));
             painter.drawRect(QRectF(3, 6, 10, 4));
             painter.setBrush(QColor(0xf8, 0xde, 0x7e));
-            painter.drawPolygon(QPolygonF({QPointF(7, 14), QPointF(30, 14), QPointF(26, 27),
-                                           QPointF(3, 27)}));
+            painter.drawPolygon(
+                QPolygonF({QPointF(7, 14), QPointF(30, 14), QPointF(26, 27), QPointF(3, 27)}));
             break;
         case Kind::Export:
             DrawSheet(painter, QRectF(6, 3, 20, 26));
@@ -156,8 +156,7 @@ void DrawMark(QPainter& painter, const QRectF& square) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(square, square.width() * 0.18, square.width() * 0.18);
-    DrawText(painter, square, QStringLiteral("K"), static_cast<int>(square.height() * 0.62),
-             paper);
+    DrawText(painter, square, QStringLiteral("K"), static_cast<int>(square.height() * 0.62), paper);
 }
 
 }  // namespace

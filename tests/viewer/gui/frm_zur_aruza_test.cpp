@@ -51,23 +51,24 @@ TEST_F(MainFormTest, ControlsAtStartAfterAnOpenAndAfterClosing) {
         bool shown;
         bool closed;
     } actions[] = {
-        {"ActOpen", true, true, true},           {"ActExport", false, true, false},
-        {"ActPrint", false, true, false},        {"ActClose", false, true, false},
-        {"ActExit", true, true, true},           {"ActDfLayout", false, false, false},
-        {"ActRetrato", false, true, false},      {"ActPaisagem", false, true, false},
-        {"ActTpModel", true, true, true},        {"ActFullPage", false, true, false},
-        {"ActLargePage", false, true, false},    {"ActZoom100Perc", false, true, false},
-        {"ActZoomIn", false, false, false},      {"ActZoomOut", false, false, false},
-        {"ActFirstPag", false, true, false},     {"ActPriorPage", false, true, false},
-        {"ActNextPage", false, true, false},     {"ActLastPage", false, true, false},
-        {"ActCurrent", false, true, true},       {"ActSobre", true, true, true},
+        {"ActOpen", true, true, true},        {"ActExport", false, true, false},
+        {"ActPrint", false, true, false},     {"ActClose", false, true, false},
+        {"ActExit", true, true, true},        {"ActDfLayout", false, false, false},
+        {"ActRetrato", false, true, false},   {"ActPaisagem", false, true, false},
+        {"ActTpModel", true, true, true},     {"ActFullPage", false, true, false},
+        {"ActLargePage", false, true, false}, {"ActZoom100Perc", false, true, false},
+        {"ActZoomIn", false, false, false},   {"ActZoomOut", false, false, false},
+        {"ActFirstPag", false, true, false},  {"ActPriorPage", false, true, false},
+        {"ActNextPage", false, true, false},  {"ActLastPage", false, true, false},
+        {"ActCurrent", false, true, true},    {"ActSobre", true, true, true},
         {"ActWelcome", true, true, true},
     };
     auto check = [this, &actions](int column, const char* when) {
         for (const auto& row : actions) {
             const bool expected = column == 0 ? row.atStart : column == 1 ? row.shown : row.closed;
             ASSERT_NE(form_->Action(row.action), nullptr) << row.action;
-            EXPECT_EQ(form_->Action(row.action)->isEnabled(), expected) << row.action << " " << when;
+            EXPECT_EQ(form_->Action(row.action)->isEnabled(), expected)
+                << row.action << " " << when;
         }
     };
     RibbonBar& ribbon = form_->Ribbon();
@@ -117,7 +118,8 @@ TEST_F(MainFormTest, OpensAFileChosenInTheOpenDialogOfTheApplicationMenu) {
 
     EXPECT_EQ(filters, QStringList{QStringLiteral("Nota Fiscal Eletrônica (NF-e) (*.xml *.XML)")});
     ASSERT_TRUE(form_->IsOpen());
-    EXPECT_EQ(form_->CurrentFile().toStdString(), std::filesystem::path(sample_).lexically_normal().string());
+    EXPECT_EQ(form_->CurrentFile().toStdString(),
+              std::filesystem::path(sample_).lexically_normal().string());
     EXPECT_EQ(form_->Preview().Zoom(), ZoomSetting::Percent100);
     EXPECT_EQ(form_->ZoomBox().currentText(), QStringLiteral("100%"));
     EXPECT_GE(form_->Preview().PageCount(), 1);
@@ -179,7 +181,8 @@ TEST_F(MainFormTest, AModelWhoseTemplateIsMissingFallsBackToTheNormalModel) {
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, "information");
-    EXPECT_EQ(boxes.boxes[0].text.rfind("Modelo RTM não encontrado: ", 0), 0u) << boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Modelo RTM não encontrado: ", 0), 0u)
+        << boxes.boxes[0].text;
     EXPECT_EQ(form_->ModelBox().currentText(), QStringLiteral("Normal"));
     EXPECT_EQ(form_->ModelVariant(), QString());
     EXPECT_EQ(form_->ModelPanel(), QStringLiteral("Tipo de Modelo: Normal"));
@@ -270,7 +273,8 @@ TEST_F(MainFormTest, ARefusedFileShowsOnlyItsOwnBox) {
     ChooseInFileDialog(refused);
     Click(*form_, "ActOpen");
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0], (Box{"information", "Arquivo: " + refused + " não é um arquivo válido"}));
+    EXPECT_EQ(boxes.boxes[0],
+              (Box{"information", "Arquivo: " + refused + " não é um arquivo válido"}));
     EXPECT_FALSE(form_->IsOpen());
     EXPECT_TRUE(form_->RecentItems().isEmpty());
 }

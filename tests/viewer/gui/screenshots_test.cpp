@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <QMenu>
-#include <QTest>
 #include <QPainter>
+#include <QTest>
 #include <QToolButton>
 
 #include "viewer/gui/frm_bemvindo.h"

@@ -31,13 +31,13 @@ protected:
     // The welcome window, when it opens, has the flag already written, and closes in the given
     // way with "Não abrir novamente!" ticked or not.
     void WhenWelcomeOpens(bool doNotOpenAgain, std::function<void(TFrmbemvindo&)> close) {
-        report::gui::testing::WhenModalOpens<TFrmbemvindo>(
-            [this, doNotOpenAgain, close](TFrmbemvindo& welcome) {
-                ++welcomesShown_;
-                flagWhenShown_ = trevolan::testing::ReadFile(ViewerSettings(userFolder_).FileName());
-                welcome.DoNotOpenAgain().setChecked(doNotOpenAgain);
-                close(welcome);
-            });
+        report::gui::testing::WhenModalOpens<TFrmbemvindo>([this, doNotOpenAgain,
+                                                            close](TFrmbemvindo& welcome) {
+            ++welcomesShown_;
+            flagWhenShown_ = trevolan::testing::ReadFile(ViewerSettings(userFolder_).FileName());
+            welcome.DoNotOpenAgain().setChecked(doNotOpenAgain);
+            close(welcome);
+        });
     }
 
     std::string Flag() const {
@@ -51,9 +51,8 @@ protected:
 
 TEST_F(StartUpTest, TheWelcomeFlagFromAFreshProfileToTheLastWriter) {
     ASSERT_FALSE(std::filesystem::exists(userFolder_));
-    WhenWelcomeOpens(true, [](TFrmbemvindo& welcome) {
-        QTest::keyClick(&welcome, Qt::Key_Escape);
-    });
+    WhenWelcomeOpens(true,
+                     [](TFrmbemvindo& welcome) { QTest::keyClick(&welcome, Qt::Key_Escape); });
     Start();
     EXPECT_EQ(welcomesShown_, 1);
     EXPECT_EQ(flagWhenShown_, "[zuraruza]\r\nWelcome=1\r\n");
@@ -100,8 +99,7 @@ TEST_F(CommandLineTest, OpensTheFirstArgumentAndStoresItAbsolute) {
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(form_->IsOpen());
     EXPECT_EQ(RecentFiles(userFolder_).Load(),
-              std::vector<std::string>{
-                  std::filesystem::path(sample_).lexically_normal().string()});
+              std::vector<std::string>{std::filesystem::path(sample_).lexically_normal().string()});
 }
 
 TEST_F(CommandLineTest, TheRecentListOutlivesTheProgram) {
@@ -125,7 +123,8 @@ TEST_F(CommandLineTest, AMissingFileIsReportedAndTheViewerStartsEmpty) {
     RecordingUserInterface boxes;
     const std::string missing = folder_.Path() + "nao-existe.xml";
     Start({missing});
-    EXPECT_EQ(boxes.boxes, (std::vector<Box>{{"information", "Arquivo não encontrado: " + missing}}));
+    EXPECT_EQ(boxes.boxes,
+              (std::vector<Box>{{"information", "Arquivo não encontrado: " + missing}}));
     EXPECT_FALSE(form_->IsOpen());
     EXPECT_FALSE(std::filesystem::exists(RecentFiles(userFolder_).FileName()));
 }
@@ -134,8 +133,9 @@ TEST_F(CommandLineTest, ARefusedFileShowsTheRefusalOnly) {
     const std::string refused = folder_.Write("recusada.xml", "<NFe/>");
     RecordingUserInterface boxes;
     Start({refused});
-    EXPECT_EQ(boxes.boxes,
-              (std::vector<Box>{{"information", "Arquivo: " + refused + " não é um arquivo válido"}}));
+    EXPECT_EQ(
+        boxes.boxes,
+        (std::vector<Box>{{"information", "Arquivo: " + refused + " não é um arquivo válido"}}));
     EXPECT_FALSE(form_->IsOpen());
 }
 

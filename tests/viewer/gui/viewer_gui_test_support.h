@@ -16,8 +16,8 @@
 #include "fixtures/test_support.h"
 #include "report/gui/gui_test_support.h"
 #include "viewer/dm_actions.h"
-#include "viewer/gui/ribbon_bar.h"
 #include "viewer/gui/frm_zur_aruza.h"
+#include "viewer/gui/ribbon_bar.h"
 #include "viewer/gui/url_opener.h"
 
 namespace trevolan::viewer::testing {
@@ -48,7 +48,8 @@ protected:
 
     // Clicks the ribbon's button of the action, as the user does.
     static void Click(TFrmZurAruza& form, const char* action) {
-        auto* button = form.findChild<QToolButton*>(QLatin1String(action) + QStringLiteral("Button"));
+        auto* button =
+            form.findChild<QToolButton*>(QLatin1String(action) + QStringLiteral("Button"));
         ASSERT_NE(button, nullptr) << action;
         ASSERT_TRUE(button->isEnabled()) << action;
         QTest::mouseClick(button, Qt::LeftButton);

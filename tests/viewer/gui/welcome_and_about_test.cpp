@@ -34,7 +34,8 @@ TEST_F(WelcomeAndAboutTest, WelcomeWindowTextsAndItsLink) {
     TFrmbemvindo welcome(settings, urlOpener_);
     EXPECT_EQ(welcome.windowTitle(), QStringLiteral("Bem-Vindos à Korvalis - Ruvadidaru de Danfe"));
     const QString text = welcome.findChild<QPlainTextEdit*>()->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("\t\tRuvadidaru de Danfe\n\nEste aplicativo foi criado")));
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("\t\tRuvadidaru de Danfe\n\nEste aplicativo foi criado")));
     EXPECT_TRUE(text.contains(QStringLiteral("2) Exportação do arquivo XML para Pdf.")));
     EXPECT_EQ(welcome.DoNotOpenAgain().text(), QStringLiteral("Não abrir novamente!"));
     EXPECT_EQ(welcome.DoNotOpenAgain().toolTip(), QStringLiteral("Não carrega mais o Bem-Vindo"));
@@ -56,8 +57,7 @@ TEST_F(WelcomeAndAboutTest, AboutWindowTextsAndLinks) {
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Sobre o Ruvadidaru de Danfe - Korvalis"));
     EXPECT_EQ(about.size(), QSize(454, 340));
     EXPECT_FALSE(about.windowFlags() & Qt::WindowCloseButtonHint);
-    const QStringList lines =
-        about.findChild<QTextEdit*>()->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = about.findChild<QTextEdit*>()->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("Ruvadidaru de Danfe"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Versão 2.5.5."))) << lines[1].toStdString();
