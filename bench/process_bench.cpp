@@ -1,12 +1,17 @@
-// The DANFE road as a user meets it: a whole process that starts, exports one one-item invoice
-// to a PDF file and ends (export_once, beside this program), alone and eight at a time.
+// The DANFE road as a user meets it: a whole process that starts, exports one one-item invoice to
+// a PDF file and ends, timed from the program's start until the PDF is on disk. The console
+// exporter pelvorant is measured alone and eight at a time; export_once, which drives the DANFE
+// object directly, gives the library road's figure beside it. The context lines name the
+// programs measured.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +22,13 @@ extern char** environ;
 namespace trevolan {
 namespace {
 
+std::string ExportOncePath() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "export_once").string();
+}
+
 struct ProcessSetup {
-    std::string program;
+    std::string pelvorant;
+    std::string exportOnce;
     std::string note;
     std::string folder;
 };
@@ -26,8 +36,8 @@ struct ProcessSetup {
 const ProcessSetup& Setup() {
     static const ProcessSetup setup = [] {
         ProcessSetup made;
-        made.program =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "export_once").string();
+        made.pelvorant = TREVOLAN_PELVORANT;
+        made.exportOnce = ExportOncePath();
         made.folder = ScratchFolder();
         made.note = made.folder + "nota.xml";
         std::ofstream(made.note, std::ios::binary) << GeneratedNote(1);
@@ -36,51 +46,87 @@ const ProcessSetup& Setup() {
     return setup;
 }
 
-pid_t StartExport(const std::string& pdf) {
-    const ProcessSetup& setup = Setup();
-    std::vector<char*> arguments{const_cast<char*>(setup.program.c_str()),
-                                 const_cast<char*>(setup.note.c_str()),
-                                 const_cast<char*>(pdf.c_str()), nullptr};
+pid_t Start(std::vector<std::string> arguments) {
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    // The programs' messages would only interleave with the benchmark's table.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    return posix_spawn(&child, setup.program.c_str(), nullptr, nullptr, arguments.data(), environ) == 0
-               ? child
-               : -1;
+    const int spawned =
+        posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
 }
 
-bool Succeeded(pid_t child) {
+// pelvorant writes <folder>/nota.pdf; each of several at once gets a folder of its own.
+pid_t StartPelvorant(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    return Start({Setup().pelvorant, Setup().note, "-P", folder});
+}
+
+pid_t StartExportOnce(const std::string& pdf) {
+    return Start({Setup().exportOnce, Setup().note, pdf});
+}
+
+// Success is the exit code and the PDF on disk, which is removed for the next round.
+bool Finished(pid_t child, const std::string& pdf) {
     int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    const bool exited = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                        WEXITSTATUS(status) == 0;
+    return exited && std::filesystem::remove(pdf);
 }
 
-void OneInvoiceProcess(benchmark::State& state) {
-    const std::string pdf = Setup().folder + "danfe.pdf";
+void PelvorantOneInvoice(benchmark::State& state) {
+    const std::string folder = Setup().folder + "one/";
     for (auto _ : state) {
-        if (!Succeeded(StartExport(pdf))) {
-            state.SkipWithError("export_once failed");
+        if (!Finished(StartPelvorant(folder), folder + "nota.pdf")) {
+            state.SkipWithError("pelvorant failed");
             break;
         }
     }
 }
 
-void EightProcessesAtOnce(benchmark::State& state) {
+void PelvorantEightAtOnce(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<pid_t> children;
         for (int index = 0; index < 8; ++index) {
-            children.push_back(StartExport(Setup().folder + "danfe" + std::to_string(index) + ".pdf"));
+            children.push_back(StartPelvorant(Setup().folder + "p" + std::to_string(index) + "/"));
         }
-        bool allSucceeded = true;
-        for (pid_t child : children) allSucceeded = Succeeded(child) && allSucceeded;
-        if (!allSucceeded) {
-            state.SkipWithError("export_once failed");
+        bool allFinished = true;
+        for (int index = 0; index < 8; ++index) {
+            const std::string pdf = Setup().folder + "p" + std::to_string(index) + "/nota.pdf";
+            allFinished = Finished(children[index], pdf) && allFinished;
+        }
+        if (!allFinished) {
+            state.SkipWithError("pelvorant failed");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations() * 8);
 }
 
-BENCHMARK(OneInvoiceProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(EightProcessesAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+void ExportOnceOneInvoice(benchmark::State& state) {
+    const std::string pdf = Setup().folder + "danfe.pdf";
+    for (auto _ : state) {
+        if (!Finished(StartExportOnce(pdf), pdf)) {
+            state.SkipWithError("export_once failed");
+            break;
+        }
+    }
+}
+
+BENCHMARK(PelvorantOneInvoice)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PelvorantEightAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ExportOnceOneInvoice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bool kProgramsNamed = [] {
+    benchmark::AddCustomContext("pelvorant", TREVOLAN_PELVORANT);
+    benchmark::AddCustomContext("export_once", ExportOncePath());
+    return true;
+}();
 
 }  // namespace
 }  // namespace trevolan

@@ -47,9 +47,10 @@ LibraryWindows& WindowsPlugin::Load() {
     // Never unloaded: its Qt application and windows stay valid until the process ends.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const char* failure = module == nullptr ? ::dlerror() : nullptr;
-    auto* entry = module == nullptr
-                      ? nullptr
-                      : reinterpret_cast<LibraryWindows* (*)()>(::dlsym(module, kLibraryWindowsEntry));
+    auto* entry =
+        module == nullptr
+            ? nullptr
+            : reinterpret_cast<LibraryWindows* (*)()>(::dlsym(module, kLibraryWindowsEntry));
     if (entry == nullptr) {
         throw report::ReportError(
             "A biblioteca do DANFE não conseguiu carregar suas janelas (" + path +

@@ -17,8 +17,7 @@ struct ConsoleFailure {
     int exitCode;
 };
 
-}  // namespace
-
+// The help text, byte for byte as printed.
 std::string PelvorantHelp() {
     return "Ruvadidaru de Danfe versao 1.0\n"
            "\n"
@@ -38,6 +37,8 @@ std::string PelvorantHelp() {
            "   Pelvorant nfe.xml -P nfe\\ -L Paisagem\n"
            "\n";
 }
+
+}  // namespace
 
 int RunPelvorant(const std::vector<std::string>& arguments, std::ostream& out) {
     PelvorantArguments parsed = ParsePelvorantArguments(arguments);

@@ -13,9 +13,6 @@ enum PelvorantExitCode : int {
     kPelvorantUsageError = 2,    // no ".xml" argument, no such file, no such export folder
 };
 
-// The help text, byte for byte as printed.
-std::string PelvorantHelp();
-
 // Exports the DANFE of the NF-e file named on the command line (arguments after the program's
 // own path) as a PDF: into the -P folder, else the file's folder, else the program folder.
 // Messages go to out, one per line; message boxes of the data module print through the

@@ -28,7 +28,8 @@ std::atomic<UserInterface*>& Registered() {
 }  // namespace
 
 ConsoleUserInterface::ConsoleUserInterface() : ConsoleUserInterface(std::cout, std::cerr) {}
-ConsoleUserInterface::ConsoleUserInterface(std::ostream& out) : ConsoleUserInterface(out, std::cerr) {}
+ConsoleUserInterface::ConsoleUserInterface(std::ostream& out)
+    : ConsoleUserInterface(out, std::cerr) {}
 ConsoleUserInterface::ConsoleUserInterface(std::ostream& out, std::ostream& detailOut)
     : out_(out), detailOut_(detailOut) {}
 

@@ -43,15 +43,14 @@ bool HasRtmExtension(const std::filesystem::path& file) {
 // Line breaks in a file name would split the parameter line that carries it.
 void RefuseLineBreaks(const std::string& fileName) {
     if (fileName.find_first_of("\r\n") != std::string::npos) {
-        throw Exception("Nome de arquivo inválido: " + ReplaceAll(ReplaceAll(fileName, "\r", " "),
-                                                                 "\n", " "));
+        throw Exception("Nome de arquivo inválido: " +
+                        ReplaceAll(ReplaceAll(fileName, "\r", " "), "\n", " "));
     }
 }
 
 }  // namespace
 
-TDmActions::TDmActions()
-    : TDmActions([] { return std::make_unique<TvlxNFeDanfeViewer>(); }) {}
+TDmActions::TDmActions() : TDmActions([] { return std::make_unique<TvlxNFeDanfeViewer>(); }) {}
 
 TDmActions::TDmActions(DanfeViewerFactory makeViewer)
     : makeViewer_(std::move(makeViewer)), vlxNFe(TvlxCustomGov::Create<TvlxViewerNFe>()) {}
@@ -76,11 +75,14 @@ std::string TDmActions::GetFullPath(const std::string& aPath, const std::string&
     return (aPath.empty() ? ProgramFolder() : NormalizeSeparators(aPath)) + aFolder;
 }
 
+std::string TDmActions::VersionFolder() {
+    return GetVersao(fXMLFileName) == "2.00" ? "vm40" : "vm30";
+}
+
 std::string TDmActions::TemplatePath(const std::string& aModelName, const std::string& aType,
                                      const std::string& aPath) {
-    const std::string versionFolder = GetVersao(fXMLFileName) == "2.00" ? "vm40" : "vm30";
     const std::string layout = aModelName == "Padrao" ? fTpImpName : aModelName;
-    const std::string path = GetFullPath(aPath, kTemplatesFolder) + versionFolder + "/Danfe/" +
+    const std::string path = GetFullPath(aPath, kTemplatesFolder) + VersionFolder() + "/Danfe/" +
                              layout + aType + ".rtm";
     if (!IsBareName(layout + aType)) return path;
     const std::string found = FindPathIgnoringCase(path);
@@ -147,8 +149,7 @@ std::string TDmActions::loadNfe(const std::string& aFileName, const std::string&
 std::string TDmActions::ListFilesRTM(const std::string& aPath) {
     std::string result = "Normal";
     try {
-        const std::string versionFolder = GetVersao(fXMLFileName) == "2.00" ? "vm40" : "vm30";
-        std::string folder = GetFullPath(aPath, kTemplatesFolder) + versionFolder + "/Danfe/";
+        std::string folder = GetFullPath(aPath, kTemplatesFolder) + VersionFolder() + "/Danfe/";
         if (const std::string found = FindPathIgnoringCase(folder); !found.empty()) {
             folder = IncludeTrailingSeparator(found);
         }
@@ -199,8 +200,15 @@ void TDmActions::NewViewer() {
     fVlxViewer = makeViewer_();
 }
 
+void TDmActions::NewViewerWithPreview() {
+    NewViewer();
+    fVlxViewer->SetOnCreateReport([this](std::shared_ptr<report::Report> aReport) {
+        ViewerCreateReport(std::move(aReport));
+    });
+}
+
 TvlxNFeDanfeViewer& TDmActions::Viewer() {
-    if (!fVlxViewer) NewViewer();
+    if (!fVlxViewer) NewViewerWithPreview();
     return *fVlxViewer;
 }
 
@@ -217,10 +225,8 @@ std::string TDmActions::ParamsText() { return vlxNFe->GetPrintSettings().GetPara
 void TDmActions::OpenNfe(const std::string& aFileName, const std::string& aModel,
                          const std::string& aType, const std::string& aPath) {
     if (!CheckAndLoad(aFileName, aModel, aType, aPath)) return;
-    NewViewer();
+    NewViewerWithPreview();
     PrepareParams(GetModelRTM(aModel, aType, aPath));
-    fVlxViewer->SetOnCreateReport(
-        [this](std::shared_ptr<report::Report> aReport) { ViewerCreateReport(std::move(aReport)); });
     fVlxViewer->DanfeView(fXMLNfe, ParamsText());
 }
 

@@ -72,8 +72,8 @@ public:
                  const std::string& aPath);
     bool ChangeModelRtm(const std::string& aModelName, const std::string& aType,
                         const std::string& aPath);
-    void PrintNfe(const std::string& aFileName, const std::string& aModel,
-                  const std::string& aType, const std::string& aPath);
+    void PrintNfe(const std::string& aFileName, const std::string& aModel, const std::string& aType,
+                  const std::string& aPath);
     // Asks for the PDF file ("Exportar para PDF"); a cancelled dialog does nothing. A failure
     // shows "Não foi possível exportar o arquivo: <file>" and is passed on.
     void ExportToPdfNfe(const std::string& aFileName, const std::string& aModel,
@@ -104,16 +104,20 @@ public:
     const std::string& GetPathExportFile() const { return fPathExportFile; }
 
 private:
+    // "vm40" for a last file of version "2.00", else "vm30".
+    std::string VersionFolder();
     // The template file of word + variant in the version folder of the last file: the existing
     // file ignoring letter case, else the path as built.
     std::string TemplatePath(const std::string& aModelName, const std::string& aType,
                              const std::string& aPath);
-    // Replaces the DANFE object of the last open by a new one.
+    // Replaces the DANFE object of the last open by a new one; the viewer's also shows its
+    // reports in the preview.
     void NewViewer();
+    void NewViewerWithPreview();
     // The component's parameters rebuilt, both models set to aModel and ImprimirVolume to 1.
     void PrepareParams(const std::string& aModel);
     std::string ParamsText();
-    // The DANFE object of the last open, made when there is none yet.
+    // The DANFE object of the last open, made (for the preview) when there is none yet.
     TvlxNFeDanfeViewer& Viewer();
     // Steps shared by every viewer action: the template check (a box when it is missing) and the
     // file's load; false when the action stops quietly.

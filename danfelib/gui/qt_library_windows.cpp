@@ -123,7 +123,8 @@ private:
 
 }  // namespace trevolan
 
-extern "C" __attribute__((visibility("default"))) trevolan::LibraryWindows* TrevolanLibraryWindows() {
+extern "C" __attribute__((visibility("default"))) trevolan::LibraryWindows*
+TrevolanLibraryWindows() {
     static trevolan::QtLibraryWindows windows;
     return &windows;
 }

@@ -39,7 +39,7 @@ QString DefaultSuffix(const std::string& filter) {
     if (!pattern.startsWith(QLatin1String("*."))) return {};
     const QString suffix = pattern.mid(2);
     return suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) ? QString()
-                                                                                 : suffix;
+                                                                                  : suffix;
 }
 
 std::optional<std::string> ChosenPath(QFileDialog& dialog) {

@@ -95,8 +95,17 @@ TEST_F(NFeDanfeViewerTest, FailuresBecomeBoxesAndTheSilentAbort) {
         for (auto operation : {&TvlxNFeDanfeViewer::DanfeView, &TvlxNFeDanfeViewer::DanfeExportar,
                                &TvlxNFeDanfeViewer::DanfeImprimir}) {
             userInterface_.boxes.clear();
+            userInterface_.details.clear();
             EXPECT_THROW((viewer_.*operation)(testCase.xml, testCase.params), EAbort);
             EXPECT_EQ(userInterface_.boxes, std::vector<RecordingUserInterface::Box>{testCase.box});
+            // The general error box carries the failure's own message as its detail.
+            if (testCase.box.kind == "error") {
+                ASSERT_EQ(userInterface_.details.size(), 1u);
+                EXPECT_NE(userInterface_.details[0], "");
+            }
+        }
+        if (output_.failure) {
+            EXPECT_EQ(userInterface_.details, std::vector<std::string>{"sem impressora"});
         }
     }
     EXPECT_EQ(finished_, 0);

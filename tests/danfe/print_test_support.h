@@ -81,7 +81,8 @@ public:
     std::optional<std::string> failure;
 };
 
-// The message boxes shown and the folder questions asked; the folder answer is given by the test.
+// The message boxes shown and the folder and save questions asked; the answers are given by the
+// test.
 class RecordingUserInterface : public UserInterface {
 public:
     struct Box {
@@ -100,20 +101,32 @@ public:
         boxes.push_back({"error", text});
         details.push_back(detail);
     }
-    std::optional<std::string> AskSaveFileName(const std::string&, const std::string&,
-                                               const std::string&) override {
-        return std::nullopt;
+    std::optional<std::string> AskSaveFileName(const std::string& title,
+                                               const std::string& defaultName,
+                                               const std::string& filter) override {
+        saveQuestions.push_back({title, defaultName, filter});
+        return saveAnswer;
     }
     std::optional<std::string> AskFolder(const std::string&) override {
         ++folderQuestions;
         return folderAnswer;
     }
 
+    struct SaveQuestion {
+        std::string title;
+        std::string defaultName;
+        std::string filter;
+        bool operator==(const SaveQuestion&) const = default;
+    };
+
     std::vector<Box> boxes;
     // The detail of each error box, in order.
     std::vector<std::string> details;
     int folderQuestions = 0;
     std::optional<std::string> folderAnswer;
+    // The save dialogs asked for and the file the test answers (none: cancelled).
+    std::vector<SaveQuestion> saveQuestions;
+    std::optional<std::string> saveAnswer;
 };
 
 // The windows of the report engine, registered while the object lives: the preview records the

@@ -26,7 +26,8 @@ TEST(ConsoleUserInterfaceTest, PrintsAnErrorsCauseOnTheDetailStream) {
     std::ostringstream out;
     std::ostringstream detail;
     ConsoleUserInterface console(out, detail);
-    console.ShowError("Erro ao visualizar a NFe.", "Falta a fonte.\r\nVerifique a instala\xC3\xA7\xC3\xA3o.");
+    console.ShowError("Erro ao visualizar a NFe.",
+                      "Falta a fonte.\r\nVerifique a instala\xC3\xA7\xC3\xA3o.");
     console.ShowError("Sem detalhe.");
     EXPECT_EQ(out.str(), "Erro ao visualizar a NFe.\nSem detalhe.\n");
     EXPECT_EQ(detail.str(), "Falta a fonte.\nVerifique a instala\xC3\xA7\xC3\xA3o.\n");
@@ -42,9 +43,12 @@ TEST(ConsoleUserInterfaceTest, CancelsEveryDialogWithoutOutput) {
 
 TEST(ConsoleUserInterfaceTest, DefaultConsoleWritesToStandardOutput) {
     ::testing::internal::CaptureStdout();
-    CurrentUserInterface().ShowInformation("para a sa\xC3\xAD" "da padr\xC3\xA3o");
+    CurrentUserInterface().ShowInformation(
+        "para a sa\xC3\xAD"
+        "da padr\xC3\xA3o");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "para a sa\xC3\xAD" "da padr\xC3\xA3o\n");
+              "para a sa\xC3\xAD"
+              "da padr\xC3\xA3o\n");
 }
 
 class RecordingUserInterface : public UserInterface {
