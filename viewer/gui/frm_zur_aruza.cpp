@@ -165,7 +165,7 @@ void TFrmZurAruza::BuildActions() {
         [this] { ppDanfeViewer_->SetZoomSetting(ZoomSetting::PageWidth); });
     OnTriggered(NewAction("ActZoom100Perc", QStringLiteral("100%"), false, Icon::RealSize),
                 [this] { ppDanfeViewer_->SetZoomSetting(ZoomSetting::Percent100); });
-    // On no bar and never enabled; kept for their keyboard-free callers.
+    // Ten-percent steps that no bar shows and no state enables.
     OnTriggered(NewAction("ActZoomIn", QStringLiteral("Ampliar"), false, std::nullopt), [this] {
         ppDanfeViewer_->SetZoomPercentage(ppDanfeViewer_->ZoomPercentage() + 10);
     });

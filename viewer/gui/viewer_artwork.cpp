@@ -2,8 +2,9 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
+
+#include <algorithm>
 
 namespace trevolan::viewer {
 
