@@ -322,6 +322,43 @@ TEST_F(MainFormTest, ExportsThroughTheSaveDialog) {
     EXPECT_GE(form_->Preview().PageCount(), 1);
 }
 
+// Sends reports to their devices, except that printing is only counted.
+class CountingPrinter : public TvlxPrintRB::ReportOutput {
+public:
+    void Print(report::Report& report) override {
+        if (report.Output().device == report::DeviceType::Printer) {
+            ++printed;
+        } else {
+            report.Print();
+        }
+    }
+    void ShowDesigner(report::Report& report) override { report.ShowDesigner(); }
+
+    int printed = 0;
+};
+
+TEST_F(MainFormTest, PrintingKeepsThePreviewOnItsPageAndZoom) {
+    CountingPrinter printer;
+    TDmActions dm([&printer] {
+        auto viewer = std::make_unique<TvlxNFeDanfeViewer>();
+        viewer->SetOutput(printer);
+        return viewer;
+    });
+    TFrmZurAruza form(dm, userFolder_, urlOpener_);
+    form.show();
+    form.OpenNfe(QString::fromStdString(WriteLongInvoice()));
+    form.Action("ActNextPage")->trigger();
+    form.Preview().SetZoomPercentage(150);
+    const auto shown = form.Preview().CurrentDocument();
+
+    Click(form, "ActPrint");
+    EXPECT_EQ(printer.printed, 1);
+    EXPECT_EQ(form.Preview().CurrentDocument(), shown);
+    EXPECT_EQ(form.Preview().AbsolutePageNo(), 2);
+    EXPECT_EQ(form.Preview().ZoomPercentage(), 150);
+    EXPECT_EQ(form.PagePanel(), QStringLiteral("Página 2 de %1").arg(form.Preview().PageCount()));
+}
+
 TEST_F(MainFormTest, TheDanfesNumbersDoNotFollowThePortugueseLocale) {
     if (!trevolan::testing::PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
     auto exported = [this](const std::string& name) {
