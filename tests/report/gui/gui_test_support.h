@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +70,39 @@ QPointer<QTimer> WhenModalOpens(std::function<void(Window&)> action) {
     timer->start();
     return timer;
 }
+
+// Pictures of windows for people to look at, written into the folder that
+// TREVOLAN_SCREENSHOT_FOLDER names (scripts/screenshots.sh runs the screenshot suites under Xvfb).
+class Screenshots {
+public:
+    Screenshots() {
+        const char* folder = std::getenv("TREVOLAN_SCREENSHOT_FOLDER");
+        if (folder != nullptr && *folder != '\0') folder_ = QDir(QString::fromLocal8Bit(folder));
+    }
+
+    // False when no folder is named: the suite skips.
+    bool Enabled() const { return folder_.has_value(); }
+    QString Path(const QString& name) const { return folder_->filePath(name); }
+
+    // The window as the user first sees it: maximised on the whole screen (there may be no
+    // window manager to do it), with its first view in place.
+    void SaveMaximized(QWidget& window, const QString& name) const {
+        window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        window.setWindowState(Qt::WindowMaximized);
+        Save(window, name);
+    }
+
+    // The window at its own size.
+    void Save(QWidget& window, const QString& name) const {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(400);
+        EXPECT_TRUE(window.grab().save(Path(name))) << Path(name).toStdString();
+    }
+
+private:
+    std::optional<QDir> folder_;
+};
 
 inline TextRun Text(PageBox box, std::string text, double sizePoints) {
     TextRun run;

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTest>
-
-#include <cstdlib>
 
 #include "fixtures/test_support.h"
 #include "gui_test_support.h"
@@ -17,31 +12,15 @@
 namespace trevolan::report::gui {
 namespace {
 
-// Pictures of the preview window and the designer for people to look at, written only when
-// TREVOLAN_SCREENSHOT_FOLDER names a folder (scripts/screenshots.sh runs this under Xvfb).
+// Pictures of the preview window and the designer for people to look at.
 class Screenshots : public testing::QtTest {
 protected:
     void SetUp() override {
-        const char* folder = std::getenv("TREVOLAN_SCREENSHOT_FOLDER");
-        if (folder == nullptr || *folder == '\0') {
-            GTEST_SKIP() << "TREVOLAN_SCREENSHOT_FOLDER is not set";
-        }
-        folder_ = QDir(QString::fromLocal8Bit(folder));
+        if (!shots_.Enabled()) GTEST_SKIP() << "TREVOLAN_SCREENSHOT_FOLDER is not set";
     }
+    void Save(QWidget& window, const QString& name) { shots_.SaveMaximized(window, name); }
 
-    // The window as the user first sees it: maximised on the whole screen (there may be no
-    // window manager to do it), with its first view in place.
-    void Save(QWidget& window, const QString& name) {
-        window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        window.setWindowState(Qt::WindowMaximized);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(400);
-        QString path = folder_.filePath(name);
-        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
-    }
-
-    QDir folder_;
+    testing::Screenshots shots_;
 };
 
 TEST_F(Screenshots, PreviewWindowOfNotesWithTheirOutline) {
@@ -84,7 +63,7 @@ TEST_F(Screenshots, PreviewWindowAndDesignerOfThePortraitDanfe) {
     question.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
     QTest::qWait(200);
-    EXPECT_TRUE(question.grab().save(folder_.filePath(QStringLiteral("designer_question.png"))));
+    EXPECT_TRUE(question.grab().save(shots_.Path(QStringLiteral("designer_question.png"))));
 }
 
 }  // namespace

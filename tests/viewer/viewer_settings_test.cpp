@@ -1,0 +1,73 @@
+#include "viewer/viewer_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fixtures/test_support.h"
+#include "foundation/scoped_environment.h"
+#include "viewer/viewer_user_folder.h"
+
+namespace trevolan {
+namespace {
+
+using testing::ReadFile;
+using testing::TemporaryFolder;
+
+TEST(ViewerUserFolder, IsKorvalisUnderTheUsersDataFolder) {
+    TemporaryFolder home;
+    testing::ScopedEnvironment data("XDG_DATA_HOME", home.Path() + "data");
+    EXPECT_EQ(ViewerUserFolder(), home.Path() + "data/Korvalis/Ruvadidaru de Danfe/");
+}
+
+class ViewerSettingsTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder_;
+    std::string userFolder_ = folder_.Path() + "Korvalis/Ruvadidaru de Danfe/";
+    ViewerSettings settings_{userFolder_};
+
+    void WriteSettings(const std::string& text) {
+        std::filesystem::create_directories(userFolder_);
+        std::ofstream(settings_.FileName(), std::ios::binary) << text;
+    }
+};
+
+TEST_F(ViewerSettingsTest, WelcomeIsOnUntilWrittenOffAndTheFirstWriteCreatesTheFolder) {
+    EXPECT_TRUE(settings_.ReadWelcome());
+    settings_.WriteWelcome(true);
+    EXPECT_EQ(settings_.FileName(), userFolder_ + "zuraruzaConfig.ini");
+    EXPECT_EQ(ReadFile(settings_.FileName()), "[zuraruza]\r\nWelcome=1\r\n");
+    settings_.WriteWelcome(false);
+    EXPECT_FALSE(settings_.ReadWelcome());
+    EXPECT_EQ(ReadFile(settings_.FileName()), "[zuraruza]\r\nWelcome=0\r\n");
+}
+
+TEST_F(ViewerSettingsTest, ReadsTheFlagAsAWholeNumber) {
+    const struct {
+        const char* text;
+        bool welcome;
+    } cases[] = {
+        {"[zuraruza]\nWelcome=0\n", false},
+        {"[ZURARUZA]\nwelcome = 0\n", false},
+        {"[zuraruza]\nWelcome=2\n", true},
+        // Not a whole number: the default, even for a word that means no.
+        {"[zuraruza]\nWelcome=false\n", true},
+        {"[outra]\nWelcome=0\n", true},
+    };
+    for (const auto& test : cases) {
+        WriteSettings(test.text);
+        EXPECT_EQ(settings_.ReadWelcome(), test.welcome) << test.text;
+    }
+}
+
+TEST_F(ViewerSettingsTest, AFailedWriteLeavesTheProgramRunning) {
+    // A file where the folder should be: the folder cannot be made.
+    std::ofstream(folder_.Path() + "Korvalis", std::ios::binary) << "x";
+    settings_.WriteWelcome(false);
+    EXPECT_TRUE(settings_.ReadWelcome());
+}
+
+}  // namespace
+}  // namespace trevolan

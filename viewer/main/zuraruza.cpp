@@ -1,0 +1,3 @@
+#include "viewer/gui/p_zur_aruza.h"
+
+int main(int argc, char** argv) { return trevolan::viewer::RunZurAruza(argc, argv); }
