@@ -54,6 +54,15 @@ void DrawText(QPainter& painter, const QRectF& box, const QString& text, int pix
     painter.drawText(box, Qt::AlignCenter, text);
 }
 
+// A letter on a filled circle of the icon's size.
+void DrawBadge(QPainter& painter, const QColor& fill, const QString& letter, int pixelSize) {
+    const QRectF circle(3, 3, 26, 26);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+    DrawText(painter, circle, letter, pixelSize, paper);
+}
+
 void DrawIcon(QPainter& painter, ViewerArtwork::IconKind kind) {
     using Kind = ViewerArtwork::IconKind;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -128,16 +137,10 @@ void DrawIcon(QPainter& painter, ViewerArtwork::IconKind kind) {
             DrawText(painter, QRectF(2, 11, 28, 11), QStringLiteral("1:1"), 9, paper);
             break;
         case Kind::About:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ink);
-            painter.drawEllipse(QRectF(3, 3, 26, 26));
-            DrawText(painter, QRectF(3, 3, 26, 26), QStringLiteral("i"), 18, paper);
+            DrawBadge(painter, ink, QStringLiteral("i"), 18);
             break;
         case Kind::Welcome:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(accent);
-            painter.drawEllipse(QRectF(3, 3, 26, 26));
-            DrawText(painter, QRectF(3, 3, 26, 26), QStringLiteral("K"), 16, paper);
+            DrawBadge(painter, accent, QStringLiteral("K"), 16);
             break;
     }
 }
