@@ -68,7 +68,8 @@ TEST_F(CancelDisableTest, AcceptedCancellationLeavesLogsAndTheRecipientFile) {
 
     // In the recipient folder under the program folder, not under the current folder.
     const std::string recipient = program_.Path() + "XmlDestinatario/" + kChave + "-can.xml";
-    EXPECT_TRUE(std::filesystem::exists(recipient));
+    ASSERT_TRUE(std::filesystem::exists(recipient));
+    EXPECT_NO_THROW(VerificaAssinaturaXml(ReadFile(recipient), kBinding));
     EXPECT_EQ(recipientEvent, recipient);
     EXPECT_FALSE(std::filesystem::exists("XmlDestinatario/" + kChave + "-can.xml"));
 }

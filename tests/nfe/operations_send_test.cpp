@@ -5,11 +5,14 @@
 
 #include "fixtures/nfe_fixture.h"
 #include "foundation/exceptions.h"
+#include "foundation/signature_verifier.h"
 #include "foundation/tag_value.h"
 #include "operations_fixture.h"
 
 namespace trevolan::testing {
 namespace {
+
+constexpr std::string_view kBinding = "xmlns:na='http://www.w3.org/2000/09/xmldsig#'";
 
 const std::string kNs = "http://www.portalfiscal.inf.br/nfe";
 const std::string kRecibo = "351000000012345";
@@ -96,6 +99,13 @@ TEST_F(SendTest, AuthorisedNotesOfTheReceiptAndOfANoteQueryBecomeRecipientXml) {
     const std::string recipient = ReadFile(made[0]);
     EXPECT_NE(recipient.find(first_.id), std::string::npos);
     EXPECT_NE(recipient.find("<chNFe>" + first_.accessKey + "</chNFe>"), std::string::npos);
+    // The note reaches its recipient as it was signed.
+    EXPECT_NO_THROW(VerificaAssinaturaXml(recipient, kBinding)) << recipient;
+    std::string tampered = recipient;
+    const std::size_t natOp = tampered.find("<natOp>Venda");
+    ASSERT_NE(natOp, std::string::npos);
+    tampered.replace(natOp, 12, "<natOp>Troca");
+    EXPECT_ANY_THROW(VerificaAssinaturaXml(tampered, kBinding));
     EXPECT_FALSE(std::filesystem::exists(folder + second_.accessKey + "-nfe.xml"));
 
     // A note query answered with 100 makes the other one from its pending work.
@@ -107,6 +117,7 @@ TEST_F(SendTest, AuthorisedNotesOfTheReceiptAndOfANoteQueryBecomeRecipientXml) {
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1], folder + second_.accessKey + "-nfe.xml");
     EXPECT_NE(ReadFile(made[1]).find(second_.id), std::string::npos);
+    EXPECT_NO_THROW(VerificaAssinaturaXml(ReadFile(made[1]), kBinding));
 }
 
 TEST_F(SendTest, AFailedSendKeepsTheBatchLogAndItsPendingWork) {
