@@ -16,17 +16,18 @@ std::string SourcePath(std::string_view relative) {
 }
 
 const std::string& ScratchFolder() {
-    static const std::string folder = [] {
+    // Held through a pointer that is never freed, so that the folder's name outlives the exit
+    // handler that removes it (libFuzzer ends the process with exit()).
+    static const std::string* const folder = [] {
         std::string pattern = std::filesystem::temp_directory_path() / "trevolan-fuzz-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make the fuzzer's scratch folder");
         std::filesystem::create_symlink("/dev/null", pattern + "/nfe_exception.log");
         SetProgramFolder(pattern + "/");
-        // The folder goes with the process; libFuzzer ends it with exit().
-        std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
-        return pattern + "/";
+        std::atexit([] { std::filesystem::remove_all(*folder); });
+        return new std::string(pattern + "/");
     }();
-    return folder;
+    return *folder;
 }
 
 std::string WriteScratchFile(std::string_view name, std::string_view bytes) {
