@@ -6,6 +6,9 @@ namespace trevolan {
 
 std::string DumpXmlNode(xmlNode* node) {
     XmlBufferPtr buffer(xmlBufferCreate());
+    // Grown by doubling: the default scheme grows the buffer by what each write needs, which
+    // copies a large node over and over (quadratic where realloc cannot grow in place).
+    xmlBufferSetAllocationScheme(buffer.get(), XML_BUFFER_ALLOC_DOUBLEIT);
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
     if (save == nullptr) throw XmlLibraryError("could not serialise xml");
     xmlSaveTree(save, node);

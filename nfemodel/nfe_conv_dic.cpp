@@ -9,6 +9,7 @@
 #include "foundation/xml_text.h"
 #include "nfemodel/converter_text.h"
 #include "platform/convert.h"
+#include "platform/file_io.h"
 #include "platform/text.h"
 
 namespace trevolan {
@@ -46,6 +47,18 @@ std::vector<std::string> Valores(const std::string& aLinha) {
 
 long long ContarBarras(const std::string& aTexto) {
     return std::count(aTexto.begin(), aTexto.end(), '|');
+}
+
+// An element name, with "/" before it for a closing tag: the only markup a value may write.
+bool EhNomeDeMarcacao(std::string_view aValor) {
+    if (aValor.starts_with('/')) aValor.remove_prefix(1);
+    const auto letra = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    if (aValor.empty() || !letra(aValor.front())) return false;
+    return std::all_of(aValor.begin(), aValor.end(), [&](char c) {
+        return letra(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
 }
 
 EvlxNFeCheckTXT LinhaSemDicionario(const std::string& aLinha) {
@@ -134,6 +147,9 @@ void TvlxNFeConvDic::EscreverValor(const std::string& aTag, std::string aValor) 
     // Markup comes from the layout's own tags; a "/" value closes only under a closing tag.
     const bool marcacao = aTag == "??" || aTag == "/??" || aTag == aValor ||
                           (aTag.starts_with('/') && aValor.starts_with('/'));
+    if (marcacao && !EhNomeDeMarcacao(aValor))
+        throw EvlxNFeCheckTXT::CreateFmt("Arquivo TXT inválido. Nome de tag inválido: %s",
+                                         {aValor});
     if (marcacao)
         fSxml += "<" + aValor + ">";
     else if (!aValor.empty())
@@ -171,6 +187,9 @@ void TvlxNFeConvDic::FinalizarNota(const std::string& aVersao) {
 }
 
 std::string TvlxNFeConvDic::Converter(bool /*aFlagEmit*/, const std::string& Versao) {
+    // Only a regular file: a device or FIFO named here would be read without end.
+    if (!FileExists(fArquivo))
+        throw EvlxFileNotFoundException::CreateFmt("Arquivo TXT não encontrado: %s", {fArquivo});
     StringList texto;
     texto.LoadFromFile(fArquivo);
     fSxml.clear();

@@ -3,6 +3,7 @@
 #include "foundation/exceptions.h"
 #include "nfemodel/converter_text.h"
 #include "nfemodel/nfe_data_sets.h"
+#include "platform/text.h"
 
 namespace trevolan {
 
@@ -20,7 +21,8 @@ void TvlxNFeConvTXTDataSet::SetTXT(const std::string& value) {
     if (NomeiaArquivoExistente(value))
         lines.LoadFromFile(value);
     else
-        lines.SetText(value);
+        // Decoded as a file's bytes are, so bytes that are not UTF-8 never reach the XML.
+        lines.SetText(DecodeTextBytes(value));
     if (lines.Count() == 0) throw EvlxNFeDataSetException("Conteúdo a ser convertido é inválido.");
     fLines = std::move(lines);
     fTXT = value;

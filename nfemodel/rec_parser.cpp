@@ -14,7 +14,9 @@ constexpr std::string_view kFimDeLinha = "end_of_line";
 }  // namespace
 
 void TvlxRecParser::SetREC(const std::string& value) {
-    FRec = NomeiaArquivoExistente(value) ? LoadTextFromFile(value) : value;
+    // Text handed over takes the decoding a file gets, so bytes that are not UTF-8 never reach
+    // the XML.
+    FRec = NomeiaArquivoExistente(value) ? LoadTextFromFile(value) : DecodeTextBytes(value);
 }
 
 void TvlxRecParser::Execute() {

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   poppler-utils zbar-tools softhsm2 libp11-dev opensc xmlsec1
   locales
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

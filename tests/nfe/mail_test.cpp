@@ -50,7 +50,7 @@ TEST_F(MailTest, MessageWithTwoAttachmentsReachesEveryRecipient) {
     SmtpSink sink;
     Configure(sink.Port());
     const std::string xml = "<NFe><xNome>Ação</xNome></NFe>";
-    const std::string pdf = std::string("%PDF-1.4\0\r\n.\r\nfim", 19);
+    const std::string pdf = std::string("%PDF-1.4\0\r\n.\r\nfim", 17);
     StringList attachments;
     attachments.Add(folder_.Write("35110111222333000181550010000012341000012345-nfe.xml", xml));
     attachments.Add(folder_.Write("danfe.pdf", pdf));

@@ -11,6 +11,28 @@
 // Notes of layout 2.00 (manual 4.0) for the pl_006 packages.
 namespace trevolan::testing {
 
+// Takes the calls that fill a note and writes them down as TX2 lines, so that the fixtures
+// that fill documents also give the same note in the TX2 layout.
+class Tx2Recorder {
+public:
+    struct Field {
+        Tx2Recorder& recorder;
+        std::string name;
+        void SetValue(std::string_view value) { recorder.Line(name + "=" + std::string(value)); }
+    };
+    Field Campo(std::string_view name) { return Field{*this, std::string(name)}; }
+    void Incluir() { Line("INCLUIR"); }
+    void IncluirItem() { Line("INCLUIRITEM"); }
+    void SalvarItem() { Line("SALVARITEM"); }
+    void IncluirCobranca() { Line("INCLUIRCOBRANCA"); }
+    void SalvarCobranca() { Line("SALVARCOBRANCA"); }
+    void IncluirPart(std::string_view part) { Line("INCLUIRPARTE=" + std::string(part)); }
+    void Salvar() { Line("SALVAR"); }
+    void Line(const std::string& line) { text += line + "\r\n"; }
+
+    std::string text;
+};
+
 inline std::string ShippedDictionary200() {
     return SourceFolder() + "data/Templates/vm40/Conversor/NFeDataSets.xml";
 }

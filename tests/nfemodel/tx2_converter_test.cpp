@@ -12,28 +12,6 @@
 namespace trevolan {
 namespace {
 
-// Takes the calls that fill a note and writes them down as TX2 lines, so that the fixtures
-// that fill documents also give the same note in the TX2 layout.
-class Tx2Recorder {
-public:
-    struct Field {
-        Tx2Recorder& recorder;
-        std::string name;
-        void SetValue(std::string_view value) { recorder.Line(name + "=" + std::string(value)); }
-    };
-    Field Campo(std::string_view name) { return Field{*this, std::string(name)}; }
-    void Incluir() { Line("INCLUIR"); }
-    void IncluirItem() { Line("INCLUIRITEM"); }
-    void SalvarItem() { Line("SALVARITEM"); }
-    void IncluirCobranca() { Line("INCLUIRCOBRANCA"); }
-    void SalvarCobranca() { Line("SALVARCOBRANCA"); }
-    void IncluirPart(std::string_view part) { Line("INCLUIRPARTE=" + std::string(part)); }
-    void Salvar() { Line("SALVAR"); }
-    void Line(const std::string& line) { text += line + "\r\n"; }
-
-    std::string text;
-};
-
 std::string Convert(const std::string& tx2) {
     auto converter = TvlxNFeConvTXTDataSet::Criar();
     converter->SetVersaoEsquema(TVersaoEsquema::pl_006j);
@@ -43,7 +21,7 @@ std::string Convert(const std::string& tx2) {
 }
 
 TEST(Tx2ConverterTest, AFullNoteInTx2GivesTheXmlOfTheSameNoteFilledDirectly) {
-    Tx2Recorder recorder;
+    testing::Tx2Recorder recorder;
     testing::FillFullNote200(recorder, "2010-05-20");
     recorder.Salvar();
     recorder.Line("");

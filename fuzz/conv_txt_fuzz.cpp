@@ -1,0 +1,7 @@
+// The public TXT layout (records of "|"-separated values) converted to NF-e XML.
+#include "fuzz/convert_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    trevolan::fuzz::ConvertText(trevolan::TLayoutConvKind::lkTXTRec, data, size);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#include "fuzz/convert_text.h"
+
+#include "fuzz/fuzz_support.h"
+#include "nfemodel/nfe_conv_dic.h"
+#include "nfemodel/nfe_converter.h"
+#include "platform/exception.h"
+
+namespace trevolan::fuzz {
+
+void ConvertText(TLayoutConvKind layout, const std::uint8_t* data, std::size_t size) {
+    const std::string text(AsText(data, size));
+    const std::string templates = SourcePath("data/Templates/vm40");
+    try {
+        if (layout == TLayoutConvKind::lkTXTDic) {
+            // The converter object reads the dictionaries of the program folder; this one is
+            // pointed at the shipped ones.
+            TvlxNFeConvDic converter;
+            converter.SetDiretorioTemplates(templates);
+            converter.SetArquivo(WriteScratchFile("nota.txt", text));
+            converter.Converter(true, "2.00");
+            return;
+        }
+        TvlxNFeConverter converter;
+        converter.SetDiretorioTemplates(templates);
+        converter.ConvertToXml(text, "2.00", layout, TVersaoEsquema::pl_006j);
+    } catch (const Exception&) {
+    }
+}
+
+}  // namespace trevolan::fuzz

@@ -1,0 +1,35 @@
+// The readers of the exchange logs: the bytes as a log's text (or a name looked up in the log
+// folder), read by every search and list.
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/nfe_xml_logs.h"
+#include "foundation/string_stream.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/exception.h"
+#include "platform/string_list.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace trevolan;
+    const std::string log(fuzz::AsText(data, size));
+    const std::string folder = fuzz::ScratchFolder();
+    const std::string key = "35100599999999000191550010000012331000012351";
+    const auto attempt = [](auto&& search) {
+        try {
+            search();
+        } catch (const Exception&) {
+        }
+    };
+    attempt([&] { TvlxNFeXMLLogs::AchaNFeAssinadaLogEnvio(key, log, folder); });
+    attempt([&] { TvlxNFeXMLLogs::AchaInfProtLogConsRec(key, log, folder); });
+    attempt([&] { TvlxNFeXMLLogs::AchaInfProtLogConsNF(key, log, folder); });
+    attempt([&] {
+        StringList keys;
+        TvlxNFeXMLLogs::ListaChavesLogRecibo(log, 100, keys, folder);
+    });
+    attempt([&] {
+        TvlxStringStream ids;
+        TvlxNFeXMLLogs::ListaChavesLogEnv(log, ids, folder);
+    });
+    return 0;
+}
