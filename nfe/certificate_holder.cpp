@@ -8,6 +8,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/pin_scrambler.h"
 #include "foundation/text_helpers.h"
+#include "nfe/curl_library.h"
 #include "platform/file_io.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -306,8 +307,8 @@ bool TvlxCertificateHolder::AtribuirCertificadoConexao(CURL* aRequest) {
     }
     if (aRequest != nullptr && FContexto && FContextoKey) {
         clientPair_ = {FContexto.get(), FContextoKey.get()};
-        code = curl_easy_setopt(aRequest, CURLOPT_SSL_CTX_FUNCTION, UseClientCertificate);
-        if (code == CURLE_OK) code = curl_easy_setopt(aRequest, CURLOPT_SSL_CTX_DATA, &clientPair_);
+        code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_FUNCTION, UseClientCertificate);
+        if (code == CURLE_OK) code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_DATA, &clientPair_);
     }
     if (code == CURLE_OK) return true;
     if (FConexaoSegura)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -243,6 +244,20 @@ TEST_F(PelvorantProgramTest, LinksNoQt) {
     ASSERT_TRUE(libraries.has_value());
     EXPECT_NE(libraries->find("libc.so"), std::string::npos);
     EXPECT_EQ(libraries->find("libQt"), std::string::npos) << *libraries;
+}
+
+// The web services and the mailer load libcurl on first use: an export maps none of it, nor
+// what it brings (Kerberos, LDAP, SSH). The dynamic loader lists every library it maps, those
+// opened later included.
+TEST_F(PelvorantProgramTest, ExportingMapsNoLibcurl) {
+    setenv("LD_DEBUG", "files", 1);
+    const PelvorantRun run = RunPelvorantProcess({SampleInvoicePath(), "-P", work_.Path()},
+                                                 work_.Path(), "", scratch_.Path());
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(run.out, "Arquivo exportado com sucesso.\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("file=libc.so.6"), std::string::npos) << "no loader trace: " << run.err;
+    EXPECT_EQ(run.err.find("libcurl"), std::string::npos) << run.err;
 }
 
 }  // namespace
