@@ -1,13 +1,14 @@
 #include "nfe/certificate_holder.h"
 
 #include <openssl/asn1.h>
-#include <openssl/ssl.h>
 
 #include <ctime>
 
 #include "foundation/exceptions.h"
 #include "foundation/pin_scrambler.h"
 #include "foundation/text_helpers.h"
+#include "nfe/curl_library.h"
+#include "nfe/ssl_library.h"
 #include "platform/file_io.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -47,8 +48,8 @@ std::string DisplayName(X509* certificate) {
 CURLcode UseClientCertificate(CURL* /*request*/, void* sslContext, void* holderKey) {
     auto* pair = static_cast<std::pair<X509*, EVP_PKEY*>*>(holderKey);
     auto* context = static_cast<SSL_CTX*>(sslContext);
-    if (SSL_CTX_use_certificate(context, pair->first) != 1 ||
-        SSL_CTX_use_PrivateKey(context, pair->second) != 1) {
+    if (Ssl().useCertificate(context, pair->first) != 1 ||
+        Ssl().usePrivateKey(context, pair->second) != 1) {
         TakeOpenSslErrors();
         return CURLE_SSL_CERTPROBLEM;
     }
@@ -306,8 +307,10 @@ bool TvlxCertificateHolder::AtribuirCertificadoConexao(CURL* aRequest) {
     }
     if (aRequest != nullptr && FContexto && FContextoKey) {
         clientPair_ = {FContexto.get(), FContextoKey.get()};
-        code = curl_easy_setopt(aRequest, CURLOPT_SSL_CTX_FUNCTION, UseClientCertificate);
-        if (code == CURLE_OK) code = curl_easy_setopt(aRequest, CURLOPT_SSL_CTX_DATA, &clientPair_);
+        // libssl is loaded here: a failure could not pass through libcurl from the callback.
+        Ssl();
+        code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_FUNCTION, UseClientCertificate);
+        if (code == CURLE_OK) code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_DATA, &clientPair_);
     }
     if (code == CURLE_OK) return true;
     if (FConexaoSegura)

@@ -11,6 +11,7 @@
 #include "foundation/exception_log.h"
 #include "foundation/exceptions.h"
 #include "foundation/schema_validator.h"
+#include "nfe/curl_library.h"
 #include "nfe/danfe_library_host.h"
 #include "nfe/transfer_time_out.h"
 #include "platform/file_io.h"
@@ -239,8 +240,8 @@ void TvlxCustomGov::ConfigurarConexao(CURL* HTTPReqResp, CURL* Data) {
                          "dos servidores são sempre verificados.\n");
         });
     }
-    curl_easy_setopt(Data, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(Data, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easySetopt(Data, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easySetopt(Data, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 void TvlxCustomGov::ValidarEsquema(const std::string& aXml) {
@@ -266,10 +267,10 @@ void TvlxCustomGov::RunValidation(const std::function<void()>& validate) {
 
 void TvlxCustomGov::ConfigurarProxy(CURL* HTTPReqResp) {
     if (GetProxy().empty() || HTTPReqResp == nullptr) return;
-    curl_easy_setopt(HTTPReqResp, CURLOPT_USERAGENT, "Korvalis SOAP 1.2");
-    curl_easy_setopt(HTTPReqResp, CURLOPT_PROXY, GetProxy().c_str());
-    curl_easy_setopt(HTTPReqResp, CURLOPT_PROXYUSERNAME, GetUsuario().c_str());
-    curl_easy_setopt(HTTPReqResp, CURLOPT_PROXYPASSWORD, GetSenha().c_str());
+    Curl().easySetopt(HTTPReqResp, CURLOPT_USERAGENT, "Korvalis SOAP 1.2");
+    Curl().easySetopt(HTTPReqResp, CURLOPT_PROXY, GetProxy().c_str());
+    Curl().easySetopt(HTTPReqResp, CURLOPT_PROXYUSERNAME, GetUsuario().c_str());
+    Curl().easySetopt(HTTPReqResp, CURLOPT_PROXYPASSWORD, GetSenha().c_str());
 }
 
 void TvlxCustomGov::GravarLog(const std::string& aXml, const std::string& aNome,

@@ -14,8 +14,8 @@ namespace {
 
 void RequireOpenSsl() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    std::call_once(once, [] { Curl().globalInit(CURL_GLOBAL_DEFAULT); });
+    const curl_version_info_data* info = Curl().versionInfo(CURLVERSION_NOW);
     if (info->ssl_version == nullptr || std::strncmp(info->ssl_version, "OpenSSL", 7) != 0)
         throw EvlxDependencyException("A biblioteca libcurl precisa usar o OpenSSL.");
 }
@@ -39,16 +39,16 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* answer) {
 }
 
 void VerifyServer(CURL* request) {
-    curl_easy_setopt(request, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(request, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(request, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    Curl().easySetopt(request, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easySetopt(request, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easySetopt(request, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
 }
 
 }  // namespace
 
 HttpsAnswer PostHttps(const HttpsRequest& request) {
     RequireOpenSsl();
-    CurlEasyPtr handle(curl_easy_init());
+    CurlEasyPtr handle(Curl().easyInit());
     if (!handle) throw HttpsTransferError("Não foi possível iniciar a requisição HTTP.");
     CURL* curl = handle.get();
 
@@ -64,33 +64,33 @@ HttpsAnswer PostHttps(const HttpsRequest& request) {
 
     HttpsAnswer answer;
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_URL, request.Url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.Body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+    Curl().easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    Curl().easySetopt(curl, CURLOPT_URL, request.Url.c_str());
+    Curl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easySetopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    Curl().easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easySetopt(curl, CURLOPT_POST, 1L);
+    Curl().easySetopt(curl, CURLOPT_POSTFIELDS, request.Body.data());
+    Curl().easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.Body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    Curl().easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (!request.UserAgent.empty())
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, request.UserAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ReceiveBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReceiveHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+        Curl().easySetopt(curl, CURLOPT_USERAGENT, request.UserAgent.c_str());
+    Curl().easySetopt(curl, CURLOPT_WRITEFUNCTION, ReceiveBody);
+    Curl().easySetopt(curl, CURLOPT_WRITEDATA, &answer);
+    Curl().easySetopt(curl, CURLOPT_HEADERFUNCTION, ReceiveHeader);
+    Curl().easySetopt(curl, CURLOPT_HEADERDATA, &answer);
     ApplyTransferTimeOut(curl, 0);
     if (request.OnPrepare) request.OnPrepare(request.WithTransport ? curl : nullptr, curl);
     VerifyServer(curl);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = Curl().easyPerform(curl);
     if (result != CURLE_OK)
-        throw HttpsTransferError(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
+        throw HttpsTransferError(errorText[0] != '\0' ? errorText : Curl().easyStrerror(result));
+    Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
     char* contentType = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
+    Curl().easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     if (contentType != nullptr) answer.ContentType = contentType;
     return answer;
 }
@@ -102,22 +102,22 @@ void AddTrustedCaFile(CURL* request, const std::string& caFile) {
     // The system bundle followed by the file: naming a CA file alone would replace the bundle.
     std::string bundle;
     char* systemBundle = nullptr;
-    if (curl_easy_getinfo(request, CURLINFO_CAINFO, &systemBundle) == CURLE_OK &&
+    if (Curl().easyGetinfo(request, CURLINFO_CAINFO, &systemBundle) == CURLE_OK &&
         systemBundle != nullptr && FileExists(systemBundle))
         bundle = ReadFileBytes(systemBundle) + "\n";
     bundle += ReadFileBytes(caFile);
     curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(request, CURLOPT_CAINFO_BLOB, &blob);
+    Curl().easySetopt(request, CURLOPT_CAINFO_BLOB, &blob);
 }
 
 void ApplyProxy(CURL* request, const std::string& proxy, const std::string& user,
                 const std::string& password) {
     if (proxy.empty()) return;
-    curl_easy_setopt(request, CURLOPT_PROXY, proxy.c_str());
+    Curl().easySetopt(request, CURLOPT_PROXY, proxy.c_str());
     if (user.empty() || password.empty()) return;
-    curl_easy_setopt(request, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-    curl_easy_setopt(request, CURLOPT_PROXYUSERNAME, user.c_str());
-    curl_easy_setopt(request, CURLOPT_PROXYPASSWORD, password.c_str());
+    Curl().easySetopt(request, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
+    Curl().easySetopt(request, CURLOPT_PROXYUSERNAME, user.c_str());
+    Curl().easySetopt(request, CURLOPT_PROXYPASSWORD, password.c_str());
 }
 
 }  // namespace trevolan

@@ -10,14 +10,14 @@
 namespace trevolan {
 
 Pkcs11Module::Pkcs11Module(const std::string& path) {
-    context_ = PKCS11_CTX_new();
+    context_ = P11().ctxNew();
     if (context_ == nullptr) throw Exception("libp11 não pôde ser iniciada.");
-    if (PKCS11_CTX_load(context_, path.c_str()) != 0) {
-        PKCS11_CTX_free(context_);
+    if (P11().ctxLoad(context_, path.c_str()) != 0) {
+        P11().ctxFree(context_);
         TakeOpenSslErrors();
         throw Exception(Format("O módulo PKCS#11 %s não pôde ser carregado.", {path}));
     }
-    if (PKCS11_enumerate_slots(context_, &slots_, &slotCount_) != 0) {
+    if (P11().enumerateSlots(context_, &slots_, &slotCount_) != 0) {
         slots_ = nullptr;
         slotCount_ = 0;
         TakeOpenSslErrors();

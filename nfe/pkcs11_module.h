@@ -1,6 +1,6 @@
 #pragma once
 
-#include <libp11.h>
+#include "nfe/p11_library.h"
 
 #include <mutex>
 #include <string>

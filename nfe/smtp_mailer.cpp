@@ -89,7 +89,7 @@ std::string ContentTypeOf(const std::string& fileName) {
 }
 
 void Check(CURLcode code) {
-    if (code != CURLE_OK) throw EvlxException(curl_easy_strerror(code));
+    if (code != CURLE_OK) throw EvlxException(Curl().easyStrerror(code));
 }
 
 }  // namespace
@@ -105,62 +105,62 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
             throw EvlxFileNotFoundException::CreateFmt("Arquivo anexo não encontrado: %s",
                                                        {attachments[i]});
 
-    const CurlEasyPtr request(curl_easy_init());
+    const CurlEasyPtr request(Curl().easyInit());
     if (!request) throw EvlxException("Não foi possível iniciar o envio de e-mail.");
     CURL* const handle = request.get();
 
     const bool implicitTls = porta_ == 465;
     std::string url = (implicitTls ? "smtps://" : "smtp://") + SingleLine(servidorSmtp_);
     if (porta_ > 0) url += ":" + std::to_string(porta_);
-    Check(curl_easy_setopt(handle, CURLOPT_URL, url.c_str()));
-    Check(curl_easy_setopt(
+    Check(Curl().easySetopt(handle, CURLOPT_URL, url.c_str()));
+    Check(Curl().easySetopt(
         handle, CURLOPT_USE_SSL,
         autenticacao_ ? static_cast<long>(CURLUSESSL_ALL) : static_cast<long>(CURLUSESSL_TRY)));
-    Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
-    Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
+    Check(Curl().easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
+    Check(Curl().easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!cadeiaCertificados_.empty()) AddTrustedCaFile(handle, cadeiaCertificados_);
     if (autenticacao_) {
-        Check(curl_easy_setopt(handle, CURLOPT_USERNAME, usuario_.c_str()));
-        Check(curl_easy_setopt(handle, CURLOPT_PASSWORD, senha_.c_str()));
+        Check(Curl().easySetopt(handle, CURLOPT_USERNAME, usuario_.c_str()));
+        Check(Curl().easySetopt(handle, CURLOPT_PASSWORD, senha_.c_str()));
     }
     ApplyTransferTimeOut(handle, timeOut_);
-    Check(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
+    Check(Curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L));
 
     const std::string from = EnvelopeAddress(SingleLine(remetente_));
-    Check(curl_easy_setopt(handle, CURLOPT_MAIL_FROM, from.c_str()));
+    Check(Curl().easySetopt(handle, CURLOPT_MAIL_FROM, from.c_str()));
     CurlSlistPtr recipients;
     for (const auto* list : {&to, &copies, &blindCopies})
         for (const std::string& address : *list)
             AppendToList(recipients, EnvelopeAddress(address).c_str());
-    Check(curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get()));
+    Check(Curl().easySetopt(handle, CURLOPT_MAIL_RCPT, recipients.get()));
 
     CurlSlistPtr headers;
     AppendToList(headers, ("From: " + SingleLine(remetente_)).c_str());
     AppendToList(headers, ("To: " + JoinAddresses(to)).c_str());
     if (!copies.empty()) AppendToList(headers, ("Cc: " + JoinAddresses(copies)).c_str());
     AppendToList(headers, ("Subject: " + EncodedHeaderText(SingleLine(assunto_))).c_str());
-    Check(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()));
+    Check(Curl().easySetopt(handle, CURLOPT_HTTPHEADER, headers.get()));
 
-    const CurlMimePtr mime(curl_mime_init(handle));
-    curl_mimepart* text = curl_mime_addpart(mime.get());
-    Check(curl_mime_data(text, mensagem_.data(), mensagem_.size()));
-    Check(curl_mime_type(text, "text/plain; charset=UTF-8"));
-    Check(curl_mime_encoder(text, "base64"));
+    const CurlMimePtr mime(Curl().mimeInit(handle));
+    curl_mimepart* text = Curl().mimeAddpart(mime.get());
+    Check(Curl().mimeData(text, mensagem_.data(), mensagem_.size()));
+    Check(Curl().mimeType(text, "text/plain; charset=UTF-8"));
+    Check(Curl().mimeEncoder(text, "base64"));
     for (std::size_t i = 0; i < attachments.Count(); ++i) {
         if (attachments[i].empty()) continue;
-        curl_mimepart* part = curl_mime_addpart(mime.get());
-        Check(curl_mime_filedata(part, attachments[i].c_str()));
-        Check(curl_mime_filename(
+        curl_mimepart* part = Curl().mimeAddpart(mime.get());
+        Check(Curl().mimeFiledata(part, attachments[i].c_str()));
+        Check(Curl().mimeFilename(
             part, std::filesystem::path(attachments[i]).filename().string().c_str()));
-        Check(curl_mime_type(part, ContentTypeOf(attachments[i]).c_str()));
-        Check(curl_mime_encoder(part, "base64"));
+        Check(Curl().mimeType(part, ContentTypeOf(attachments[i]).c_str()));
+        Check(Curl().mimeEncoder(part, "base64"));
     }
-    Check(curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime.get()));
+    Check(Curl().easySetopt(handle, CURLOPT_MIMEPOST, mime.get()));
 
     char details[CURL_ERROR_SIZE] = "";
-    Check(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, details));
-    if (const CURLcode code = curl_easy_perform(handle); code != CURLE_OK)
-        throw EvlxException(*details != '\0' ? std::string(details) : curl_easy_strerror(code));
+    Check(Curl().easySetopt(handle, CURLOPT_ERRORBUFFER, details));
+    if (const CURLcode code = Curl().easyPerform(handle); code != CURLE_OK)
+        throw EvlxException(*details != '\0' ? std::string(details) : Curl().easyStrerror(code));
 }
 
 }  // namespace trevolan

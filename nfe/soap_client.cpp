@@ -1,11 +1,8 @@
 #include "nfe/soap_client.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
 #include "foundation/exceptions.h"
 #include "foundation/xpath.h"
+#include "nfe/curl_handles.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -16,13 +13,13 @@ namespace {
 constexpr const char* kSoap11Envelope = "http://schemas.xmlsoap.org/soap/envelope/";
 
 bool IsHttpAddress(const std::string& address) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
+    const CurlUrlPtr url(Curl().url());
+    if (!url || Curl().urlSet(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
         return false;
     char* scheme = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
+    if (Curl().urlGet(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
     const std::string name = scheme;
-    curl_free(scheme);
+    Curl().free(scheme);
     return name == "http" || name == "https";
 }
 

@@ -20,7 +20,7 @@ std::string TokenLabel(const PKCS11_SLOT* slot) {
 PKCS11_CERT* FindCertificate(PKCS11_SLOT* slot, const std::string& containerName) {
     PKCS11_CERT* certificates = nullptr;
     unsigned int count = 0;
-    if (PKCS11_enumerate_certs(slot->token, &certificates, &count) != 0) return nullptr;
+    if (P11().enumerateCerts(slot->token, &certificates, &count) != 0) return nullptr;
     for (unsigned int i = 0; i < count; ++i)
         if (Pkcs11IdText(certificates[i].id, certificates[i].id_len) == containerName)
             return &certificates[i];
@@ -32,8 +32,8 @@ bool HasKeyWithId(PKCS11_SLOT* slot, const unsigned char* id, std::size_t length
                   PKCS11_KEY** found = nullptr) {
     PKCS11_KEY* keys = nullptr;
     unsigned int count = 0;
-    const int result = privateKey ? PKCS11_enumerate_keys(slot->token, &keys, &count)
-                                  : PKCS11_enumerate_public_keys(slot->token, &keys, &count);
+    const int result = privateKey ? P11().enumerateKeys(slot->token, &keys, &count)
+                                  : P11().enumeratePublicKeys(slot->token, &keys, &count);
     if (result != 0) return false;
     for (unsigned int i = 0; i < count; ++i) {
         if (keys[i].id_len == length && std::equal(id, id + length, keys[i].id)) {
@@ -70,7 +70,7 @@ std::vector<StoredCertificate> TokenCertificateStore::Certificates() const {
     for (PKCS11_SLOT* slot : module_.TokenSlots()) {
         PKCS11_CERT* tokenCertificates = nullptr;
         unsigned int count = 0;
-        if (PKCS11_enumerate_certs(slot->token, &tokenCertificates, &count) != 0) continue;
+        if (P11().enumerateCerts(slot->token, &tokenCertificates, &count) != 0) continue;
         for (unsigned int i = 0; i < count; ++i) {
             const PKCS11_CERT& certificate = tokenCertificates[i];
             if (certificate.x509 == nullptr) continue;
@@ -103,7 +103,7 @@ CertificateKeyPair TokenCertificateStore::KeyPair(const std::string& providerNam
     pair.certificate = ShareX509(certificate->x509);
     PKCS11_KEY* key = nullptr;
     if (HasKeyWithId(slot, certificate->id, certificate->id_len, true, &key))
-        pair.privateKey.reset(PKCS11_get_private_key(key));
+        pair.privateKey.reset(P11().getPrivateKey(key));
     MarkAsPrivateKey(pair.privateKey.get());
     TakeOpenSslErrors();
     return pair;
@@ -116,9 +116,9 @@ unsigned long TokenCertificateStore::Unlock(const StoredCertificate& entry,
     if (slot == nullptr) return kUnlockArgumentsBad;
     // A token already open takes the new PIN only after a logout, so a wrong PIN is always told.
     int loggedIn = 0;
-    if (PKCS11_is_logged_in(slot, 0, &loggedIn) == 0 && loggedIn) PKCS11_logout(slot);
+    if (P11().isLoggedIn(slot, 0, &loggedIn) == 0 && loggedIn) P11().logout(slot);
     ERR_clear_error();
-    if (PKCS11_login(slot, 0, pin.c_str()) == 0) return kUnlockOk;
+    if (P11().login(slot, 0, pin.c_str()) == 0) return kUnlockOk;
     const unsigned long code = ERR_GET_REASON(ERR_peek_last_error());
     TakeOpenSslErrors();
     return code == kUnlockOk ? kUnlockArgumentsBad : code;
@@ -129,7 +129,7 @@ bool TokenCertificateStore::Remove(const StoredCertificate& entry) {
     PKCS11_SLOT* slot = module_.FindToken(entry.providerName);
     PKCS11_CERT* certificate =
         slot != nullptr ? FindCertificate(slot, entry.containerName) : nullptr;
-    const bool removed = certificate != nullptr && PKCS11_remove_certificate(certificate) == 0;
+    const bool removed = certificate != nullptr && P11().removeCertificate(certificate) == 0;
     TakeOpenSslErrors();
     return removed;
 }

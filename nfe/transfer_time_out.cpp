@@ -1,5 +1,7 @@
 #include "nfe/transfer_time_out.h"
 
+#include "nfe/curl_library.h"
+
 namespace trevolan {
 
 namespace {
@@ -8,9 +10,9 @@ constexpr long kDefaultTimeOutMs = 60000;
 
 void ApplyTransferTimeOut(CURL* request, int timeOutMs) {
     const long limitMs = timeOutMs > 0 ? timeOutMs : kDefaultTimeOutMs;
-    curl_easy_setopt(request, CURLOPT_CONNECTTIMEOUT_MS, limitMs);
-    curl_easy_setopt(request, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(request, CURLOPT_LOW_SPEED_TIME, (limitMs + 999) / 1000);
+    Curl().easySetopt(request, CURLOPT_CONNECTTIMEOUT_MS, limitMs);
+    Curl().easySetopt(request, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easySetopt(request, CURLOPT_LOW_SPEED_TIME, (limitMs + 999) / 1000);
 }
 
 }  // namespace trevolan

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -243,6 +244,21 @@ TEST_F(PelvorantProgramTest, LinksNoQt) {
     ASSERT_TRUE(libraries.has_value());
     EXPECT_NE(libraries->find("libc.so"), std::string::npos);
     EXPECT_EQ(libraries->find("libQt"), std::string::npos) << *libraries;
+}
+
+// The web services and the mailer load libcurl (and with it libssl) on first use, the smart-card
+// store libp11: an export maps none of them, nor what libcurl brings (Kerberos, LDAP, SSH). The
+// dynamic loader lists every library it maps, those opened later included.
+TEST_F(PelvorantProgramTest, ExportingMapsNoLibraryOfTheWebServicesNorOfSmartCards) {
+    setenv("LD_DEBUG", "files", 1);
+    const PelvorantRun run = RunPelvorantProcess({SampleInvoicePath(), "-P", work_.Path()},
+                                                 work_.Path(), "", scratch_.Path());
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(run.out, "Arquivo exportado com sucesso.\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("file=libc.so.6"), std::string::npos) << "no loader trace: " << run.err;
+    for (const char* unused : {"libcurl", "libssl", "libp11"})
+        EXPECT_EQ(run.err.find(unused), std::string::npos) << unused << " in " << run.err;
 }
 
 }  // namespace
