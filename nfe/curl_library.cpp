@@ -1,13 +1,14 @@
 #include "nfe/curl_library.h"
 
-#include "nfe/system_library.h"
+#include "foundation/exceptions.h"
+#include "platform/system_library.h"
 
 namespace trevolan {
 
 namespace {
 
 CurlLibrary Load() {
-    const SystemLibrary library("libcurl.so.4", "de comunicação");
+    const SystemLibrary<EvlxDependencyException> library("libcurl.so.4", "de comunicação");
     CurlLibrary curl{};
     library.Resolve("curl_global_init", curl.globalInit);
     library.Resolve("curl_version_info", curl.versionInfo);

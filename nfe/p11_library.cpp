@@ -1,13 +1,14 @@
 #include "nfe/p11_library.h"
 
-#include "nfe/system_library.h"
+#include "foundation/exceptions.h"
+#include "platform/system_library.h"
 
 namespace trevolan {
 
 namespace {
 
 P11Library Load() {
-    const SystemLibrary library("libp11.so.3", "de cartões inteligentes");
+    const SystemLibrary<EvlxDependencyException> library("libp11.so.3", "de cartões inteligentes");
     P11Library p11{};
     library.Resolve("PKCS11_CTX_new", p11.ctxNew);
     library.Resolve("PKCS11_CTX_load", p11.ctxLoad);

@@ -1,13 +1,14 @@
 #include "nfe/ssl_library.h"
 
-#include "nfe/system_library.h"
+#include "foundation/exceptions.h"
+#include "platform/system_library.h"
 
 namespace trevolan {
 
 namespace {
 
 SslLibrary Load() {
-    const SystemLibrary library("libssl.so.3", "de TLS");
+    const SystemLibrary<EvlxDependencyException> library("libssl.so.3", "de TLS");
     SslLibrary ssl{};
     library.Resolve("SSL_CTX_use_certificate", ssl.useCertificate);
     library.Resolve("SSL_CTX_use_PrivateKey", ssl.usePrivateKey);
