@@ -20,8 +20,15 @@ void RequireOpenSsl() {
         throw EvlxDependencyException("A biblioteca libcurl precisa usar o OpenSSL.");
 }
 
+// The authorities' answers are a few kilobytes; a server that sends without end must not take
+// the machine's memory with it.
+constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
+
 size_t ReceiveBody(char* data, size_t size, size_t count, void* answer) {
-    static_cast<HttpsAnswer*>(answer)->Body.append(data, size * count);
+    std::string& body = static_cast<HttpsAnswer*>(answer)->Body;
+    // Taking less than was given makes libcurl stop the transfer.
+    if (body.size() + size * count > kMaxAnswerBytes) return 0;
+    body.append(data, size * count);
     return size * count;
 }
 
@@ -86,6 +93,8 @@ HttpsAnswer PostHttps(const HttpsRequest& request) {
     VerifyServer(curl);
 
     const CURLcode result = Curl().easyPerform(curl);
+    if (result == CURLE_WRITE_ERROR)
+        throw HttpsTransferError("A resposta do servidor passou de 64 MB e foi recusada.");
     if (result != CURLE_OK)
         throw HttpsTransferError(errorText[0] != '\0' ? errorText : Curl().easyStrerror(result));
     Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);

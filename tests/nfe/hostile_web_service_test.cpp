@@ -111,5 +111,20 @@ TEST_F(HostileServersFileTest, HostileServersFilesAreReadWithoutHarm) {
     }
 }
 
+TEST_F(HostileServersFileTest, AnAnswerWithoutEndIsCutOff) {
+    LoopbackHttpsServer server{LoopbackCredentials(SharedWebServicePki().server)};
+    PointServersAt(server.Port(), {"NfeStatusServico2"});
+    client_.SetOnGetValidCertificate(Connection());
+    server.SetResponder([](const RecordedRequest& request) {
+        return Soap12Answer(request, std::string(65 * 1024 * 1024, 'x'));
+    });
+    try {
+        client_.StatusDoServico();
+        ADD_FAILURE() << "an answer of 65 MB was taken";
+    } catch (const Exception& error) {
+        EXPECT_NE(error.Message().find("passou de 64 MB"), std::string::npos) << error.Message();
+    }
+}
+
 }  // namespace
 }  // namespace trevolan::testing
