@@ -2,7 +2,7 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace trevolan {
 
@@ -26,13 +26,21 @@ public:
     std::size_t EndOf(std::string_view tag) const;
 
 private:
-    struct Positions {
+    struct Entry {
+        std::string_view name;                       // empty for a free slot
         std::size_t start = std::string_view::npos;  // of the first "<name>"
         std::size_t end = std::string_view::npos;    // of the first "</name>"
     };
 
+    // An open-addressing table: a text holds a few dozen names, each met once per element,
+    // and a node-based map spent most of the indexing in allocating and hashing.
+    Entry& Slot(std::string_view name);
+    const Entry* Find(std::string_view name) const;
+    void Grow();
+
     std::string_view text_;
-    std::unordered_map<std::string_view, Positions> tags_;
+    std::vector<Entry> slots_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace trevolan
