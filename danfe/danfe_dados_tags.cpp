@@ -20,7 +20,7 @@ constexpr std::size_t kInitialSlots = 64;
 
 }  // namespace
 
-TaggedText::Entry& TaggedText::Slot(std::string_view name) {
+TaggedText::Entry& TaggedText::Slot(std::string_view name) const {
     if (2 * (used_ + 1) > slots_.size()) Grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = HashName(name) & mask;; at = (at + 1) & mask) {
@@ -44,7 +44,7 @@ const TaggedText::Entry* TaggedText::Find(std::string_view name) const {
     }
 }
 
-void TaggedText::Grow() {
+void TaggedText::Grow() const {
     std::vector<Entry> old = std::move(slots_);
     slots_.assign(old.empty() ? kInitialSlots : 2 * old.size(), Entry{});
     const std::size_t mask = slots_.size() - 1;
@@ -56,30 +56,49 @@ void TaggedText::Grow() {
     }
 }
 
-TaggedText::TaggedText(std::string_view text) : text_(text) {
+TaggedText::TaggedText(std::string_view text) : text_(text), next_(text.find('<')) {}
+
+bool TaggedText::ScanUntil(std::string_view tag) const {
     // "<name>" holds one "<" and one ">", so each occurrence runs from a "<" to the first ">"
     // after it; recording the first occurrence of every such run covers every name.
-    std::size_t open = text.find('<');
-    while (open != std::string_view::npos) {
-        const std::size_t close = text.find('>', open + 1);
-        if (close == std::string_view::npos) break;
-        const std::size_t nextOpen = text.find('<', open + 1);
-        if (nextOpen < close) {
-            open = nextOpen;
-            continue;
+    while (next_ != std::string_view::npos) {
+        const std::size_t open = next_;
+        const std::size_t close = text_.find('>', open + 1);
+        if (close == std::string_view::npos) {
+            next_ = std::string_view::npos;
+            break;
         }
-        std::string_view name = text.substr(open + 1, close - open - 1);
+        next_ = text_.find('<', open + 1);
+        if (next_ < close) continue;
+        std::string_view name = text_.substr(open + 1, close - open - 1);
         const bool isEnd = !name.empty() && name.front() == '/';
         if (isEnd) name.remove_prefix(1);
         Entry& entry = Slot(name);
         std::size_t& slot = isEnd ? entry.end : entry.start;
         if (slot == std::string_view::npos) slot = open;
-        open = nextOpen;
+        if (name == tag) return next_ != std::string_view::npos;
+    }
+    return false;
+}
+
+const TaggedText::Entry* TaggedText::Settled(std::string_view tag, Need need) const {
+    constexpr std::size_t npos = std::string_view::npos;
+    for (;;) {
+        const Entry* entry = Find(tag);
+        if (next_ == npos) return entry;
+        // A value needs both tags: an end before any start may yet find its start further on.
+        const bool hasStart = entry != nullptr && entry->start != npos;
+        const bool hasEnd = entry != nullptr && entry->end != npos;
+        if ((need == Need::Start && hasStart) || (need == Need::End && hasEnd) ||
+            (need == Need::Value && hasStart && hasEnd)) {
+            return entry;
+        }
+        if (!ScanUntil(tag)) return Find(tag);
     }
 }
 
 std::string_view TaggedText::Value(std::string_view tag) const {
-    const Entry* found = Find(tag);
+    const Entry* found = Settled(tag, Need::Value);
     if (found == nullptr || found->end == std::string_view::npos) return {};
     const Entry& positions = *found;
     // Without a start tag the value runs from the character (length of tag + 2), 1-based, as
@@ -92,12 +111,12 @@ std::string_view TaggedText::Value(std::string_view tag) const {
 }
 
 std::size_t TaggedText::StartOf(std::string_view tag) const {
-    const Entry* found = Find(tag);
+    const Entry* found = Settled(tag, Need::Start);
     return found != nullptr ? found->start : std::string_view::npos;
 }
 
 std::size_t TaggedText::EndOf(std::string_view tag) const {
-    const Entry* found = Find(tag);
+    const Entry* found = Settled(tag, Need::End);
     return found != nullptr ? found->end : std::string_view::npos;
 }
 
