@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <libxml/tree.h>
+
 namespace trevolan {
 
 namespace {
@@ -81,7 +83,17 @@ XmlNode DanfeInput::Note(NoteKind kind, int index) {
 }
 
 const std::string& DanfeInput::ContentText() {
-    if (!contentText_) contentText_ = DumpXmlNode(xpath_.DocumentElement().Raw());
+    if (!contentText_) {
+        // The same text as DumpXmlNode writes (UTF-8, characters as they are), without passing
+        // every byte through a UTF-8 to UTF-8 output encoder.
+        xmlNode* root = xpath_.DocumentElement().Raw();
+        XmlBufferPtr buffer(xmlBufferCreate());
+        if (xmlNodeDump(buffer.get(), root->doc, root, 0, 0) < 0) {
+            throw XmlLibraryError("could not serialise xml");
+        }
+        contentText_.emplace(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                             static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    }
     return *contentText_;
 }
 

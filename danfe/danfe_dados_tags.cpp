@@ -16,7 +16,13 @@ std::size_t HashName(std::string_view name) {
     return hash;
 }
 
-constexpr std::size_t kInitialSlots = 64;
+// A table sized for the names a text of this size usually holds (an element takes some 25
+// bytes), so small sections start small and an item's table seldom grows.
+std::size_t InitialSlots(std::size_t textSize) {
+    std::size_t slots = 16;
+    while (slots < textSize / 12 && slots < 1024) slots *= 2;
+    return slots;
+}
 
 }  // namespace
 
@@ -46,7 +52,7 @@ const TaggedText::Entry* TaggedText::Find(std::string_view name) const {
 
 void TaggedText::Grow() const {
     std::vector<Entry> old = std::move(slots_);
-    slots_.assign(old.empty() ? kInitialSlots : 2 * old.size(), Entry{});
+    slots_.assign(old.empty() ? InitialSlots(text_.size()) : 2 * old.size(), Entry{});
     const std::size_t mask = slots_.size() - 1;
     for (const Entry& entry : old) {
         if (entry.name.data() == nullptr) continue;
