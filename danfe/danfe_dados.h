@@ -112,8 +112,9 @@ public:
 protected:
     TvlxNFeDanfeDados();
 
-    // One item: its det text and its nItem. Appends its batches and its vehicle record.
-    virtual void PopulaItem(std::string_view itemXml, std::string_view item);
+    // One item: its det text, indexed for tag reads, and its nItem. Appends its batches and its
+    // vehicle record.
+    virtual void PopulaItem(const TaggedText& tags, std::string_view item);
     virtual void PopulaCodBarra();
     virtual void PopulaTransporte();
     virtual void PopulaIdentificacao();

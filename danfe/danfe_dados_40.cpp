@@ -1,8 +1,6 @@
 #include "danfe/danfe_dados_40.h"
 
 #include "danfe/danfe_dados_tags_p.h"
-#include "danfe/danfe_values.h"
-#include "foundation/tag_value.h"
 
 namespace trevolan {
 
@@ -18,12 +16,12 @@ void TvlxNFeDanfeDados40::PopulaIdentificacao() {
     }
 }
 
-void TvlxNFeDanfeDados40::PopulaItem(std::string_view itemXml, std::string_view item) {
-    TvlxNFeDanfeDados30::PopulaItem(itemXml, item);
-    const std::string csosn = DecodedTagValue("CSOSN", itemXml);
+void TvlxNFeDanfeDados40::PopulaItem(const TaggedText& tags, std::string_view item) {
+    TvlxNFeDanfeDados30::PopulaItem(tags, item);
+    const std::string csosn = tags.Decoded("CSOSN");
     if (!csosn.empty()) WriteItem("ItemCST", csosn);
     // A service item has no ICMS situation to print.
-    if (!ExtraiValorTag("ISSQN", itemXml).empty()) WriteItem("ItemCST", "");
+    if (!tags.Value("ISSQN").empty()) WriteItem("ItemCST", "");
 }
 
 void TvlxNFeDanfeDados40::PopulaTransporte() {

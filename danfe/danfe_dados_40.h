@@ -12,7 +12,7 @@ public:
 
 protected:
     void PopulaIdentificacao() override;
-    void PopulaItem(std::string_view itemXml, std::string_view item) override;
+    void PopulaItem(const TaggedText& tags, std::string_view item) override;
     void PopulaTransporte() override;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <libxml/tree.h>
+
 namespace trevolan {
 
 namespace {
@@ -81,7 +83,17 @@ XmlNode DanfeInput::Note(NoteKind kind, int index) {
 }
 
 const std::string& DanfeInput::ContentText() {
-    if (!contentText_) contentText_ = DumpXmlNode(xpath_.DocumentElement().Raw());
+    if (!contentText_) {
+        // The same text as DumpXmlNode writes (UTF-8, characters as they are), without passing
+        // every byte through a UTF-8 to UTF-8 output encoder.
+        xmlNode* root = xpath_.DocumentElement().Raw();
+        XmlBufferPtr buffer(xmlBufferCreate());
+        if (xmlNodeDump(buffer.get(), root->doc, root, 0, 0) < 0) {
+            throw XmlLibraryError("could not serialise xml");
+        }
+        contentText_.emplace(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                             static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    }
     return *contentText_;
 }
 
@@ -95,7 +107,9 @@ const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {
     if (!entries[slot]) {
         // The note's dump is cut from the dump of the whole content rather than made again.
         const bool plainDump = IsPlainDump(note);
-        const std::string_view dump = plainDump ? ContentSlice(note.Raw()) : std::string_view();
+        const std::size_t span = plainDump ? SpanOf(note.Raw()) : std::string_view::npos;
+        const std::string_view dump =
+            span != std::string_view::npos ? SpanText(span) : std::string_view();
         entries[slot] = std::make_unique<NoteEntry>(
             dump.empty() ? ElementText(note) : WithInheritedDefault(note.Raw(), dump), plainDump);
     }
@@ -132,71 +146,86 @@ std::vector<NoteItem> DanfeInput::NoteItems(int index) {
     std::vector<NoteItem> items;
     const XmlNode infNFe = Note(NoteKind::InfNFe, index);
     if (!infNFe) return items;
-    const TaggedText& noteTags = NoteTags(NoteKind::InfNFe, index);
+    // A child's dump is the same text inside the content's dump as on its own.
+    NoteTags(NoteKind::InfNFe, index);
     const bool noteIsPlainDump = infNFeEntries_[static_cast<std::size_t>(index)]->plainDump;
-    const std::vector<std::string_view> children =
-        noteIsPlainDump ? ChildElementTexts(noteTags.Text()) : std::vector<std::string_view>();
-    std::size_t child = 0;
+    const std::size_t noteSpan = noteIsPlainDump ? SpanOf(infNFe.Raw()) : std::string_view::npos;
+    const std::size_t noteNext =
+        noteSpan != std::string_view::npos ? ContentSpans()[noteSpan].next : noteSpan;
+    std::size_t childSpan = noteSpan != std::string_view::npos ? noteSpan + 1 : noteSpan;
     for (xmlNode* node = infNFe.Raw()->children; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
-        const std::size_t position = child++;
+        const std::size_t span = childSpan < noteNext ? childSpan : std::string_view::npos;
+        if (span != std::string_view::npos) childSpan = ContentSpans()[span].next;
         if (!IsNFeElement(node, "det")) continue;
         XmlNode det(infNFe.Document(), node);
-        // A child's dump is the same text inside its parent's dump as on its own.
-        std::string text = noteIsPlainDump && position < children.size() && IsPlainDump(det)
-                               ? WithInheritedDefault(node, children[position])
+        std::string text = span != std::string_view::npos && IsPlainDump(det)
+                               ? WithInheritedDefault(node, SpanText(span))
                                : ElementText(det);
         items.push_back({std::move(det), std::move(text)});
     }
     return items;
 }
 
-std::string_view DanfeInput::ContentSlice(const xmlNode* element) {
+const std::vector<DanfeInput::ElementSpan>& DanfeInput::ContentSpans() {
+    if (contentSpans_) return *contentSpans_;
+    // In a dump of content only, every "<" opens a tag: text and attribute values write it as
+    // "&lt;", and there are no comments, processing instructions or CDATA sections.
+    const std::string_view dump = ContentText();
+    std::vector<ElementSpan>& spans = contentSpans_.emplace();
+    std::vector<std::size_t> open;
+    for (std::size_t at = dump.find('<'); at != std::string_view::npos;
+         at = dump.find('<', at + 1)) {
+        const std::size_t close = dump.find('>', at);
+        if (close == std::string_view::npos) break;
+        if (dump[at + 1] == '/') {
+            if (open.empty()) break;
+            ElementSpan& span = spans[open.back()];
+            span.end = close + 1;
+            span.next = spans.size();
+            open.pop_back();
+        } else if (dump[close - 1] == '/') {
+            spans.push_back({at, close + 1, spans.size() + 1});
+        } else {
+            open.push_back(spans.size());
+            spans.push_back({at, std::string_view::npos, std::string_view::npos});
+        }
+        at = close;
+    }
+    // An unbalanced dump leaves no usable span: the callers serialise the elements instead.
+    if (!open.empty()) spans.clear();
+    return spans;
+}
+
+std::size_t DanfeInput::SpanOf(const xmlNode* element) {
     const xmlNode* root = xpath_.DocumentElement().Raw();
     std::vector<std::size_t> path;
     for (const xmlNode* node = element; node != root; node = node->parent) {
-        if (node == nullptr || node->type != XML_ELEMENT_NODE) return {};
+        if (node == nullptr || node->type != XML_ELEMENT_NODE) return std::string_view::npos;
         std::size_t position = 0;
         for (const xmlNode* sibling = node->prev; sibling != nullptr; sibling = sibling->prev) {
             if (sibling->type == XML_ELEMENT_NODE) ++position;
         }
         path.push_back(position);
     }
-    std::string_view text = ContentText();
+    const std::vector<ElementSpan>& spans = ContentSpans();
+    if (spans.empty()) return std::string_view::npos;
+    std::size_t span = 0;
     for (auto step = path.rbegin(); step != path.rend(); ++step) {
-        const std::vector<std::string_view> children = ChildElementTexts(text);
-        if (*step >= children.size()) return {};
-        text = children[*step];
+        const std::size_t parentNext = spans[span].next;
+        std::size_t child = span + 1;
+        for (std::size_t skipped = 0; skipped < *step && child < parentNext; ++skipped) {
+            child = spans[child].next;
+        }
+        if (child >= parentNext) return std::string_view::npos;
+        span = child;
     }
-    return text;
+    return span;
 }
 
-std::vector<std::string_view> DanfeInput::ChildElementTexts(std::string_view dump) {
-    // In a dump of content only, every "<" opens a tag: text and attribute values write it as
-    // "&lt;", and there are no comments, processing instructions or CDATA sections.
-    std::vector<std::string_view> children;
-    int depth = 0;
-    std::size_t childStart = 0;
-    for (std::size_t open = dump.find('<'); open != std::string_view::npos;
-         open = dump.find('<', open + 1)) {
-        const std::size_t close = dump.find('>', open);
-        if (close == std::string_view::npos) break;
-        const bool isEnd = dump[open + 1] == '/';
-        const bool isEmpty = !isEnd && dump[close - 1] == '/';
-        if (isEnd) {
-            --depth;
-            if (depth == 1) children.push_back(dump.substr(childStart, close + 1 - childStart));
-        } else {
-            if (depth == 1) childStart = open;
-            if (isEmpty) {
-                if (depth == 1) children.push_back(dump.substr(open, close + 1 - open));
-            } else {
-                ++depth;
-            }
-        }
-        open = close;
-    }
-    return children;
+std::string_view DanfeInput::SpanText(std::size_t span) {
+    const ElementSpan& found = ContentSpans()[span];
+    return std::string_view(ContentText()).substr(found.begin, found.end - found.begin);
 }
 
 std::string DanfeInput::FirstInfNFeId(const XmlNode& element) {

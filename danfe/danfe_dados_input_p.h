@@ -76,15 +76,24 @@ private:
     static bool IsPlainDump(const XmlNode& element);
     // The dump of node with the declaration of the default namespace it inherits, if any.
     static std::string WithInheritedDefault(const xmlNode* node, std::string_view dump);
-    // The text of element inside ContentText, as DumpXmlNode writes it on its own; empty when
-    // element is not inside the content.
-    std::string_view ContentSlice(const xmlNode* element);
-    // The texts of the child elements in an element's dump, in document order.
-    static std::vector<std::string_view> ChildElementTexts(std::string_view dump);
+    // Where an element's text stands in ContentText, and the span after its last descendant.
+    struct ElementSpan {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t next;
+    };
+
+    // The spans of every element of ContentText in document order, found in one scan.
+    const std::vector<ElementSpan>& ContentSpans();
+    // The span of element, whose dump inside ContentText is the same text as on its own; npos
+    // when element is not inside the content.
+    std::size_t SpanOf(const xmlNode* element);
+    std::string_view SpanText(std::size_t span);
 
     TvlxXPath xpath_;
     XmlNodeList infNFe_;
     std::optional<std::string> contentText_;
+    std::optional<std::vector<ElementSpan>> contentSpans_;
     std::vector<std::unique_ptr<NoteEntry>> infNFeEntries_;
     std::vector<std::unique_ptr<NoteEntry>> nfeProcEntries_;
 };

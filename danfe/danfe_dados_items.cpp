@@ -20,6 +20,10 @@ std::string Number(std::string_view tag, std::string_view text) {
     return FormataValor(ExtraiValorTag(tag, text));
 }
 
+std::string Number(const TaggedText& text, std::string_view tag) {
+    return FormataValor(text.Value(tag));
+}
+
 bool IsPlainElement(const xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE && node->ns == nullptr &&
            std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -39,13 +43,12 @@ void TvlxNFeDanfeDados::PopulaItens(int index) {
     for (const NoteItem& item : Input().NoteItems(index)) {
         itens.Append();
         itens.SetFieldValue(kChaveItemField, noteKey_ + "." + IntToStr(++ordinal));
-        PopulaItem(item.text, item.det.GetAttribute("nItem"));
+        PopulaItem(TaggedText(item.text), item.det.GetAttribute("nItem"));
         itens.Post();
     }
 }
 
-void TvlxNFeDanfeDados::PopulaItem(std::string_view itemXml, std::string_view item) {
-    const TaggedText tags(itemXml);
+void TvlxNFeDanfeDados::PopulaItem(const TaggedText& tags, std::string_view item) {
     const auto number = [&](std::string_view tag) { return FormataValor(tags.Value(tag)); };
     WriteItem("Item", item);
     WriteItem("ItemCodigo", tags.Decoded("cProd"));
@@ -83,29 +86,32 @@ void TvlxNFeDanfeDados::PopulaItem(std::string_view itemXml, std::string_view it
 }
 
 void TvlxNFeDanfeDados::PopulaICMS(const TaggedText& item) {
-    const std::string icms = Section(item, "ICMS");
+    const std::string section = Section(item, "ICMS");
+    const TaggedText icms(section);
     // Reason 7 (SUFRAMA) releases the ICMS: its value is not printed.
     WriteItem("ItemVIcms",
-              ExtraiValorTag("motDesICMS", icms) == "7" ? std::string() : Number("vICMS", icms));
-    WriteItem("ItemBCalcIcms", Number("vBC", icms));
-    WriteItem("ItemAliqIcms", Number("pICMS", icms));
-    WriteItem("ItemAliqIcmsST", Number("pICMSST", icms));
-    WriteItem("ItemVIcmsST", Number("vICMSST", icms));
-    WriteItem("ItemBCalcIcmsST", Number("vBCST", icms));
+              icms.Value("motDesICMS") == "7" ? std::string() : Number(icms, "vICMS"));
+    WriteItem("ItemBCalcIcms", Number(icms, "vBC"));
+    WriteItem("ItemAliqIcms", Number(icms, "pICMS"));
+    WriteItem("ItemAliqIcmsST", Number(icms, "pICMSST"));
+    WriteItem("ItemVIcmsST", Number(icms, "vICMSST"));
+    WriteItem("ItemBCalcIcmsST", Number(icms, "vBCST"));
 }
 
 void TvlxNFeDanfeDados::PopulaPIS(const TaggedText& item) {
-    const std::string pis = Section(item, "PIS");
-    WriteItem("ItemVPIS", Number("vPIS", pis));
-    WriteItem("ItemBCalcPIS", Number("vBC", pis));
-    WriteItem("ItemAliqPIS", Number("pPIS", pis));
+    const std::string section = Section(item, "PIS");
+    const TaggedText pis(section);
+    WriteItem("ItemVPIS", Number(pis, "vPIS"));
+    WriteItem("ItemBCalcPIS", Number(pis, "vBC"));
+    WriteItem("ItemAliqPIS", Number(pis, "pPIS"));
 }
 
 void TvlxNFeDanfeDados::PopulaCOFINS(const TaggedText& item) {
-    const std::string cofins = Section(item, "COFINS");
-    WriteItem("ItemVCOFINS", Number("vCOFINS", cofins));
-    WriteItem("ItemBCalcCOFINS", Number("vBC", cofins));
-    WriteItem("ItemAliqCOFINS", Number("pCOFINS", cofins));
+    const std::string section = Section(item, "COFINS");
+    const TaggedText cofins(section);
+    WriteItem("ItemVCOFINS", Number(cofins, "vCOFINS"));
+    WriteItem("ItemBCalcCOFINS", Number(cofins, "vBC"));
+    WriteItem("ItemAliqCOFINS", Number(cofins, "pCOFINS"));
 }
 
 void TvlxNFeDanfeDados::PopulaLotesMedicamento(std::string_view prod) {
@@ -136,12 +142,15 @@ void TvlxNFeDanfeDados::PopulaLotesMedicamento(std::string_view prod) {
 }
 
 void TvlxNFeDanfeDados::PopulaVeiculoNovo(const TaggedText& item) {
-    const std::string veiculo = Section(item, "veicProd");
     DatasetFields& veiculos = fields_->veiculos;
     veiculos.Data().Append();
     veiculos.Set("Item", fields_->itens.Get("Item"));
+    // Most items are no new vehicle: an empty section ("<veicProd/>") holds no field.
+    const bool vehicle = !item.Value("veicProd").empty();
+    const std::string section = vehicle ? Section(item, "veicProd") : std::string();
+    const TaggedText veiculo(section);
     for (const std::string_view field : kVehicleFields) {
-        veiculos.Set(field, ExtraiValorTag(field, veiculo));
+        veiculos.Set(field, veiculo.Value(field));
     }
     veiculos.Data().Post();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "danfe/danfe_dados_tags_p.h"
 #include "danfe/danfe_values.h"
@@ -42,6 +43,28 @@ TEST(TaggedTextTest, ReadsWhatExtraiValorTagReads) {
     EXPECT_EQ(tags.StartOf("transp"), note.find("<transp>"));
     EXPECT_EQ(tags.EndOf("transp"), note.find("</transp>"));
     EXPECT_EQ(tags.StartOf("missing"), std::string_view::npos);
+}
+
+// The index grows only as far as each read needs: whatever the order of the reads, each one
+// reads what a search of the whole text reads.
+TEST(TaggedTextTest, ReadsInAnyOrderWhatExtraiValorTagReads) {
+    const std::string note = AuthorisedNote();
+    const std::vector<std::string_view> tags = {"tpEmis", "missing", "ide",    "nProt", "vBC",
+                                                "xNome",  "CST",     "infNFe", "dup",   "vol"};
+    for (const bool reversed : {false, true}) {
+        const TaggedText index(note);
+        for (std::size_t at = 0; at < tags.size(); ++at) {
+            const std::string_view tag = tags[reversed ? tags.size() - 1 - at : at];
+            EXPECT_EQ(index.Value(tag), ExtraiValorTag(tag, note)) << tag;
+            EXPECT_EQ(index.StartOf(tag), note.find("<" + std::string(tag) + ">")) << tag;
+            EXPECT_EQ(index.EndOf(tag), note.find("</" + std::string(tag) + ">")) << tag;
+        }
+    }
+    // An end before any start: the read goes on to find a later start.
+    const TaggedText late("</a><b>1</b><a>2</a>");
+    EXPECT_EQ(late.EndOf("a"), 0u);
+    EXPECT_EQ(late.Value("a"), ExtraiValorTag("a", "</a><b>1</b><a>2</a>"));
+    EXPECT_EQ(late.StartOf("a"), 12u);
 }
 
 // Elements are written as a copy into a document of their own would write them.
