@@ -12,6 +12,7 @@
 #include "foundation/nfe_xml_utils.h"
 #include "foundation/string_stream.h"
 #include "foundation/text_files.h"
+#include "foundation/xml_text.h"
 #include "nfe/nfe.h"
 #include "platform/convert.h"
 #include "platform/format.h"
@@ -35,7 +36,7 @@ std::string TvlxNFe::ValidarLoteParaEnvio(const std::string& aNumLote,
                                           const std::string& aLoteNotas) {
     AtualizarNFeData();
     // The request carries the notes as given; the checks look at them without accents.
-    const std::string pedido = Format(LoadTemplate(kTemplateLote), {aNumLote, aLoteNotas, ""});
+    const std::string pedido = Format(LoadTemplate(kTemplateLote), {EscapeXmlText(aNumLote), aLoteNotas, ""});
     PrepararLote(aNumLote, aLoteNotas);
     ValidarEsquemaComando(pedido, "ENVIO");
     return pedido;

@@ -79,6 +79,12 @@ TEST_F(BatchesTest, RequestKeepsTheNotesAsGivenAndTheChecksRunWithoutAccents) {
               "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\">"
               "<idLote>7</idLote>" +
                   note.xml + "</enviNFe>");
+    // The batch number is text of the request, whatever it holds.
+    nfe_->SetValidarEsquemaAntesEnvio(false);
+    EXPECT_NE(nfe_->ValidarLoteParaEnvio("7</idLote><x>", note.xml)
+                  .find("<idLote>7&lt;/idLote&gt;&lt;x&gt;</idLote>"),
+              std::string::npos);
+    nfe_->SetValidarEsquemaAntesEnvio(schemasPresent_);
 
     EXPECT_EQ(
         MessageOf<EvlxNFeCheckParams>([&] { nfe_->ValidarLoteParaEnvio("Lote nº 7", note.xml); }),
