@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -256,9 +257,15 @@ TEST_F(PelvorantProgramTest, ExportingMapsNoLibraryOfTheWebServicesNorOfSmartCar
     unsetenv("LD_DEBUG");
     EXPECT_EQ(run.out, "Arquivo exportado com sucesso.\n");
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.err.find("file=libc.so.6"), std::string::npos) << "no loader trace: " << run.err;
+    // Only the program's own trace: a helper it starts (a sanitizer's symbolizer) traces too.
+    const std::string pid = run.err.substr(0, run.err.find(':'));
+    std::string trace;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(pid + ":")) trace += line + "\n";
+    EXPECT_NE(trace.find("file=libc.so.6"), std::string::npos) << "no loader trace: " << run.err;
     for (const char* unused : {"libcurl", "libssl", "libp11"})
-        EXPECT_EQ(run.err.find(unused), std::string::npos) << unused << " in " << run.err;
+        EXPECT_EQ(trace.find(unused), std::string::npos) << unused << " in " << trace;
 }
 
 }  // namespace
