@@ -91,6 +91,11 @@ std::string MapCodePoints(std::string_view text, Fold fold) {
     out.reserve(text.size());
     std::size_t offset = 0;
     while (offset < text.size()) {
+        // Most names and values are ASCII: those bytes need no decoding.
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            out.push_back(static_cast<char>(fold(static_cast<unsigned char>(text[offset++]))));
+            continue;
+        }
         const std::size_t start = offset;
         const char32_t c = DecodeAt(text, offset);
         if (c == kReplacement && offset - start == 1 &&
