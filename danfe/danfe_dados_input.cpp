@@ -62,7 +62,7 @@ bool OnlyInheritsItsDefaultNamespace(const xmlNode* root) {
 
 }  // namespace
 
-DanfeInput::DanfeInput(std::string_view preparedXml) {
+DanfeInput::DanfeInput(std::string_view preparedXml) : inputSize_(preparedXml.size()) {
     xpath_.SetMarkup(Markup::ContentOnly);
     xpath_.SetWrappedXml(preparedXml, kInputWrapper);
     xpath_.AddNameSpace(kNFeNamespaceBinding);
@@ -82,20 +82,12 @@ XmlNode DanfeInput::Note(NoteKind kind, int index) {
     return XmlNode();
 }
 
-const std::string& DanfeInput::ContentText() {
-    if (!contentText_) {
-        // The same text as DumpXmlNode writes (UTF-8, characters as they are), without passing
-        // every byte through a UTF-8 to UTF-8 output encoder.
-        xmlNode* root = xpath_.DocumentElement().Raw();
-        XmlBufferPtr buffer(xmlBufferCreate());
-        if (xmlNodeDump(buffer.get(), root->doc, root, 0, 0) < 0) {
-            throw XmlLibraryError("could not serialise xml");
-        }
-        contentText_.emplace(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                             static_cast<std::size_t>(xmlBufferLength(buffer.get())));
-    }
-    return *contentText_;
+const ContentDump& DanfeInput::Content() {
+    if (!content_) content_.emplace(DumpContent(xpath_.DocumentElement().Raw(), inputSize_));
+    return *content_;
 }
+
+const std::string& DanfeInput::ContentText() { return Content().text; }
 
 const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {
     static const TaggedText none{std::string_view()};
@@ -167,35 +159,7 @@ std::vector<NoteItem> DanfeInput::NoteItems(int index) {
     return items;
 }
 
-const std::vector<DanfeInput::ElementSpan>& DanfeInput::ContentSpans() {
-    if (contentSpans_) return *contentSpans_;
-    // In a dump of content only, every "<" opens a tag: text and attribute values write it as
-    // "&lt;", and there are no comments, processing instructions or CDATA sections.
-    const std::string_view dump = ContentText();
-    std::vector<ElementSpan>& spans = contentSpans_.emplace();
-    std::vector<std::size_t> open;
-    for (std::size_t at = dump.find('<'); at != std::string_view::npos;
-         at = dump.find('<', at + 1)) {
-        const std::size_t close = dump.find('>', at);
-        if (close == std::string_view::npos) break;
-        if (dump[at + 1] == '/') {
-            if (open.empty()) break;
-            ElementSpan& span = spans[open.back()];
-            span.end = close + 1;
-            span.next = spans.size();
-            open.pop_back();
-        } else if (dump[close - 1] == '/') {
-            spans.push_back({at, close + 1, spans.size() + 1});
-        } else {
-            open.push_back(spans.size());
-            spans.push_back({at, std::string_view::npos, std::string_view::npos});
-        }
-        at = close;
-    }
-    // An unbalanced dump leaves no usable span: the callers serialise the elements instead.
-    if (!open.empty()) spans.clear();
-    return spans;
-}
+const std::vector<ElementSpan>& DanfeInput::ContentSpans() { return Content().spans; }
 
 std::size_t DanfeInput::SpanOf(const xmlNode* element) {
     const xmlNode* root = xpath_.DocumentElement().Raw();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "danfe/content_dump_p.h"
 #include "danfe/danfe_dados.h"
 #include "danfe/danfe_dados_tags_p.h"
 #include "foundation/xml_node.h"
@@ -76,14 +77,9 @@ private:
     static bool IsPlainDump(const XmlNode& element);
     // The dump of node with the declaration of the default namespace it inherits, if any.
     static std::string WithInheritedDefault(const xmlNode* node, std::string_view dump);
-    // Where an element's text stands in ContentText, and the span after its last descendant.
-    struct ElementSpan {
-        std::size_t begin;
-        std::size_t end;
-        std::size_t next;
-    };
-
-    // The spans of every element of ContentText in document order, found in one scan.
+    // The content's dump, written once.
+    const ContentDump& Content();
+    // The spans of every element of ContentText in document order.
     const std::vector<ElementSpan>& ContentSpans();
     // The span of element, whose dump inside ContentText is the same text as on its own; npos
     // when element is not inside the content.
@@ -92,8 +88,8 @@ private:
 
     TvlxXPath xpath_;
     XmlNodeList infNFe_;
-    std::optional<std::string> contentText_;
-    std::optional<std::vector<ElementSpan>> contentSpans_;
+    std::size_t inputSize_;
+    std::optional<ContentDump> content_;
     std::vector<std::unique_ptr<NoteEntry>> infNFeEntries_;
     std::vector<std::unique_ptr<NoteEntry>> nfeProcEntries_;
 };
