@@ -63,17 +63,22 @@ bool OnlyInheritsItsDefaultNamespace(const xmlNode* root) {
 }  // namespace
 
 DanfeInput::DanfeInput(std::string_view preparedXml) : inputSize_(preparedXml.size()) {
-    xpath_.SetMarkup(Markup::ContentOnly);
-    xpath_.SetWrappedXml(preparedXml, kInputWrapper);
-    xpath_.AddNameSpace(kNFeNamespaceBinding);
-    xpath_.SelectNodes(".//kvt:infNFe");
-    infNFe_ = xpath_.GetSelectedNodes();
+    document_.SetMarkup(Markup::ContentOnly);
+    document_.SetWrappedXml(preparedXml, kInputWrapper);
+    // A walk of the tree finds the notes as ".//kvt:infNFe" would, without an XPath evaluation.
+    const XmlNode root = document_.DocumentElement();
+    for (const xmlNode* node = root.Raw(); node != nullptr; node = NextInside(node, root.Raw())) {
+        if (IsNFeElement(node, "infNFe")) {
+            infNFe_.emplace_back(root.Document(), const_cast<xmlNode*>(node));
+        }
+    }
 }
 
 XmlNode DanfeInput::Note(NoteKind kind, int index) {
     if (index < 0) return XmlNode();
-    const XmlNode infNFe = infNFe_.Item(static_cast<std::size_t>(index));
-    if (kind == NoteKind::InfNFe || !infNFe) return infNFe;
+    if (static_cast<std::size_t>(index) >= infNFe_.size()) return XmlNode();
+    const XmlNode& infNFe = infNFe_[static_cast<std::size_t>(index)];
+    if (kind == NoteKind::InfNFe) return infNFe;
     // A note's authorisation is the protocol beside it, never that of another note of the file.
     for (xmlNode* node = infNFe.Raw()->parent; node != nullptr && node->type == XML_ELEMENT_NODE;
          node = node->parent) {
@@ -83,7 +88,7 @@ XmlNode DanfeInput::Note(NoteKind kind, int index) {
 }
 
 const ContentDump& DanfeInput::Content() {
-    if (!content_) content_.emplace(DumpContent(xpath_.DocumentElement().Raw(), inputSize_));
+    if (!content_) content_.emplace(DumpContent(document_.DocumentElement().Raw(), inputSize_));
     return *content_;
 }
 
@@ -162,7 +167,7 @@ std::vector<NoteItem> DanfeInput::NoteItems(int index) {
 const std::vector<ElementSpan>& DanfeInput::ContentSpans() { return Content().spans; }
 
 std::size_t DanfeInput::SpanOf(const xmlNode* element) {
-    const xmlNode* root = xpath_.DocumentElement().Raw();
+    const xmlNode* root = document_.DocumentElement().Raw();
     std::vector<std::size_t> path;
     for (const xmlNode* node = element; node != root; node = node->parent) {
         if (node == nullptr || node->type != XML_ELEMENT_NODE) return std::string_view::npos;

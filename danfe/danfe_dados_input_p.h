@@ -10,6 +10,7 @@
 #include "danfe/danfe_dados.h"
 #include "danfe/danfe_dados_tags_p.h"
 #include "foundation/xml_node.h"
+#include "foundation/xml_document.h"
 #include "foundation/xpath.h"
 
 namespace trevolan {
@@ -39,8 +40,8 @@ public:
     DanfeInput(const DanfeInput&) = delete;
     DanfeInput& operator=(const DanfeInput&) = delete;
 
-    // The infNFe elements, as ".//kvt:infNFe" selects them.
-    int NoteCount() const { return static_cast<int>(infNFe_.Length()); }
+    // The infNFe elements of the NF-e namespace, in document order.
+    int NoteCount() const { return static_cast<int>(infNFe_.size()); }
     // Note index (0-based): its infNFe element, or the nfeProc element that holds it; null when
     // there is none.
     XmlNode Note(NoteKind kind, int index);
@@ -86,8 +87,8 @@ private:
     std::size_t SpanOf(const xmlNode* element);
     std::string_view SpanText(std::size_t span);
 
-    TvlxXPath xpath_;
-    XmlNodeList infNFe_;
+    TvlxCustomXML document_;
+    std::vector<XmlNode> infNFe_;
     std::size_t inputSize_;
     std::optional<ContentDump> content_;
     std::vector<std::unique_ptr<NoteEntry>> infNFeEntries_;
