@@ -60,6 +60,13 @@ bool OnlyInheritsItsDefaultNamespace(const xmlNode* root) {
     return true;
 }
 
+// Whether an item (a child of the note) of a note whose text is its plain dump is plain as
+// well, without walking the item: when neither declares a namespace, whatever the item uses is
+// either declared inside it or the default namespace that both inherit.
+bool ItemOfPlainNoteIsPlain(const xmlNode* note, const xmlNode* item, bool noteIsPlain) {
+    return noteIsPlain && note->nsDef == nullptr && item->nsDef == nullptr && item->ns == note->ns;
+}
+
 }  // namespace
 
 DanfeInput::DanfeInput(std::string_view preparedXml) : inputSize_(preparedXml.size()) {
@@ -156,7 +163,9 @@ std::vector<NoteItem> DanfeInput::NoteItems(int index) {
         if (span != std::string_view::npos) childSpan = ContentSpans()[span].next;
         if (!IsNFeElement(node, "det")) continue;
         XmlNode det(infNFe.Document(), node);
-        std::string text = span != std::string_view::npos && IsPlainDump(det)
+        std::string text = span != std::string_view::npos &&
+                                   (ItemOfPlainNoteIsPlain(infNFe.Raw(), node, noteIsPlainDump) ||
+                                    IsPlainDump(det))
                                ? WithInheritedDefault(node, SpanText(span))
                                : ElementText(det);
         items.push_back({std::move(det), std::move(text)});
