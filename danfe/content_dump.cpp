@@ -100,26 +100,29 @@ private:
         dump_.text += '"';
     }
 
+    // A plain loop: find_first_of over a set of characters searches the set for every byte.
     void Escaped(std::string_view content) {
         std::string& text = dump_.text;
         std::size_t from = 0;
-        for (std::size_t at = content.find_first_of("<>&\r"); at != std::string_view::npos;
-             at = content.find_first_of("<>&\r", from)) {
-            text.append(content.substr(from, at - from));
+        for (std::size_t at = 0; at < content.size(); ++at) {
+            std::string_view reference;
             switch (content[at]) {
                 case '<':
-                    text += "&lt;";
+                    reference = "&lt;";
                     break;
                 case '>':
-                    text += "&gt;";
+                    reference = "&gt;";
                     break;
                 case '&':
-                    text += "&amp;";
+                    reference = "&amp;";
+                    break;
+                case '\r':
+                    reference = "&#13;";
                     break;
                 default:
-                    text += "&#13;";
-                    break;
+                    continue;
             }
+            text.append(content.substr(from, at - from)).append(reference);
             from = at + 1;
         }
         text.append(content.substr(from));
