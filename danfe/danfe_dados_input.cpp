@@ -114,8 +114,14 @@ const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {
         const std::size_t span = plainDump ? SpanOf(note.Raw()) : std::string_view::npos;
         const std::string_view dump =
             span != std::string_view::npos ? SpanText(span) : std::string_view();
-        entries[slot] = std::make_unique<NoteEntry>(
-            dump.empty() ? ElementText(note) : WithInheritedDefault(note.Raw(), dump), plainDump);
+        if (dump.empty()) {
+            entries[slot] = std::make_unique<NoteEntry>(ElementText(note), dump, plainDump);
+        } else if (InheritsItsDefault(note.Raw())) {
+            entries[slot] = std::make_unique<NoteEntry>(WithInheritedDefault(note.Raw(), dump),
+                                                        std::string_view(), plainDump);
+        } else {
+            entries[slot] = std::make_unique<NoteEntry>(std::string(), dump, plainDump);
+        }
     }
     return entries[slot]->tags;
 }
@@ -126,12 +132,16 @@ bool DanfeInput::IsPlainDump(const XmlNode& element) {
            OnlyInheritsItsDefaultNamespace(node);
 }
 
-std::string DanfeInput::WithInheritedDefault(const xmlNode* node, std::string_view dump) {
-    bool declaredHere = node->ns == nullptr;
+bool DanfeInput::InheritsItsDefault(const xmlNode* node) {
+    if (node->ns == nullptr) return false;
     for (const xmlNs* declared = node->nsDef; declared != nullptr; declared = declared->next) {
-        if (declared->prefix == nullptr) declaredHere = true;
+        if (declared->prefix == nullptr) return false;
     }
-    if (declaredHere) return std::string(dump);
+    return true;
+}
+
+std::string DanfeInput::WithInheritedDefault(const xmlNode* node, std::string_view dump) {
+    if (!InheritsItsDefault(node)) return std::string(dump);
     // The dump starts with "<" and the element's name.
     const std::size_t afterName = 1 + std::strlen(reinterpret_cast<const char*>(node->name));
     const std::string declaration = " xmlns=\"" + XmlText(node->ns->href) + "\"";

@@ -65,9 +65,13 @@ public:
 
 private:
     struct NoteEntry {
-        NoteEntry(std::string noteText, bool isPlainDump)
-            : text(std::move(noteText)), tags(text), plainDump(isPlainDump) {}
-        std::string text;
+        // ownText: the note's text when it had to be written for the note; otherwise the note
+        // reads sharedText, its span of the content text, without a copy.
+        NoteEntry(std::string ownText, std::string_view sharedText, bool isPlainDump)
+            : own(std::move(ownText)),
+              tags(own.empty() ? sharedText : std::string_view(own)),
+              plainDump(isPlainDump) {}
+        std::string own;
         TaggedText tags;
         // The text is the element's own dump (with at most its inherited default namespace
         // declared), so the texts of its children are slices of it.
@@ -78,6 +82,8 @@ private:
     static bool IsPlainDump(const XmlNode& element);
     // The dump of node with the declaration of the default namespace it inherits, if any.
     static std::string WithInheritedDefault(const xmlNode* node, std::string_view dump);
+    // Whether node's dump lacks the declaration of the default namespace it uses.
+    static bool InheritsItsDefault(const xmlNode* node);
     // The content's dump, written once.
     const ContentDump& Content();
     // The spans of every element of ContentText in document order.
