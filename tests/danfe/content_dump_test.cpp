@@ -68,6 +68,22 @@ TEST(ContentDumpTest, WritesWhatTheLibraryWrites) {
     ExpectSameAsLibrary(RemoveXmlDeclarations(AuthorisedNote()));
 }
 
+// A content-only parse makes nothing but elements and text; anything else in a tree is written
+// by the library itself.
+TEST(ContentDumpTest, LeavesOtherNodesToTheLibrary) {
+    TvlxCustomXML document;
+    document.SetXml("<a><b>x</b></a>");
+    xmlNode* root = document.DocumentElement().Raw();
+    xmlAddChild(root, xmlNewDocComment(root->doc, reinterpret_cast<const xmlChar*>(" c ")));
+    xmlAddChild(root->children, xmlNewDocPI(root->doc, reinterpret_cast<const xmlChar*>("pi"),
+                                            reinterpret_cast<const xmlChar*>("data")));
+    const ContentDump dump = DumpContent(root, 0);
+    EXPECT_EQ(dump.text, LibraryDump(root));
+    ASSERT_EQ(dump.spans.size(), 2u);
+    EXPECT_EQ(dump.text.substr(dump.spans[1].begin, dump.spans[1].end - dump.spans[1].begin),
+              "<b>x<?pi data?></b>");
+}
+
 TEST(ContentDumpTest, WritesTheOutsideSamplesAsTheLibraryDoes) {
     const std::string folder = SharedSamplesFolder();
     if (folder.empty()) GTEST_SKIP() << "the shared sample invoices are not available";
