@@ -4,6 +4,8 @@
 
 #include <libxml/tree.h>
 
+#include "foundation/xpath.h"
+
 namespace trevolan {
 
 namespace {
