@@ -4,6 +4,8 @@
 
 #include <libxml/tree.h>
 
+#include "foundation/xpath.h"
+
 namespace trevolan {
 
 namespace {
@@ -60,20 +62,32 @@ bool OnlyInheritsItsDefaultNamespace(const xmlNode* root) {
     return true;
 }
 
+// Whether an item (a child of the note) of a note whose text is its plain dump is plain as
+// well, without walking the item: when neither declares a namespace, whatever the item uses is
+// either declared inside it or the default namespace that both inherit.
+bool ItemOfPlainNoteIsPlain(const xmlNode* note, const xmlNode* item, bool noteIsPlain) {
+    return noteIsPlain && note->nsDef == nullptr && item->nsDef == nullptr && item->ns == note->ns;
+}
+
 }  // namespace
 
-DanfeInput::DanfeInput(std::string_view preparedXml) {
-    xpath_.SetMarkup(Markup::ContentOnly);
-    xpath_.SetWrappedXml(preparedXml, kInputWrapper);
-    xpath_.AddNameSpace(kNFeNamespaceBinding);
-    xpath_.SelectNodes(".//kvt:infNFe");
-    infNFe_ = xpath_.GetSelectedNodes();
+DanfeInput::DanfeInput(std::string_view preparedXml) : inputSize_(preparedXml.size()) {
+    document_.SetMarkup(Markup::ContentOnly);
+    document_.SetWrappedXml(preparedXml, kInputWrapper);
+    // A walk of the tree finds the notes as ".//kvt:infNFe" would, without an XPath evaluation.
+    const XmlNode root = document_.DocumentElement();
+    for (const xmlNode* node = root.Raw(); node != nullptr; node = NextInside(node, root.Raw())) {
+        if (IsNFeElement(node, "infNFe")) {
+            infNFe_.emplace_back(root.Document(), const_cast<xmlNode*>(node));
+        }
+    }
 }
 
 XmlNode DanfeInput::Note(NoteKind kind, int index) {
     if (index < 0) return XmlNode();
-    const XmlNode infNFe = infNFe_.Item(static_cast<std::size_t>(index));
-    if (kind == NoteKind::InfNFe || !infNFe) return infNFe;
+    if (static_cast<std::size_t>(index) >= infNFe_.size()) return XmlNode();
+    const XmlNode& infNFe = infNFe_[static_cast<std::size_t>(index)];
+    if (kind == NoteKind::InfNFe) return infNFe;
     // A note's authorisation is the protocol beside it, never that of another note of the file.
     for (xmlNode* node = infNFe.Raw()->parent; node != nullptr && node->type == XML_ELEMENT_NODE;
          node = node->parent) {
@@ -82,20 +96,12 @@ XmlNode DanfeInput::Note(NoteKind kind, int index) {
     return XmlNode();
 }
 
-const std::string& DanfeInput::ContentText() {
-    if (!contentText_) {
-        // The same text as DumpXmlNode writes (UTF-8, characters as they are), without passing
-        // every byte through a UTF-8 to UTF-8 output encoder.
-        xmlNode* root = xpath_.DocumentElement().Raw();
-        XmlBufferPtr buffer(xmlBufferCreate());
-        if (xmlNodeDump(buffer.get(), root->doc, root, 0, 0) < 0) {
-            throw XmlLibraryError("could not serialise xml");
-        }
-        contentText_.emplace(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                             static_cast<std::size_t>(xmlBufferLength(buffer.get())));
-    }
-    return *contentText_;
+const ContentDump& DanfeInput::Content() {
+    if (!content_) content_.emplace(DumpContent(document_.DocumentElement().Raw(), inputSize_));
+    return *content_;
 }
+
+const std::string& DanfeInput::ContentText() { return Content().text; }
 
 const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {
     static const TaggedText none{std::string_view()};
@@ -110,8 +116,14 @@ const TaggedText& DanfeInput::NoteTags(NoteKind kind, int index) {
         const std::size_t span = plainDump ? SpanOf(note.Raw()) : std::string_view::npos;
         const std::string_view dump =
             span != std::string_view::npos ? SpanText(span) : std::string_view();
-        entries[slot] = std::make_unique<NoteEntry>(
-            dump.empty() ? ElementText(note) : WithInheritedDefault(note.Raw(), dump), plainDump);
+        if (dump.empty()) {
+            entries[slot] = std::make_unique<NoteEntry>(ElementText(note), dump, plainDump);
+        } else if (InheritsItsDefault(note.Raw())) {
+            entries[slot] = std::make_unique<NoteEntry>(WithInheritedDefault(note.Raw(), dump),
+                                                        std::string_view(), plainDump);
+        } else {
+            entries[slot] = std::make_unique<NoteEntry>(std::string(), dump, plainDump);
+        }
     }
     return entries[slot]->tags;
 }
@@ -122,12 +134,16 @@ bool DanfeInput::IsPlainDump(const XmlNode& element) {
            OnlyInheritsItsDefaultNamespace(node);
 }
 
-std::string DanfeInput::WithInheritedDefault(const xmlNode* node, std::string_view dump) {
-    bool declaredHere = node->ns == nullptr;
+bool DanfeInput::InheritsItsDefault(const xmlNode* node) {
+    if (node->ns == nullptr) return false;
     for (const xmlNs* declared = node->nsDef; declared != nullptr; declared = declared->next) {
-        if (declared->prefix == nullptr) declaredHere = true;
+        if (declared->prefix == nullptr) return false;
     }
-    if (declaredHere) return std::string(dump);
+    return true;
+}
+
+std::string DanfeInput::WithInheritedDefault(const xmlNode* node, std::string_view dump) {
+    if (!InheritsItsDefault(node)) return std::string(dump);
     // The dump starts with "<" and the element's name.
     const std::size_t afterName = 1 + std::strlen(reinterpret_cast<const char*>(node->name));
     const std::string declaration = " xmlns=\"" + XmlText(node->ns->href) + "\"";
@@ -159,7 +175,9 @@ std::vector<NoteItem> DanfeInput::NoteItems(int index) {
         if (span != std::string_view::npos) childSpan = ContentSpans()[span].next;
         if (!IsNFeElement(node, "det")) continue;
         XmlNode det(infNFe.Document(), node);
-        std::string text = span != std::string_view::npos && IsPlainDump(det)
+        std::string text = span != std::string_view::npos &&
+                                   (ItemOfPlainNoteIsPlain(infNFe.Raw(), node, noteIsPlainDump) ||
+                                    IsPlainDump(det))
                                ? WithInheritedDefault(node, SpanText(span))
                                : ElementText(det);
         items.push_back({std::move(det), std::move(text)});
@@ -167,38 +185,10 @@ std::vector<NoteItem> DanfeInput::NoteItems(int index) {
     return items;
 }
 
-const std::vector<DanfeInput::ElementSpan>& DanfeInput::ContentSpans() {
-    if (contentSpans_) return *contentSpans_;
-    // In a dump of content only, every "<" opens a tag: text and attribute values write it as
-    // "&lt;", and there are no comments, processing instructions or CDATA sections.
-    const std::string_view dump = ContentText();
-    std::vector<ElementSpan>& spans = contentSpans_.emplace();
-    std::vector<std::size_t> open;
-    for (std::size_t at = dump.find('<'); at != std::string_view::npos;
-         at = dump.find('<', at + 1)) {
-        const std::size_t close = dump.find('>', at);
-        if (close == std::string_view::npos) break;
-        if (dump[at + 1] == '/') {
-            if (open.empty()) break;
-            ElementSpan& span = spans[open.back()];
-            span.end = close + 1;
-            span.next = spans.size();
-            open.pop_back();
-        } else if (dump[close - 1] == '/') {
-            spans.push_back({at, close + 1, spans.size() + 1});
-        } else {
-            open.push_back(spans.size());
-            spans.push_back({at, std::string_view::npos, std::string_view::npos});
-        }
-        at = close;
-    }
-    // An unbalanced dump leaves no usable span: the callers serialise the elements instead.
-    if (!open.empty()) spans.clear();
-    return spans;
-}
+const std::vector<ElementSpan>& DanfeInput::ContentSpans() { return Content().spans; }
 
 std::size_t DanfeInput::SpanOf(const xmlNode* element) {
-    const xmlNode* root = xpath_.DocumentElement().Raw();
+    const xmlNode* root = document_.DocumentElement().Raw();
     std::vector<std::size_t> path;
     for (const xmlNode* node = element; node != root; node = node->parent) {
         if (node == nullptr || node->type != XML_ELEMENT_NODE) return std::string_view::npos;

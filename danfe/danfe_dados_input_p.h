@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "danfe/content_dump_p.h"
 #include "danfe/danfe_dados.h"
 #include "danfe/danfe_dados_tags_p.h"
+#include "foundation/xml_document.h"
 #include "foundation/xml_node.h"
-#include "foundation/xpath.h"
 
 namespace trevolan {
 
@@ -38,8 +39,8 @@ public:
     DanfeInput(const DanfeInput&) = delete;
     DanfeInput& operator=(const DanfeInput&) = delete;
 
-    // The infNFe elements, as ".//kvt:infNFe" selects them.
-    int NoteCount() const { return static_cast<int>(infNFe_.Length()); }
+    // The infNFe elements of the NF-e namespace, in document order.
+    int NoteCount() const { return static_cast<int>(infNFe_.size()); }
     // Note index (0-based): its infNFe element, or the nfeProc element that holds it; null when
     // there is none.
     XmlNode Note(NoteKind kind, int index);
@@ -63,9 +64,13 @@ public:
 
 private:
     struct NoteEntry {
-        NoteEntry(std::string noteText, bool isPlainDump)
-            : text(std::move(noteText)), tags(text), plainDump(isPlainDump) {}
-        std::string text;
+        // ownText: the note's text when it had to be written for the note; otherwise the note
+        // reads sharedText, its span of the content text, without a copy.
+        NoteEntry(std::string ownText, std::string_view sharedText, bool isPlainDump)
+            : own(std::move(ownText)),
+              tags(own.empty() ? sharedText : std::string_view(own)),
+              plainDump(isPlainDump) {}
+        std::string own;
         TaggedText tags;
         // The text is the element's own dump (with at most its inherited default namespace
         // declared), so the texts of its children are slices of it.
@@ -76,24 +81,21 @@ private:
     static bool IsPlainDump(const XmlNode& element);
     // The dump of node with the declaration of the default namespace it inherits, if any.
     static std::string WithInheritedDefault(const xmlNode* node, std::string_view dump);
-    // Where an element's text stands in ContentText, and the span after its last descendant.
-    struct ElementSpan {
-        std::size_t begin;
-        std::size_t end;
-        std::size_t next;
-    };
-
-    // The spans of every element of ContentText in document order, found in one scan.
+    // Whether node's dump lacks the declaration of the default namespace it uses.
+    static bool InheritsItsDefault(const xmlNode* node);
+    // The content's dump, written once.
+    const ContentDump& Content();
+    // The spans of every element of ContentText in document order.
     const std::vector<ElementSpan>& ContentSpans();
     // The span of element, whose dump inside ContentText is the same text as on its own; npos
     // when element is not inside the content.
     std::size_t SpanOf(const xmlNode* element);
     std::string_view SpanText(std::size_t span);
 
-    TvlxXPath xpath_;
-    XmlNodeList infNFe_;
-    std::optional<std::string> contentText_;
-    std::optional<std::vector<ElementSpan>> contentSpans_;
+    TvlxCustomXML document_;
+    std::vector<XmlNode> infNFe_;
+    std::size_t inputSize_;
+    std::optional<ContentDump> content_;
     std::vector<std::unique_ptr<NoteEntry>> infNFeEntries_;
     std::vector<std::unique_ptr<NoteEntry>> nfeProcEntries_;
 };

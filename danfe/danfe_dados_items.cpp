@@ -145,12 +145,14 @@ void TvlxNFeDanfeDados::PopulaVeiculoNovo(const TaggedText& item) {
     DatasetFields& veiculos = fields_->veiculos;
     veiculos.Data().Append();
     veiculos.Set("Item", fields_->itens.Get("Item"));
-    // Most items are no new vehicle: an empty section ("<veicProd/>") holds no field.
-    const bool vehicle = !item.Value("veicProd").empty();
-    const std::string section = vehicle ? Section(item, "veicProd") : std::string();
-    const TaggedText veiculo(section);
-    for (const std::string_view field : kVehicleFields) {
-        veiculos.Set(field, veiculo.Value(field));
+    // Most items are no new vehicle: an empty section ("<veicProd/>") holds no field, and the
+    // appended record's fields are empty already.
+    if (!item.Value("veicProd").empty()) {
+        const std::string section = Section(item, "veicProd");
+        const TaggedText veiculo(section);
+        for (const std::string_view field : kVehicleFields) {
+            veiculos.Set(field, veiculo.Value(field));
+        }
     }
     veiculos.Data().Post();
 }

@@ -198,8 +198,13 @@ std::string ParsedSectionText(std::string_view tag, std::string_view value,
 std::optional<std::string> ScannedSectionText(std::string_view tag, std::string_view rawValue,
                                               std::string_view lineDelimiter) {
     if (rawValue.empty()) return "<" + std::string(tag) + "/>";
-    const std::string marked = MarkLineBreaks(rawValue, lineDelimiter);
-    const std::string_view value = marked;
+    // Marked in a copy only when there is a delimiter to mark.
+    std::string marked;
+    std::string_view value = rawValue;
+    if (!lineDelimiter.empty() && rawValue.find(lineDelimiter) != std::string_view::npos) {
+        marked = MarkLineBreaks(rawValue, lineDelimiter);
+        value = marked;
+    }
     std::string result;
     result.reserve(value.size() + 2 * tag.size() + 5);
     result.append("<").append(tag).append(">");
@@ -262,16 +267,24 @@ std::optional<std::string> ScannedSectionText(std::string_view tag, std::string_
             onlyBlanks = false;
             position = semicolon + 1;
         } else {
-            // A raw carriage return is a line end the parser rewrites; "]]>" may not stand in text.
-            if (c == '\r') return std::nullopt;
-            if (c == '>' && position >= 2 && value.substr(position - 2, 2) == "]]") {
-                return std::nullopt;
-            }
+            // The whole run of character data up to the next markup or reference at once. A raw
+            // carriage return is a line end the parser rewrites; "]]>" may not stand in text.
             const std::size_t start = position;
-            const char32_t code = DecodeUtf8(value, position);
-            if (!IsXmlCharacter(code)) return std::nullopt;
+            while (position < value.size() && value[position] != '<' && value[position] != '&') {
+                const auto byte = static_cast<unsigned char>(value[position]);
+                if (byte >= 0x80) {
+                    if (!IsXmlCharacter(DecodeUtf8(value, position))) return std::nullopt;
+                    onlyBlanks = false;
+                    continue;
+                }
+                if (byte == '\r' || !IsXmlCharacter(byte)) return std::nullopt;
+                if (byte == '>' && position >= 2 && value.substr(position - 2, 2) == "]]") {
+                    return std::nullopt;
+                }
+                if (!IsBlank(value[position])) onlyBlanks = false;
+                ++position;
+            }
             text.append(value.substr(start, position - start));
-            if (!IsBlank(c)) onlyBlanks = false;
         }
     }
     if (!flushText() || !open.empty()) return std::nullopt;

@@ -21,6 +21,15 @@ bool IsXmlBlank(char character) {
     return character == ' ' || character == '\t' || character == '\r' || character == '\n';
 }
 
+// The first "<?xml" at or after position. The rare "?" is searched for rather than every "<".
+std::size_t FindXmlProcessingInstruction(std::string_view text, std::size_t position) {
+    for (std::size_t question = text.find('?', position + 1); question != std::string_view::npos;
+         question = text.find('?', question + 1)) {
+        if (text[question - 1] == '<' && text.substr(question + 1, 3) == "xml") return question - 1;
+    }
+    return std::string_view::npos;
+}
+
 // Puts "." between groups of three characters counted from the right; a leading sign is kept
 // out of the groups so that "-123" never becomes "-.123".
 std::string GroupThousands(std::string_view integerPart) {
@@ -185,7 +194,7 @@ std::string RemoveXmlDeclarations(std::string_view text) {
     result.reserve(text.size());
     std::size_t position = 0;
     while (position < text.size()) {
-        const std::size_t found = text.find(opening, position);
+        const std::size_t found = FindXmlProcessingInstruction(text, position);
         if (found == std::string_view::npos) break;
         const std::size_t afterName = found + opening.size();
         // "<?xml-stylesheet" and the like are other processing instructions.

@@ -149,6 +149,7 @@ TEST(RemoveXmlDeclarationsTest, RemovesEveryDeclarationAndNothingElse) {
         {"<?xml-stylesheet href=\"x.xsl\"?><a/>", "<?xml-stylesheet href=\"x.xsl\"?><a/>"},
         {"<?xml version=\"1.0\"", "<?xml version=\"1.0\""},
         {"<a>no declaration</a>", "<a>no declaration</a>"},
+        {"?<a>?<?</a><?xml?><b>x?</b>", "?<a>?<?</a><b>x?</b>"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(RemoveXmlDeclarations(text), expected) << text;
