@@ -288,6 +288,9 @@ void TDmActions::ExportToPdfNfe(const std::string& aFileName, const std::string&
 std::string TDmActions::ExportToPdfConsole(const std::string& aFileName,
                                            const std::string& aPathExport,
                                            const std::string& aModel, const std::string& aPath) {
+    // The DANFE object starts loading the fonts on a thread of its own, so that the font
+    // configuration is read while the note is read and its template resolved.
+    NewViewer();
     fXMLNfe = loadNfe(aFileName, aPath);
     // The template follows the version and tpImp of the file just read.
     const std::string model = GetLayoutRTM(aModel, aPath);
@@ -297,7 +300,6 @@ std::string TDmActions::ExportToPdfConsole(const std::string& aFileName,
     folder = IncludeTrailingSeparator(std::filesystem::absolute(folder).string());
     const std::string pdf = folder + ExtractOnlyName(aFileName) + ".pdf";
     RefuseLineBreaks(pdf);
-    NewViewer();
     PrepareParams(model);
     GetVlxNFe().GetPrintSettings().GetParams()->SetValues("SalvarComo", pdf);
     fVlxViewer->DanfeExportar(fXMLNfe, ParamsText());
