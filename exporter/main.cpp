@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
     // (fonts, templates) die with the process instead of being freed one by one, and a font
     // loading still under way after an early failure is not waited for.
     std::cout.flush();
-    std::cerr.flush();
     std::fflush(nullptr);
     std::quick_exit(exitCode);
 }
