@@ -36,6 +36,24 @@ void RemoveIgnoringCase(std::string& text, std::string_view word) {
     }
 }
 
+constexpr const char* kOldestVersion = "1.10";
+
+// The versao attribute of the text's nfeProc; the oldest layout when there is none or the text is
+// not XML.
+std::string VersionOfText(const std::string& xml) {
+    try {
+        TvlxXPath xpath;
+        xpath.SetXml(xml);
+        xpath.AddNameSpace(std::string(kNFeNamespaceBinding));
+        if (xpath.SelectSingleNode(".//kvt:nfeProc/@versao")) {
+            return xpath.GetSelectedNode().Text();
+        }
+    } catch (const std::exception&) {
+        // Not XML: the oldest layout.
+    }
+    return kOldestVersion;
+}
+
 bool HasRtmExtension(const std::filesystem::path& file) {
     return SameText(file.extension().string(), ".rtm");
 }
@@ -52,31 +70,31 @@ void RefuseLineBreaks(const std::string& fileName) {
 
 TDmActions::TDmActions() : TDmActions([] { return std::make_unique<TvlxNFeDanfeViewer>(); }) {}
 
-TDmActions::TDmActions(DanfeViewerFactory makeViewer)
-    : makeViewer_(std::move(makeViewer)), vlxNFe(TvlxCustomGov::Create<TvlxViewerNFe>()) {}
+TDmActions::TDmActions(DanfeViewerFactory makeViewer) : makeViewer_(std::move(makeViewer)) {}
 
 TDmActions::~TDmActions() = default;
 
+TvlxViewerNFe& TDmActions::GetVlxNFe() {
+    if (!vlxNFe) vlxNFe = TvlxCustomGov::Create<TvlxViewerNFe>();
+    return *vlxNFe;
+}
+
 std::string TDmActions::GetVersao(const std::string& aFile) {
+    std::string text;
     try {
-        TvlxXPath xpath;
-        xpath.SetXml(LoadTextFromFile(aFile));
-        xpath.AddNameSpace(std::string(kNFeNamespaceBinding));
-        if (xpath.SelectSingleNode(".//kvt:nfeProc/@versao")) {
-            return xpath.GetSelectedNode().Text();
-        }
+        text = LoadTextFromFile(aFile);
     } catch (const std::exception&) {
-        // No file, or not XML: the oldest layout.
+        return kOldestVersion;
     }
-    return "1.10";
+    return VersionOfText(text);
 }
 
 std::string TDmActions::GetFullPath(const std::string& aPath, const std::string& aFolder) {
     return (aPath.empty() ? ProgramFolder() : NormalizeSeparators(aPath)) + aFolder;
 }
 
-std::string TDmActions::VersionFolder() {
-    return GetVersao(fXMLFileName) == "2.00" ? "vm40" : "vm30";
+std::string TDmActions::VersionFolder() const {
+    return loadedVersion_ == "2.00" ? "vm40" : "vm30";
 }
 
 std::string TDmActions::TemplatePath(const std::string& aModelName, const std::string& aType,
@@ -135,7 +153,9 @@ void TDmActions::SetTypeImp(const std::string& aFile) {
 
 std::string TDmActions::loadNfe(const std::string& aFileName, const std::string&) {
     fXMLFileName = aFileName;
+    loadedVersion_ = kOldestVersion;
     std::string text = LoadTextFromFile(aFileName);
+    loadedVersion_ = VersionOfText(text);
     const bool valid = ValidaNfe(text);
     SetTypeImp(text);
     if (!valid) {
@@ -213,14 +233,14 @@ TvlxNFeDanfeViewer& TDmActions::Viewer() {
 }
 
 void TDmActions::PrepareParams(const std::string& aModel) {
-    vlxNFe->GerarParametrosDanfe();
-    StringList& params = *vlxNFe->GetPrintSettings().GetParams();
+    GetVlxNFe().GerarParametrosDanfe();
+    StringList& params = *GetVlxNFe().GetPrintSettings().GetParams();
     params.SetValues("ModeloRetrato", ParameterValue(aModel));
     params.SetValues("ModeloPaisagem", ParameterValue(aModel));
     params.SetValues("ImprimirVolume", "1");
 }
 
-std::string TDmActions::ParamsText() { return vlxNFe->GetPrintSettings().GetParams()->Text(); }
+std::string TDmActions::ParamsText() { return GetVlxNFe().GetPrintSettings().GetParams()->Text(); }
 
 void TDmActions::OpenNfe(const std::string& aFileName, const std::string& aModel,
                          const std::string& aType, const std::string& aPath) {
@@ -253,7 +273,7 @@ void TDmActions::ExportToPdfNfe(const std::string& aFileName, const std::string&
         fPathExportFile = *chosen;
         RefuseLineBreaks(fPathExportFile);
         PrepareParams(GetModelRTM(aModel, aType, aPath));
-        vlxNFe->GetPrintSettings().GetParams()->SetValues("SalvarComo", fPathExportFile);
+        GetVlxNFe().GetPrintSettings().GetParams()->SetValues("SalvarComo", fPathExportFile);
         Viewer().DanfeExportar(fXMLNfe, ParamsText());
     } catch (const EAbort&) {
         CurrentUserInterface().ShowError("Não foi possível exportar o arquivo: " + aFileName, "");
@@ -268,6 +288,9 @@ void TDmActions::ExportToPdfNfe(const std::string& aFileName, const std::string&
 std::string TDmActions::ExportToPdfConsole(const std::string& aFileName,
                                            const std::string& aPathExport,
                                            const std::string& aModel, const std::string& aPath) {
+    // The DANFE object starts loading the fonts on a thread of its own, so that the font
+    // configuration is read while the note is read and its template resolved.
+    NewViewer();
     fXMLNfe = loadNfe(aFileName, aPath);
     // The template follows the version and tpImp of the file just read.
     const std::string model = GetLayoutRTM(aModel, aPath);
@@ -277,9 +300,8 @@ std::string TDmActions::ExportToPdfConsole(const std::string& aFileName,
     folder = IncludeTrailingSeparator(std::filesystem::absolute(folder).string());
     const std::string pdf = folder + ExtractOnlyName(aFileName) + ".pdf";
     RefuseLineBreaks(pdf);
-    NewViewer();
     PrepareParams(model);
-    vlxNFe->GetPrintSettings().GetParams()->SetValues("SalvarComo", pdf);
+    GetVlxNFe().GetPrintSettings().GetParams()->SetValues("SalvarComo", pdf);
     fVlxViewer->DanfeExportar(fXMLNfe, ParamsText());
     return pdf;
 }

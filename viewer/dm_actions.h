@@ -94,7 +94,9 @@ public:
     // The report the preview shows; null until one was attached.
     const std::shared_ptr<report::Report>& GetReport() const { return ppReport; }
 
-    TvlxViewerNFe& GetVlxNFe() { return *vlxNFe; }
+    // Made on first use: an export makes its DANFE object (which starts loading the fonts) first,
+    // and a run that stops before the print parameters never builds the component.
+    TvlxViewerNFe& GetVlxNFe();
     // The DANFE object of the last open or console export; null before the first.
     TvlxNFeDanfeViewer* GetVlxViewer() const { return fVlxViewer.get(); }
     const std::string& GetTpImp() const { return fTpImp; }
@@ -105,7 +107,7 @@ public:
 
 private:
     // "vm40" for a last file of version "2.00", else "vm30".
-    std::string VersionFolder();
+    std::string VersionFolder() const;
     // The template file of word + variant in the version folder of the last file: the existing
     // file ignoring letter case, else the path as built.
     std::string TemplatePath(const std::string& aModelName, const std::string& aType,
@@ -134,6 +136,9 @@ private:
     std::string fXMLNfe;
     std::string fPathExportFile;
     std::string fXMLFileName;
+    // The version of fXMLFileName, read from the text loadNfe got, so the file is read once;
+    // the oldest layout before any load.
+    std::string loadedVersion_ = "1.10";
 };
 
 }  // namespace trevolan

@@ -69,6 +69,18 @@ TEST_F(TemplateResolutionTest, VersionTpImpLayoutWordAndVariantMakeThePath) {
     EXPECT_EQ(dm_.GetVersao(Folder() + "nao-existe.xml"), "1.10");
 }
 
+TEST_F(TemplateResolutionTest, TheVersionIsThatOfTheTextLoadedNotOfTheFileAsItIsLater) {
+    const std::string file = WriteNote("nota.xml", {});
+    dm_.loadNfe(file, "");
+    NFeFixtureOptions oldLayout;
+    oldLayout.version = NFeLayoutVersion::V110;
+    WriteNote("nota.xml", oldLayout);
+    EXPECT_EQ(dm_.GetLayoutRTM("Padrao", ""), Folder() + "Templates/vm40/Danfe/Retrato.rtm");
+    // A file that cannot be read leaves nothing of the previous one's version.
+    EXPECT_THROW(dm_.loadNfe(Folder() + "nao-existe.xml", ""), Exception);
+    EXPECT_EQ(dm_.GetLayoutRTM("Padrao", ""), Folder() + "Templates/vm30/Danfe/Retrato.rtm");
+}
+
 TEST_F(TemplateResolutionTest, AMissingTemplateIsABoxOnTheViewerRoadAndAFailureOnTheConsoles) {
     dm_.loadNfe(WriteNote("nota.xml", {}), "");
     const std::string missing = Folder() + "Templates/vm40/Danfe/RetratoCCe.rtm";
