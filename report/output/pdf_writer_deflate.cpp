@@ -21,21 +21,25 @@ constexpr int kCompressionLevel = 1;
 
 }  // namespace
 
-void AppendDeflated(std::string& out, std::string_view input) {
+std::string_view Deflate(std::string_view input) {
     thread_local CompressorPtr compressor(libdeflate_alloc_compressor(kCompressionLevel));
+    // Only ever grown: resizing a string to the bound at each call would clear it first.
+    thread_local std::string buffer;
     if (!compressor) {
         throw ReportError("libdeflate cannot make a compressor (out of memory)");
     }
-    const std::size_t start = out.size();
-    out.resize(start + libdeflate_zlib_compress_bound(compressor.get(), input.size()));
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), input.size());
+    if (buffer.size() < bound) {
+        buffer.resize(bound);
+    }
     const std::size_t written = libdeflate_zlib_compress(compressor.get(), input.data(),
-                                                         input.size(), out.data() + start,
-                                                         out.size() - start);
+                                                         input.size(), buffer.data(), bound);
     if (written == 0) {
-        out.resize(start);
         throw ReportError("libdeflate cannot compress a PDF stream");
     }
-    out.resize(start + written);
+    return {buffer.data(), written};
 }
+
+void AppendDeflated(std::string& out, std::string_view input) { out += Deflate(input); }
 
 }  // namespace trevolan::report

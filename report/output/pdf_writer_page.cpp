@@ -154,7 +154,7 @@ void PdfPageWriter::WriteGlyphs(const GlyphRun& run, double x, double y) {
     if (run.glyphs.empty()) {
         return;
     }
-    PdfFontUse font = resources_.UseFont(run.font);
+    const PdfFontUse& font = resources_.UseFont(run.font);
     const double* matrix = font.matrix;
     bool embolden = font.emboldenWidth > 0;
     if (embolden) {
@@ -189,10 +189,7 @@ void PdfPageWriter::WriteGlyphs(const GlyphRun& run, double x, double y) {
             if (open) {
                 out_ += ")]TJ\n";
             }
-            for (int index = 0; index < 4; ++index) {
-                AppendPdfNumber(out_, matrix[index], 4);
-                out_ += ' ';
-            }
+            out_ += font.matrixOperands;
             AppendPoint(glyphX, glyphY);
             out_ += "Tm\n[(";
             open = true;

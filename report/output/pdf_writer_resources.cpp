@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/output/pdf_writer_syntax.h"
+
 namespace trevolan::report {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr double SyntheticBoldShare = 1.0 / 24;
 
 }  // namespace
 
-PdfFontUse PdfResources::UseFont(cairo_scaled_font_t* font) {
+const PdfFontUse& PdfResources::UseFont(cairo_scaled_font_t* font) {
     // Texts come in runs of one font, and a page uses a handful of fonts.
     for (auto entry = scaledFonts_.rbegin(); entry != scaledFonts_.rend(); ++entry) {
         if (entry->font.get() == font) {
@@ -49,7 +51,11 @@ PdfFontUse PdfResources::UseFont(cairo_scaled_font_t* font) {
         use.emboldenShift[0] = use.matrix[2] * half;
         use.emboldenShift[1] = use.matrix[3] * half;
     }
-    scaledFonts_.push_back({CairoScaledFontPtr(cairo_scaled_font_reference(font)), use});
+    for (double value : use.matrix) {
+        AppendPdfNumber(use.matrixOperands, value, 4);
+        use.matrixOperands += ' ';
+    }
+    scaledFonts_.push_back({CairoScaledFontPtr(cairo_scaled_font_reference(font)), std::move(use)});
     return scaledFonts_.back().use;
 }
 
