@@ -181,7 +181,7 @@ int WriteFont(ObjectWriter& objects, const PdfFontSubset& subset) {
     objects.Write(type0, body);
 
     body = subset.compactOutlines ? "<< /Type /Font /Subtype /CIDFontType0 /BaseFont "
-                                   : "<< /Type /Font /Subtype /CIDFontType2 /BaseFont ";
+                                  : "<< /Type /Font /Subtype /CIDFontType2 /BaseFont ";
     body += name;
     body += " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
     AppendEntry(body, " /FontDescriptor", descriptor);

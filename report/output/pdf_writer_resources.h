@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "report/text/cairo_handles.h"
 #include "report/document/image_loader.h"
 #include "report/output/pdf_font_subset.h"
 #include "report/output/pdf_font_subsetter.h"
+#include "report/text/cairo_handles.h"
 
 namespace trevolan::report {
 

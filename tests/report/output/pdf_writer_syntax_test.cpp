@@ -43,9 +43,10 @@ TEST(PdfWriterSyntaxTest, NumbersKeepTheirDecimalsWithoutTrailingZeros) {
 }
 
 TEST(PdfWriterSyntaxTest, IntegersAndLiteralCodes) {
-    const std::pair<long long, const char*> integers[] = {
-        {0, "0"}, {-42, "-42"}, {1234567890123, "1234567890123"},
-        {LLONG_MIN, "-9223372036854775808"}};
+    const std::pair<long long, const char*> integers[] = {{0, "0"},
+                                                          {-42, "-42"},
+                                                          {1234567890123, "1234567890123"},
+                                                          {LLONG_MIN, "-9223372036854775808"}};
     for (const auto& [value, expected] : integers) {
         std::string out;
         AppendPdfInteger(out, value);
