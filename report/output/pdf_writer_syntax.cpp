@@ -128,24 +128,6 @@ void AppendPdfHexCode(std::string& out, unsigned code) {
     out.append(digits, 4);
 }
 
-void AppendPdfLiteralCode(std::string& out, unsigned code) {
-    char bytes[4];
-    std::size_t length = 0;
-    for (unsigned byte : {code >> 8 & 0xff, code & 0xff}) {
-        // Readers would take a bare carriage return in a literal string for a line feed.
-        if (byte == '\r') {
-            bytes[length++] = '\\';
-            bytes[length++] = 'r';
-            continue;
-        }
-        if (byte == '(' || byte == ')' || byte == '\\') {
-            bytes[length++] = '\\';
-        }
-        bytes[length++] = static_cast<char>(byte);
-    }
-    out.append(bytes, length);
-}
-
 void AppendPdfReference(std::string& out, int objectNumber) {
     AppendPdfInteger(out, objectNumber);
     out += " 0 R";

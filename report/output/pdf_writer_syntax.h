@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,20 @@ void AppendPdfTextString(std::string& out, std::string_view utf8);
 // A two-byte code as four hexadecimal digits.
 void AppendPdfHexCode(std::string& out, unsigned code);
 // A two-byte code as the bytes of a literal string, escaped where the string's syntax needs it.
-void AppendPdfLiteralCode(std::string& out, unsigned code);
+// Inline, as every glyph of a page goes through it.
+inline void AppendPdfLiteralCode(std::string& out, unsigned code) {
+    for (unsigned byte : {code >> 8 & 0xff, code & 0xff}) {
+        // Readers would take a bare carriage return in a literal string for a line feed.
+        if (byte == '\r') {
+            out += "\\r";
+            continue;
+        }
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            out.push_back('\\');
+        }
+        out.push_back(static_cast<char>(byte));
+    }
+}
 // "n 0 R".
 void AppendPdfReference(std::string& out, int objectNumber);
 
