@@ -3,9 +3,9 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "report/document/image_loader.h"
@@ -63,7 +63,7 @@ private:
         PdfFontUse use;
     };
 
-    std::deque<ScaledFont> scaledFonts_;
+    std::unordered_map<cairo_scaled_font_t*, ScaledFont> scaledFonts_;
     std::vector<Font> fonts_;
     std::vector<std::shared_ptr<const DecodedImage>> images_;
     std::vector<Opacity> opacities_;
