@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <string_view>
 
 #include "report/output/pdf_writer_deflate.h"
@@ -257,22 +258,37 @@ PdfFontSubsetter::PdfFontSubsetter(HbBlobPtr fileBytes, unsigned faceIndex)
         postScriptName_ = "Font";
     }
 
+    // Every glyph's width and character are read in batches: a first document reads thousands
+    // of each per font.
+    std::vector<hb_codepoint_t> glyphs(glyphCount);
+    std::iota(glyphs.begin(), glyphs.end(), 0u);
+    std::vector<hb_position_t> advances(glyphCount);
+    hb_font_get_glyph_h_advances(font_.get(), glyphCount, glyphs.data(), sizeof(hb_codepoint_t),
+                                 advances.data(), sizeof(hb_position_t));
     widths_.resize(glyphCount);
     for (unsigned glyph = 0; glyph < glyphCount; ++glyph) {
-        double width = hb_font_get_glyph_h_advance(font_.get(), glyph) * 1000.0 / unitsPerEm_;
+        double width = advances[glyph] * 1000.0 / unitsPerEm_;
         widths_[glyph] = std::round(width * 100) / 100;
     }
 
     characters_.assign(glyphCount, 0);
-    HbSetPtr codePoints(hb_set_create());
-    hb_face_collect_unicodes(face_.get(), codePoints.get());
-    hb_codepoint_t codePoint = HB_SET_VALUE_INVALID;
-    while (hb_set_next(codePoints.get(), &codePoint)) {
-        hb_codepoint_t glyph = 0;
-        if (hb_font_get_nominal_glyph(font_.get(), codePoint, &glyph) && glyph < glyphCount &&
-            characters_[glyph] == 0) {
-            characters_[glyph] = codePoint;
+    HbSetPtr codePointSet(hb_set_create());
+    hb_face_collect_unicodes(face_.get(), codePointSet.get());
+    std::vector<hb_codepoint_t> codePoints(hb_set_get_population(codePointSet.get()));
+    codePoints.resize(hb_set_next_many(codePointSet.get(), HB_SET_VALUE_INVALID, codePoints.data(),
+                                       codePoints.size()));
+    glyphs.resize(codePoints.size());
+    // The batch stops at a code point without a glyph; that one is skipped.
+    for (std::size_t start = 0; start < codePoints.size();) {
+        std::size_t found = hb_font_get_nominal_glyphs(
+            font_.get(), static_cast<unsigned>(codePoints.size() - start), &codePoints[start],
+            sizeof(hb_codepoint_t), &glyphs[start], sizeof(hb_codepoint_t));
+        for (std::size_t index = start; index < start + found; ++index) {
+            if (glyphs[index] < glyphCount && characters_[glyphs[index]] == 0) {
+                characters_[glyphs[index]] = codePoints[index];
+            }
         }
+        start += found + 1;
     }
     descriptorMetrics_ = DescriptorMetrics();
 }
