@@ -10,8 +10,6 @@ namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr long long PowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-// Room for a sign, the 20 digits of the largest integer and a decimal point.
-constexpr std::size_t NumberBufferSize = 24;
 
 // Writes the decimal digits of value so that they end just before end; returns their start.
 // Numbers are built right to left in a small buffer and appended at once: a page holds
@@ -39,19 +37,17 @@ long long RoundedToInteger(double value) {
 
 }  // namespace
 
-void AppendPdfNumber(std::string& out, double value, int decimals) {
+char* PdfNumberEndingAt(char* end, double value, int decimals) {
     const long long scale = PowersOfTen[decimals];
     const double scaled = value * static_cast<double>(scale);
+    char* start = end;
     // Far beyond any page; PDF readers cannot take such numbers anyway.
     if (!(std::abs(scaled) < 1e15)) {
-        out += '0';
-        return;
+        *--start = '0';
+        return start;
     }
     const long long units = RoundedToInteger(scaled);
     const auto magnitude = static_cast<unsigned long long>(units < 0 ? -units : units);
-    char buffer[NumberBufferSize];
-    char* const end = buffer + sizeof buffer;
-    char* start = end;
     auto fraction = magnitude % static_cast<unsigned long long>(scale);
     if (fraction != 0) {
         int digits = decimals;
@@ -68,11 +64,18 @@ void AppendPdfNumber(std::string& out, double value, int decimals) {
     if (units < 0) {
         *--start = '-';
     }
+    return start;
+}
+
+void AppendPdfNumber(std::string& out, double value, int decimals) {
+    char buffer[PdfNumberMaxLength];
+    char* const end = buffer + sizeof buffer;
+    const char* start = PdfNumberEndingAt(end, value, decimals);
     out.append(start, static_cast<std::size_t>(end - start));
 }
 
 void AppendPdfInteger(std::string& out, long long value) {
-    char buffer[NumberBufferSize];
+    char buffer[PdfNumberMaxLength];
     char* const end = buffer + sizeof buffer;
     // The magnitude is taken unsigned so that the lowest long long has one too.
     auto magnitude = static_cast<unsigned long long>(value);

@@ -40,6 +40,10 @@ TEST(PdfWriterSyntaxTest, NumbersKeepTheirDecimalsWithoutTrailingZeros) {
         AppendPdfNumber(out, test.value, test.decimals);
         EXPECT_EQ(out, std::string("x ") + test.expected) << test.value << " " << test.decimals;
     }
+    // Operands, as a point or a box takes them, each followed by a space.
+    std::string operands = "[";
+    AppendPdfOperands(operands, {12.5, -3, 0.0004, 841.8899});
+    EXPECT_EQ(operands, "[12.5 -3 0 841.89 ");
 }
 
 TEST(PdfWriterSyntaxTest, IntegersAndLiteralCodes) {
