@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <string_view>
 
 #include "report/output/pdf_writer_deflate.h"
@@ -47,9 +48,43 @@ private:
 };
 
 struct FontFile {
-    std::string bytes;
+    HbBlobPtr bytes;
     unsigned faceIndex = 0;
 };
+
+// The file FreeType opened the face from, mapped read-only: no reading and no fresh memory until
+// a page of it is used. Null for a face that was not opened from a file, or whose file has been
+// replaced since.
+HbBlobPtr MapFaceFile(FT_Face face) {
+    if (face->stream == nullptr || face->stream->pathname.pointer == nullptr) {
+        return nullptr;
+    }
+    HbBlobPtr mapped(
+        hb_blob_create_from_file_or_fail(static_cast<const char*>(face->stream->pathname.pointer)));
+    if (!mapped || hb_blob_get_length(mapped.get()) != face->stream->size) {
+        return nullptr;
+    }
+    return mapped;
+}
+
+// A copy of the face's whole file read through FreeType, for faces not opened from a file.
+HbBlobPtr CopyFaceFile(FT_Face face) {
+    // Tag 0 reads the whole file instead of one table.
+    FT_ULong length = 0;
+    FT_Error error = FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length);
+    auto copy = std::make_unique<std::string>();
+    if (error == 0) {
+        copy->resize(length);
+        error = FT_Load_Sfnt_Table(face, 0, 0, reinterpret_cast<FT_Byte*>(copy->data()), &length);
+    }
+    if (error != 0 || length == 0) {
+        return nullptr;
+    }
+    const char* data = copy->data();
+    return HbBlobPtr(hb_blob_create(data, static_cast<unsigned>(length), HB_MEMORY_MODE_READONLY,
+                                    copy.release(),
+                                    [](void* owned) { delete static_cast<std::string*>(owned); }));
+}
 
 // The whole file of the face the font draws with (a collection holds several faces).
 FontFile ReadFontFile(cairo_scaled_font_t* font) {
@@ -63,15 +98,11 @@ FontFile ReadFontFile(cairo_scaled_font_t* font) {
     }
     FontFile file;
     file.faceIndex = static_cast<unsigned>(face->face_index & 0xffff);
-    // Tag 0 reads the whole file instead of one table.
-    FT_ULong length = 0;
-    FT_Error error = FT_Load_Sfnt_Table(face, 0, 0, nullptr, &length);
-    if (error == 0) {
-        file.bytes.resize(length);
-        error =
-            FT_Load_Sfnt_Table(face, 0, 0, reinterpret_cast<FT_Byte*>(file.bytes.data()), &length);
+    file.bytes = MapFaceFile(face);
+    if (!file.bytes) {
+        file.bytes = CopyFaceFile(face);
     }
-    if (error != 0 || length == 0) {
+    if (!file.bytes) {
         std::string family = face->family_name != nullptr ? face->family_name : "?";
         throw ReportError("A fonte " + family +
                           " não é OpenType nem TrueType e não pode ser incorporada ao PDF.");
@@ -84,14 +115,14 @@ FontFile ReadFontFile(cairo_scaled_font_t* font) {
 class SubsetterRegistry {
 public:
     std::shared_ptr<PdfFontSubsetter> Find(FontFile file) {
-        std::size_t hash = ContentHash(file.bytes);
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(file.bytes.get(), &length);
+        std::size_t hash = ContentHash({data, length});
         for (const Entry& entry : entries_) {
-            if (entry.hash == hash && entry.length == file.bytes.size() &&
-                entry.faceIndex == file.faceIndex) {
+            if (entry.hash == hash && entry.length == length && entry.faceIndex == file.faceIndex) {
                 return entry.subsetter;
             }
         }
-        std::size_t length = file.bytes.size();
         auto subsetter = std::make_shared<PdfFontSubsetter>(std::move(file.bytes), file.faceIndex);
         entries_.push_back({hash, length, file.faceIndex, subsetter});
         return subsetter;
@@ -199,10 +230,8 @@ std::shared_ptr<PdfFontSubsetter> PdfFontSubsetter::ForFont(cairo_scaled_font_t*
     return subsetter;
 }
 
-PdfFontSubsetter::PdfFontSubsetter(std::string fileBytes, unsigned faceIndex)
-    : fileBytes_(std::move(fileBytes)), faceIndex_(faceIndex) {
-    blob_.reset(hb_blob_create(fileBytes_.data(), static_cast<unsigned>(fileBytes_.size()),
-                               HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+PdfFontSubsetter::PdfFontSubsetter(HbBlobPtr fileBytes, unsigned faceIndex)
+    : blob_(std::move(fileBytes)), faceIndex_(faceIndex) {
     face_.reset(hb_face_create(blob_.get(), faceIndex_));
     unsigned glyphCount = hb_face_get_glyph_count(face_.get());
     if (glyphCount == 0) {
@@ -229,22 +258,37 @@ PdfFontSubsetter::PdfFontSubsetter(std::string fileBytes, unsigned faceIndex)
         postScriptName_ = "Font";
     }
 
+    // Every glyph's width and character are read in batches: a first document reads thousands
+    // of each per font.
+    std::vector<hb_codepoint_t> glyphs(glyphCount);
+    std::iota(glyphs.begin(), glyphs.end(), 0u);
+    std::vector<hb_position_t> advances(glyphCount);
+    hb_font_get_glyph_h_advances(font_.get(), glyphCount, glyphs.data(), sizeof(hb_codepoint_t),
+                                 advances.data(), sizeof(hb_position_t));
     widths_.resize(glyphCount);
     for (unsigned glyph = 0; glyph < glyphCount; ++glyph) {
-        double width = hb_font_get_glyph_h_advance(font_.get(), glyph) * 1000.0 / unitsPerEm_;
+        double width = advances[glyph] * 1000.0 / unitsPerEm_;
         widths_[glyph] = std::round(width * 100) / 100;
     }
 
     characters_.assign(glyphCount, 0);
-    HbSetPtr codePoints(hb_set_create());
-    hb_face_collect_unicodes(face_.get(), codePoints.get());
-    hb_codepoint_t codePoint = HB_SET_VALUE_INVALID;
-    while (hb_set_next(codePoints.get(), &codePoint)) {
-        hb_codepoint_t glyph = 0;
-        if (hb_font_get_nominal_glyph(font_.get(), codePoint, &glyph) && glyph < glyphCount &&
-            characters_[glyph] == 0) {
-            characters_[glyph] = codePoint;
+    HbSetPtr codePointSet(hb_set_create());
+    hb_face_collect_unicodes(face_.get(), codePointSet.get());
+    std::vector<hb_codepoint_t> codePoints(hb_set_get_population(codePointSet.get()));
+    codePoints.resize(hb_set_next_many(codePointSet.get(), HB_SET_VALUE_INVALID, codePoints.data(),
+                                       codePoints.size()));
+    glyphs.resize(codePoints.size());
+    // The batch stops at a code point without a glyph; that one is skipped.
+    for (std::size_t start = 0; start < codePoints.size();) {
+        std::size_t found = hb_font_get_nominal_glyphs(
+            font_.get(), static_cast<unsigned>(codePoints.size() - start), &codePoints[start],
+            sizeof(hb_codepoint_t), &glyphs[start], sizeof(hb_codepoint_t));
+        for (std::size_t index = start; index < start + found; ++index) {
+            if (glyphs[index] < glyphCount && characters_[glyphs[index]] == 0) {
+                characters_[glyphs[index]] = codePoints[index];
+            }
         }
+        start += found + 1;
     }
     descriptorMetrics_ = DescriptorMetrics();
 }

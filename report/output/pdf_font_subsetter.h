@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "report/text/harfbuzz_handles.h"
 #include "report/output/pdf_font_subset.h"
+#include "report/text/harfbuzz_handles.h"
 
 namespace trevolan::report {
 
-// One font face as PDFs embed it. The font file is read once per process (from the FreeType
-// face the text was shaped with, so it is exactly the font pango measured), with what every
-// subset needs from it: advance widths, the text of each glyph and the descriptor's metrics.
+// One font face as PDFs embed it. The font file is mapped once per process (the file of the
+// FreeType face the text was shaped with, so it is exactly the font pango measured), with what
+// every subset needs from it: advance widths, the text of each glyph and the descriptor's metrics.
 // Subsets are made with HarfBuzz keeping the glyph ids, so page content can name glyphs by the
 // ids pango gave. A subset holds one document's glyphs and nothing else; the last few are kept
 // for documents that use exactly the same glyphs.
@@ -25,7 +25,8 @@ public:
     // an OpenType or TrueType font.
     static std::shared_ptr<PdfFontSubsetter> ForFont(cairo_scaled_font_t* font);
 
-    PdfFontSubsetter(std::string fileBytes, unsigned faceIndex);
+    // fileBytes holds the whole font file (a collection holds several faces).
+    PdfFontSubsetter(HbBlobPtr fileBytes, unsigned faceIndex);
     PdfFontSubsetter(const PdfFontSubsetter&) = delete;
     PdfFontSubsetter& operator=(const PdfFontSubsetter&) = delete;
 
@@ -46,9 +47,8 @@ private:
     std::string ToUnicodeMap(const std::vector<unsigned>& glyphs) const;
     std::string DescriptorMetrics() const;
 
-    std::string fileBytes_;
-    unsigned faceIndex_;
     HbBlobPtr blob_;
+    unsigned faceIndex_;
     HbFacePtr face_;
     HbFontPtr font_;
     unsigned unitsPerEm_ = 1000;

@@ -1,13 +1,14 @@
 #include "report/output/pdf_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <future>
 #include <memory>
 #include <string_view>
@@ -27,14 +28,30 @@ namespace {
 
 constexpr std::string_view Producer = "Trevolan";
 
-// A second hash, independent of std::hash, for the other half of the file identifier.
-std::uint64_t Fnv1aHash(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (char byte : bytes) {
-        hash ^= static_cast<unsigned char>(byte);
-        hash *= 0x100000001b3ULL;
+// Two independent 64-bit hashes of the bytes, taken together eight bytes at a time: the file
+// identifier hashes the whole file, so a byte at a time would cost as much as writing a page.
+std::array<std::uint64_t, 2> ContentHashes(std::string_view bytes) {
+    // Each lane mixes every word fully (xor-shift and multiply) with constants of its own.
+    const auto mix = [](std::uint64_t value, std::uint64_t factor) {
+        value ^= value >> 31;
+        value *= factor;
+        return value ^ (value >> 29);
+    };
+    std::array<std::uint64_t, 2> hashes = {0xcbf29ce484222325ULL, 0x9e3779b97f4a7c15ULL};
+    std::size_t offset = 0;
+    for (; offset + 8 <= bytes.size(); offset += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + offset, sizeof word);
+        hashes[0] = mix(hashes[0] ^ word, 0xbf58476d1ce4e5b9ULL);
+        hashes[1] = mix(hashes[1] + std::rotl(word, 32), 0x94d049bb133111ebULL);
     }
-    return hash;
+    // The last few bytes go in with their count in the top byte, so that a trailing zero byte
+    // still changes the hashes.
+    std::uint64_t tail = static_cast<std::uint64_t>(bytes.size() - offset) << 56;
+    std::memcpy(&tail, bytes.data() + offset, bytes.size() - offset);
+    hashes[0] = mix(hashes[0] ^ tail, 0xbf58476d1ce4e5b9ULL);
+    hashes[1] = mix(hashes[1] + std::rotl(tail, 32), 0x94d049bb133111ebULL);
+    return hashes;
 }
 
 // Numbers the file's objects, remembers where each one starts and ends the file with the
@@ -83,8 +100,7 @@ public:
         // The identifier tells files apart by their contents, which hold the creation date, so
         // the same document written at the same date gets the same identifier.
         std::string identifier = "<";
-        for (std::uint64_t part :
-             {std::uint64_t{std::hash<std::string_view>()(out_)}, Fnv1aHash(out_)}) {
+        for (std::uint64_t part : ContentHashes(out_)) {
             for (int shift = 48; shift >= 0; shift -= 16) {
                 AppendPdfHexCode(identifier, static_cast<unsigned>(part >> shift & 0xffff));
             }
@@ -165,7 +181,7 @@ int WriteFont(ObjectWriter& objects, const PdfFontSubset& subset) {
     objects.Write(type0, body);
 
     body = subset.compactOutlines ? "<< /Type /Font /Subtype /CIDFontType0 /BaseFont "
-                                   : "<< /Type /Font /Subtype /CIDFontType2 /BaseFont ";
+                                  : "<< /Type /Font /Subtype /CIDFontType2 /BaseFont ";
     body += name;
     body += " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
     AppendEntry(body, " /FontDescriptor", descriptor);
@@ -371,17 +387,14 @@ std::string PdfWriter::Write(const Document& document) {
     AppendEntry(pageEntries, " /Resources", resourceDictionary);
 
     PdfResources resources;
-    // Kept by the thread so that their memory is reused from page to page and file to file.
+    // Kept by the thread so that its memory is reused from page to page and file to file.
     thread_local std::string content;
-    thread_local std::string deflated;
     std::vector<int> pages;
     for (const Page& page : document.Pages()) {
         content.clear();
         PdfPageWriter(document.Measurer(), resources, size, content).Play(page);
-        deflated.clear();
-        AppendDeflated(deflated, content);
         int contents = objects.Reserve();
-        objects.WriteStream(contents, " /Filter /FlateDecode", deflated);
+        objects.WriteStream(contents, " /Filter /FlateDecode", Deflate(content));
         int pageObject = objects.Reserve();
         std::string body = pageEntries;
         AppendEntry(body, " /Contents", contents);

@@ -6,10 +6,14 @@
 // Deflate compression of PDF streams.
 namespace trevolan::report {
 
-// Appends the zlib stream (FlateDecode) of the input to out, compressed by libdeflate, which
-// works on whole buffers and compresses PDF content, font programs and pictures faster than zlib
-// at the same ratio. Each thread keeps one compressor, so its tables are allocated once instead
-// of for every stream. Failures raise ReportError.
+// Streams are compressed by libdeflate, which works on whole buffers and compresses PDF
+// content, font programs and pictures faster than zlib at the same ratio. Failures raise
+// ReportError.
+
+// The zlib stream (FlateDecode) of the input, in a buffer the thread keeps for the streams of
+// every page: it lives until the thread's next call.
+std::string_view Deflate(std::string_view input);
+// Appends the zlib stream of the input to out, for streams made once (font programs, pictures).
 void AppendDeflated(std::string& out, std::string_view input);
 
 }  // namespace trevolan::report

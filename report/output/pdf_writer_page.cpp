@@ -41,18 +41,14 @@ void PdfPageWriter::Restore() {
 }
 
 void PdfPageWriter::AppendColour(const Colour& colour) {
-    AppendPdfNumber(out_, colour.red / 255.0);
-    out_ += ' ';
-    AppendPdfNumber(out_, colour.green / 255.0);
-    out_ += ' ';
-    AppendPdfNumber(out_, colour.blue / 255.0);
+    AppendPdfOperands(out_, {colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0});
 }
 
 void PdfPageWriter::SetFill(const Colour& colour) {
     if (colour.red != state_.fill.red || colour.green != state_.fill.green ||
         colour.blue != state_.fill.blue) {
         AppendColour(colour);
-        out_ += " rg\n";
+        out_ += "rg\n";
         state_.fill = colour;
     }
 }
@@ -61,7 +57,7 @@ void PdfPageWriter::SetStroke(const Colour& colour) {
     if (colour.red != state_.stroke.red || colour.green != state_.stroke.green ||
         colour.blue != state_.stroke.blue) {
         AppendColour(colour);
-        out_ += " RG\n";
+        out_ += "RG\n";
         state_.stroke = colour;
     }
 }
@@ -99,16 +95,10 @@ void PdfPageWriter::SetDashed(bool dashed) {
     }
 }
 
-void PdfPageWriter::AppendPoint(double x, double y) {
-    AppendPdfNumber(out_, x);
-    out_ += ' ';
-    AppendPdfNumber(out_, y);
-    out_ += ' ';
-}
+void PdfPageWriter::AppendPoint(double x, double y) { AppendPdfOperands(out_, {x, y}); }
 
 void PdfPageWriter::AppendBox(const PageBox& box) {
-    AppendPoint(box.x, box.y);
-    AppendPoint(box.width, box.height);
+    AppendPdfOperands(out_, {box.x, box.y, box.width, box.height});
     out_ += "re\n";
 }
 
@@ -154,7 +144,7 @@ void PdfPageWriter::WriteGlyphs(const GlyphRun& run, double x, double y) {
     if (run.glyphs.empty()) {
         return;
     }
-    PdfFontUse font = resources_.UseFont(run.font);
+    const PdfFontUse& font = resources_.UseFont(run.font);
     const double* matrix = font.matrix;
     bool embolden = font.emboldenWidth > 0;
     if (embolden) {
@@ -189,10 +179,7 @@ void PdfPageWriter::WriteGlyphs(const GlyphRun& run, double x, double y) {
             if (open) {
                 out_ += ")]TJ\n";
             }
-            for (int index = 0; index < 4; ++index) {
-                AppendPdfNumber(out_, matrix[index], 4);
-                out_ += ' ';
-            }
+            out_ += font.matrixOperands;
             AppendPoint(glyphX, glyphY);
             out_ += "Tm\n[(";
             open = true;
@@ -237,10 +224,7 @@ void PdfPageWriter::PlayText(const TextRun& run) {
     double y = 0;
     if (turned) {
         const cairo_matrix_t& turn = placement.textToPage;
-        for (double value : {turn.xx, turn.yx, turn.xy, turn.yy}) {
-            AppendPdfNumber(out_, value);
-            out_ += ' ';
-        }
+        AppendPdfOperands(out_, {turn.xx, turn.yx, turn.xy, turn.yy});
         AppendPoint(turn.x0, turn.y0);
         out_ += "cm\n";
     } else {

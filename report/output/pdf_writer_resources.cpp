@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/output/pdf_writer_syntax.h"
+
 namespace trevolan::report {
 
 namespace {
@@ -14,12 +16,10 @@ constexpr double SyntheticBoldShare = 1.0 / 24;
 
 }  // namespace
 
-PdfFontUse PdfResources::UseFont(cairo_scaled_font_t* font) {
-    // Texts come in runs of one font, and a page uses a handful of fonts.
-    for (auto entry = scaledFonts_.rbegin(); entry != scaledFonts_.rend(); ++entry) {
-        if (entry->font.get() == font) {
-            return entry->use;
-        }
+const PdfFontUse& PdfResources::UseFont(cairo_scaled_font_t* font) {
+    // Every text asks, and a page draws with a dozen sizes and styles.
+    if (auto known = scaledFonts_.find(font); known != scaledFonts_.end()) {
+        return known->second.use;
     }
     std::shared_ptr<PdfFontSubsetter> subsetter = PdfFontSubsetter::ForFont(font);
     auto known = std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& existing) {
@@ -49,8 +49,12 @@ PdfFontUse PdfResources::UseFont(cairo_scaled_font_t* font) {
         use.emboldenShift[0] = use.matrix[2] * half;
         use.emboldenShift[1] = use.matrix[3] * half;
     }
-    scaledFonts_.push_back({CairoScaledFontPtr(cairo_scaled_font_reference(font)), use});
-    return scaledFonts_.back().use;
+    for (double value : use.matrix) {
+        AppendPdfNumber(use.matrixOperands, value, 4);
+        use.matrixOperands += ' ';
+    }
+    ScaledFont entry{CairoScaledFontPtr(cairo_scaled_font_reference(font)), std::move(use)};
+    return scaledFonts_.emplace(font, std::move(entry)).first->second.use;
 }
 
 int PdfResources::UseImage(const std::shared_ptr<const DecodedImage>& image) {

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "report/text/cairo_handles.h"
 #include "report/document/image_loader.h"
 #include "report/output/pdf_font_subset.h"
 #include "report/output/pdf_font_subsetter.h"
+#include "report/text/cairo_handles.h"
 
 namespace trevolan::report {
 
@@ -21,6 +23,9 @@ struct PdfFontUse {
     // Glyph space (em, y up) to the text's space, as the text matrix takes it: the size, and
     // the slant of a made-up italic.
     double matrix[4] = {1, 0, 0, 1};
+    // The matrix as the text matrix operator's first four operands, "6 0 0 -6 ", written once
+    // per font instead of at every line of text.
+    std::string matrixOperands;
     // A bold made up from the regular face is drawn filled and stroked this wide, each glyph
     // moved by emboldenShift (points) so that it grows as FreeType's made-up bold does.
     double emboldenWidth = 0;
@@ -41,7 +46,8 @@ public:
         std::uint8_t stroke;
     };
 
-    PdfFontUse UseFont(cairo_scaled_font_t* font);
+    // The reference stays valid as long as the resources.
+    const PdfFontUse& UseFont(cairo_scaled_font_t* font);
     void UseGlyph(int fontIndex, unsigned glyph) { fonts_[fontIndex].glyphs.Add(glyph); }
     int UseImage(const std::shared_ptr<const DecodedImage>& image);
     int UseOpacity(std::uint8_t fill, std::uint8_t stroke);
@@ -57,7 +63,7 @@ private:
         PdfFontUse use;
     };
 
-    std::vector<ScaledFont> scaledFonts_;
+    std::unordered_map<cairo_scaled_font_t*, ScaledFont> scaledFonts_;
     std::vector<Font> fonts_;
     std::vector<std::shared_ptr<const DecodedImage>> images_;
     std::vector<Opacity> opacities_;

@@ -1,6 +1,5 @@
 #include "report/output/pdf_writer_syntax.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "platform/text.h"
@@ -12,46 +11,79 @@ namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr long long PowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-void AppendUnsigned(std::string& out, unsigned long long value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+// Writes the decimal digits of value so that they end just before end; returns their start.
+// Numbers are built right to left in a small buffer and appended at once: a page holds
+// thousands of them.
+char* DigitsEndingAt(char* end, unsigned long long value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+// Rounds half away from zero, as llround does, without a library call: below 2^53 the whole
+// part converts exactly and so does the remainder.
+long long RoundedToInteger(double value) {
+    auto whole = static_cast<long long>(value);
+    double remainder = value - static_cast<double>(whole);
+    if (remainder >= 0.5) {
+        ++whole;
+    } else if (remainder <= -0.5) {
+        --whole;
+    }
+    return whole;
 }
 
 }  // namespace
 
-void AppendPdfNumber(std::string& out, double value, int decimals) {
-    long long scale = PowersOfTen[decimals];
-    double scaled = value * static_cast<double>(scale);
+char* PdfNumberEndingAt(char* end, double value, int decimals) {
+    const long long scale = PowersOfTen[decimals];
+    const double scaled = value * static_cast<double>(scale);
+    char* start = end;
     // Far beyond any page; PDF readers cannot take such numbers anyway.
     if (!(std::abs(scaled) < 1e15)) {
-        out += '0';
-        return;
+        *--start = '0';
+        return start;
     }
-    long long units = std::llround(scaled);
+    const long long units = RoundedToInteger(scaled);
+    const auto magnitude = static_cast<unsigned long long>(units < 0 ? -units : units);
+    auto fraction = magnitude % static_cast<unsigned long long>(scale);
+    if (fraction != 0) {
+        int digits = decimals;
+        for (; fraction % 10 == 0; fraction /= 10) {
+            --digits;
+        }
+        for (; digits > 0; --digits) {
+            *--start = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--start = '.';
+    }
+    start = DigitsEndingAt(start, magnitude / static_cast<unsigned long long>(scale));
     if (units < 0) {
-        out += '-';
-        units = -units;
+        *--start = '-';
     }
-    AppendUnsigned(out, static_cast<unsigned long long>(units / scale));
-    long long fraction = units % scale;
-    if (fraction == 0) {
-        return;
-    }
-    out += '.';
-    for (long long digit = scale / 10; fraction != 0; digit /= 10) {
-        out += static_cast<char>('0' + fraction / digit);
-        fraction %= digit;
-    }
+    return start;
+}
+
+void AppendPdfNumber(std::string& out, double value, int decimals) {
+    char buffer[PdfNumberMaxLength];
+    char* const end = buffer + sizeof buffer;
+    const char* start = PdfNumberEndingAt(end, value, decimals);
+    out.append(start, static_cast<std::size_t>(end - start));
 }
 
 void AppendPdfInteger(std::string& out, long long value) {
+    char buffer[PdfNumberMaxLength];
+    char* const end = buffer + sizeof buffer;
+    // The magnitude is taken unsigned so that the lowest long long has one too.
+    auto magnitude = static_cast<unsigned long long>(value);
+    char* start = DigitsEndingAt(end, value < 0 ? 0 - magnitude : magnitude);
     if (value < 0) {
-        out += '-';
-        AppendUnsigned(out, static_cast<unsigned long long>(-value));
-    } else {
-        AppendUnsigned(out, static_cast<unsigned long long>(value));
+        *--start = '-';
     }
+    out.append(start, static_cast<std::size_t>(end - start));
 }
 
 void AppendPdfName(std::string& out, std::string_view name) {
@@ -97,20 +129,6 @@ void AppendPdfHexCode(std::string& out, unsigned code) {
     char digits[4] = {HexDigits[(code >> 12) & 0x0f], HexDigits[(code >> 8) & 0x0f],
                       HexDigits[(code >> 4) & 0x0f], HexDigits[code & 0x0f]};
     out.append(digits, 4);
-}
-
-void AppendPdfLiteralCode(std::string& out, unsigned code) {
-    for (unsigned byte : {code >> 8 & 0xff, code & 0xff}) {
-        // Readers would take a bare carriage return in a literal string for a line feed.
-        if (byte == '\r') {
-            out += "\\r";
-            continue;
-        }
-        if (byte == '(' || byte == ')' || byte == '\\') {
-            out += '\\';
-        }
-        out += static_cast<char>(byte);
-    }
 }
 
 void AppendPdfReference(std::string& out, int objectNumber) {
