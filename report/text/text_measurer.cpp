@@ -245,7 +245,6 @@ private:
     void LoadFonts() {
         LoadFontConfiguration();
         fontMap_.reset(CheckPango(pango_cairo_font_map_new(), "Pango has no cairo font map."));
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_.get()), 72);
         context_.reset(CheckPango(pango_font_map_create_context(fontMap_.get()),
                                   "Pango could not create a context."));
         CairoFontOptionsPtr options(cairo_font_options_create());
@@ -254,6 +253,8 @@ private:
         cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
         pango_cairo_context_set_font_options(context_.get(), options.get());
+        // Every font is loaded through this context, so its resolution is the one that counts;
+        // setting the font map's too would rebuild the map's font lists for nothing.
         pango_cairo_context_set_resolution(context_.get(), 72);
         // Rounded glyph positions would tie line widths to one resolution.
         pango_context_set_round_glyph_positions(context_.get(), FALSE);
