@@ -403,10 +403,10 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
                           ": memória insuficiente.");
     }
     // The decoded text is read as UTF-8 in place (no encoding named, none converted).
-    document.reset(
-        xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                          nullptr, kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                              XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
+    document.reset(xmlCtxtReadMemory(
+        context.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+        kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS |
+            XML_PARSE_COMPACT));
     if (!document) {
         std::string parseError = DescribeXmlError(xmlCtxtGetLastError(context.get()));
         throw ReportError("Não foi possível ler o modelo de relatório " + sourceName + ": " +

@@ -213,8 +213,9 @@ public:
         auto previous = previous_.find(key);
         if (previous != previous_.end()) {
             shapedText = previous->second;
-        } else if (lineLengthUnits < 0 && IsPlainLine(text)) {
-            shapedText = ShapePlainLine(text, fontIndex);
+        } else if ((lineLengthUnits < 0 || style.alignment == HorizontalAlignment::Left) &&
+                   IsPlainLine(text)) {
+            shapedText = ShapePlainLine(text, fontIndex, lineLengthUnits);
         }
         if (!shapedText) {
             shapedText = ShapeUncached(text, fontIndex, style.alignment, lineLengthUnits);
@@ -283,11 +284,15 @@ private:
         PangoAttrListPtr attributes;
     };
 
-    // An unwrapped single line shaped without a pango layout, which nearly halves the work for
-    // the short labels and values that make up most of a page. It follows the layout's own steps
+    // A single line shaped without a pango layout, which nearly halves the work for the short
+    // labels and values that make up most of a page. It follows the layout's own steps
     // (itemize, shape unrounded, runs side by side on one baseline, the line as high as its
-    // tallest run); texts running right to left are left to the layout.
-    std::shared_ptr<const ShapedText> ShapePlainLine(std::string_view text, std::size_t fontIndex) {
+    // tallest run); texts running right to left are left to the layout. A wrapped text is
+    // shaped so only when it is left-aligned, where its line starts at the left edge as an
+    // unwrapped one does; when it is not narrower than lineLengthUnits it is left to the layout,
+    // which decides where it breaks.
+    std::shared_ptr<const ShapedText> ShapePlainLine(std::string_view text, std::size_t fontIndex,
+                                                     int lineLengthUnits) {
         int length = static_cast<int>(text.size());
         GList* itemList = pango_itemize(Context(), text.data(), 0, length,
                                         fonts_[fontIndex].attributes.get(), nullptr);
@@ -316,6 +321,9 @@ private:
             top = std::min(top, logical.y);
             bottom = std::max(bottom, logical.y + logical.height);
             shaped.push_back(std::move(glyphs));
+        }
+        if (lineLengthUnits >= 0 && width >= lineLengthUnits) {
+            return nullptr;
         }
         int baseline = -top;
         std::vector<GlyphRun> glyphRuns;
