@@ -352,21 +352,61 @@ private:
     }
 };
 
+// The schema check of one template on a thread of its own. Parsing the schema takes about as
+// long as parsing a template, so it starts before the template is parsed; the thread then checks
+// the tree while the caller builds the template from it (both only read the tree).
+class SchemaCheck {
+public:
+    SchemaCheck() : result_(std::async(std::launch::async, [this] { return Run(); })) {}
+    // A template that was never handed over (it failed to parse) is not checked.
+    ~SchemaCheck() {
+        if (!started_) {
+            document_.set_value(nullptr);
+        }
+    }
+    SchemaCheck(const SchemaCheck&) = delete;
+    SchemaCheck& operator=(const SchemaCheck&) = delete;
+
+    // The tree must stay unchanged until Result returns.
+    void Start(xmlDoc* document) {
+        started_ = true;
+        document_.set_value(document);
+    }
+    // The first schema violation, or "" when there is none.
+    std::string Result() { return result_.get(); }
+
+private:
+    std::string Run() {
+        TemplateSchema::Prepare();
+        xmlDoc* document = handedOver_.get();
+        return document != nullptr ? TemplateSchema::Check(document) : std::string();
+    }
+
+    bool started_ = false;
+    std::promise<xmlDoc*> document_;
+    std::future<xmlDoc*> handedOver_ = document_.get_future();
+    // Last: the thread starts once the members above exist, and is waited for before they go.
+    std::future<std::string> result_;
+};
+
 ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceName) {
+    // Declared before the check so that the tree outlives the thread reading it.
+    XmlDocPtr document;
+    InitializeXmlLibrary();
+    SchemaCheck schemaCheck;
     // Templates are UTF-8; a byte-order mark or Windows-1252 bytes are decoded first and the
     // declared encoding is then ignored, as for every XML text of the system.
     std::string text = DecodeTextBytes(bytes);
-    InitializeXmlLibrary();
     XmlParserCtxtPtr context(xmlNewParserCtxt());
     if (!context) {
         throw ReportError("Não foi possível ler o modelo de relatório " + sourceName +
                           ": memória insuficiente.");
     }
     // The decoded text is read as UTF-8 in place (no encoding named, none converted).
-    XmlDocPtr document(
-        xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                          nullptr, kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                              XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
+    document.reset(xmlCtxtReadMemory(
+        context.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+        kSafeXmlParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS |
+            XML_PARSE_COMPACT));
     if (!document) {
         std::string parseError = DescribeXmlError(xmlCtxtGetLastError(context.get()));
         throw ReportError("Não foi possível ler o modelo de relatório " + sourceName + ": " +
@@ -392,11 +432,8 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
                           IntToStr(versionNumber) + "; este programa lê até a versão " +
                           IntToStr(TemplateReader::FormatVersion) + ".");
     }
-    // The schema check and the building only read the tree, so they run side by side (about a
-    // tenth of a one-invoice process each); a schema violation is reported before anything the
-    // builder found.
-    std::future<std::string> schemaCheck = std::async(
-        std::launch::async, [&document] { return TemplateSchema::Check(document.get()); });
+    // A schema violation is reported before anything the builder found.
+    schemaCheck.Start(document.get());
     std::optional<ReportTemplate> result;
     std::optional<ReportError> buildError;
     try {
@@ -405,7 +442,7 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
     } catch (const ReportError& error) {
         buildError = error;
     }
-    std::string schemaError = schemaCheck.get();
+    std::string schemaError = schemaCheck.Result();
     if (!schemaError.empty()) {
         throw ReportError("O modelo de relatório " + sourceName + " é inválido: " + schemaError +
                           ".");

@@ -329,6 +329,8 @@ const ParsedSchema& Schema() {
 
 const char* TemplateSchema::Namespace() { return "urn:trevolan:report-template"; }
 
+void TemplateSchema::Prepare() { Schema(); }
+
 std::string TemplateSchema::Check(xmlDoc* document) {
     XmlSchemaValidCtxtPtr context(xmlSchemaNewValidCtxt(Schema().schema.get()));
     if (!context) {

@@ -12,6 +12,8 @@ class TemplateSchema {
 public:
     // The namespace of the root element "Report".
     static const char* Namespace();
+    // Parses the schema now, if no one has yet, so that a later check starts at once.
+    static void Prepare();
     // The first schema violation with its line, or "" when the document follows the schema.
     static std::string Check(xmlDoc* document);
 };

@@ -213,8 +213,9 @@ public:
         auto previous = previous_.find(key);
         if (previous != previous_.end()) {
             shapedText = previous->second;
-        } else if (lineLengthUnits < 0 && IsPlainLine(text)) {
-            shapedText = ShapePlainLine(text, fontIndex);
+        } else if ((lineLengthUnits < 0 || style.alignment == HorizontalAlignment::Left) &&
+                   IsPlainLine(text)) {
+            shapedText = ShapePlainLine(text, fontIndex, lineLengthUnits);
         }
         if (!shapedText) {
             shapedText = ShapeUncached(text, fontIndex, style.alignment, lineLengthUnits);
@@ -245,7 +246,6 @@ private:
     void LoadFonts() {
         LoadFontConfiguration();
         fontMap_.reset(CheckPango(pango_cairo_font_map_new(), "Pango has no cairo font map."));
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap_.get()), 72);
         context_.reset(CheckPango(pango_font_map_create_context(fontMap_.get()),
                                   "Pango could not create a context."));
         CairoFontOptionsPtr options(cairo_font_options_create());
@@ -254,6 +254,8 @@ private:
         cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
         pango_cairo_context_set_font_options(context_.get(), options.get());
+        // Every font is loaded through this context, so its resolution is the one that counts;
+        // setting the font map's too would rebuild the map's font lists for nothing.
         pango_cairo_context_set_resolution(context_.get(), 72);
         // Rounded glyph positions would tie line widths to one resolution.
         pango_context_set_round_glyph_positions(context_.get(), FALSE);
@@ -282,11 +284,15 @@ private:
         PangoAttrListPtr attributes;
     };
 
-    // An unwrapped single line shaped without a pango layout, which nearly halves the work for
-    // the short labels and values that make up most of a page. It follows the layout's own steps
+    // A single line shaped without a pango layout, which nearly halves the work for the short
+    // labels and values that make up most of a page. It follows the layout's own steps
     // (itemize, shape unrounded, runs side by side on one baseline, the line as high as its
-    // tallest run); texts running right to left are left to the layout.
-    std::shared_ptr<const ShapedText> ShapePlainLine(std::string_view text, std::size_t fontIndex) {
+    // tallest run); texts running right to left are left to the layout. A wrapped text is
+    // shaped so only when it is left-aligned, where its line starts at the left edge as an
+    // unwrapped one does; when it is not narrower than lineLengthUnits it is left to the layout,
+    // which decides where it breaks.
+    std::shared_ptr<const ShapedText> ShapePlainLine(std::string_view text, std::size_t fontIndex,
+                                                     int lineLengthUnits) {
         int length = static_cast<int>(text.size());
         GList* itemList = pango_itemize(Context(), text.data(), 0, length,
                                         fonts_[fontIndex].attributes.get(), nullptr);
@@ -315,6 +321,9 @@ private:
             top = std::min(top, logical.y);
             bottom = std::max(bottom, logical.y + logical.height);
             shaped.push_back(std::move(glyphs));
+        }
+        if (lineLengthUnits >= 0 && width >= lineLengthUnits) {
+            return nullptr;
         }
         int baseline = -top;
         std::vector<GlyphRun> glyphRuns;

@@ -95,42 +95,65 @@ TEST_F(TextMeasurerTest, AWordLongerThanTheLineBreaksBetweenCharacters) {
     }
 }
 
-// Unwrapped single lines are shaped without a pango layout; a wrapped text with room to spare
-// goes through the layout, and the two must agree to the glyph.
+const char* const SingleLineTexts[] = {
+    "DANFE",        "AVATAR To Wa Yo",   "DESTINATÁRIO/REMETENTE", "Nº 000.001.234",
+    "R$ 1.234,56 ", " espaços  duplos ", "A\u0301gua fina office", "Ω ≈ ★ fallback ★",
+    "abc שלום def",
+};
+
+const FontSpec SingleLineFonts[] = {{"Arial", 6}, {"Times New Roman", 9.5, true, true}};
+
+// Expects the two shaped texts to be the same one line to the glyph, the second moved right by
+// shift points.
+void ExpectSameLine(const ShapedText& first, const ShapedText& second, double shift,
+                    const std::string& text) {
+    const TextMetrics& a = first.Metrics();
+    const TextMetrics& b = second.Metrics();
+    ASSERT_EQ(a.LineCount(), 1u) << text;
+    ASSERT_EQ(b.LineCount(), 1u) << text;
+    EXPECT_EQ(a.width, b.width) << text;
+    EXPECT_EQ(a.height, b.height) << text;
+    EXPECT_EQ(a.lines[0].baseline, b.lines[0].baseline) << text;
+    EXPECT_EQ(a.lines[0].lengthBytes, b.lines[0].lengthBytes) << text;
+    ASSERT_EQ(first.GlyphRuns().size(), second.GlyphRuns().size()) << text;
+    for (std::size_t run = 0; run < first.GlyphRuns().size(); ++run) {
+        const GlyphRun& x = first.GlyphRuns()[run];
+        const GlyphRun& y = second.GlyphRuns()[run];
+        EXPECT_EQ(x.font, y.font) << text;
+        ASSERT_EQ(x.glyphs.size(), y.glyphs.size()) << text;
+        for (std::size_t glyph = 0; glyph < x.glyphs.size(); ++glyph) {
+            EXPECT_EQ(x.glyphs[glyph].index, y.glyphs[glyph].index) << text;
+            EXPECT_EQ(x.glyphs[glyph].x + shift, y.glyphs[glyph].x) << text << " glyph " << glyph;
+            EXPECT_EQ(x.glyphs[glyph].y, y.glyphs[glyph].y) << text << " glyph " << glyph;
+        }
+    }
+}
+
+// Wrapping must not change a text that fits on its line.
 TEST_F(TextMeasurerTest, SingleLinesMatchTheLayoutExactly) {
-    const char* texts[] = {
-        "DANFE",        "AVATAR To Wa Yo",   "DESTINATÁRIO/REMETENTE", "Nº 000.001.234",
-        "R$ 1.234,56 ", " espaços  duplos ", "A\u0301gua fina office", "Ω ≈ ★ fallback ★",
-        "abc שלום def",
-    };
-    for (const FontSpec& font :
-         {FontSpec{"Arial", 6}, FontSpec{"Times New Roman", 9.5, true, true}}) {
-        for (const char* text : texts) {
+    for (const FontSpec& font : SingleLineFonts) {
+        for (const char* text : SingleLineTexts) {
             TextStyle single{font, HorizontalAlignment::Left, WordWrap::Off};
             TextStyle wrapped{font, HorizontalAlignment::Left, WordWrap::On};
             auto fast = measurer_->Shape(text, single, 0);
             auto laidOut = measurer_->Shape(text, wrapped, 10000);
             ASSERT_NE(fast, laidOut);
-            const TextMetrics& a = fast->Metrics();
-            const TextMetrics& b = laidOut->Metrics();
-            ASSERT_EQ(a.LineCount(), 1u) << text;
-            ASSERT_EQ(b.LineCount(), 1u) << text;
-            EXPECT_EQ(a.width, b.width) << text;
-            EXPECT_EQ(a.height, b.height) << text;
-            EXPECT_EQ(a.lines[0].baseline, b.lines[0].baseline) << text;
-            EXPECT_EQ(a.lines[0].lengthBytes, b.lines[0].lengthBytes) << text;
-            ASSERT_EQ(fast->GlyphRuns().size(), laidOut->GlyphRuns().size()) << text;
-            for (std::size_t run = 0; run < fast->GlyphRuns().size(); ++run) {
-                const GlyphRun& x = fast->GlyphRuns()[run];
-                const GlyphRun& y = laidOut->GlyphRuns()[run];
-                EXPECT_EQ(x.font, y.font) << text;
-                ASSERT_EQ(x.glyphs.size(), y.glyphs.size()) << text;
-                for (std::size_t glyph = 0; glyph < x.glyphs.size(); ++glyph) {
-                    EXPECT_EQ(x.glyphs[glyph].index, y.glyphs[glyph].index) << text;
-                    EXPECT_EQ(x.glyphs[glyph].x, y.glyphs[glyph].x) << text << " glyph " << glyph;
-                    EXPECT_EQ(x.glyphs[glyph].y, y.glyphs[glyph].y) << text << " glyph " << glyph;
-                }
-            }
+            ExpectSameLine(*fast, *laidOut, 0, text);
+        }
+    }
+}
+
+// Single lines are shaped without a pango layout, left-aligned ones even when they wrap; a
+// right-aligned wrapped line goes through the layout, which only moves it to the right edge.
+TEST_F(TextMeasurerTest, SingleLinesAreTheLayoutsLineToTheGlyph) {
+    constexpr double lineLength = 10000;
+    for (const FontSpec& font : SingleLineFonts) {
+        for (const char* text : SingleLineTexts) {
+            auto fast =
+                measurer_->Shape(text, {font, HorizontalAlignment::Left, WordWrap::On}, lineLength);
+            auto laidOut = measurer_->Shape(text, {font, HorizontalAlignment::Right, WordWrap::On},
+                                            lineLength);
+            ExpectSameLine(*fast, *laidOut, lineLength - fast->Metrics().width, text);
         }
     }
 }
