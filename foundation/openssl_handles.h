@@ -8,22 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/crypto_library.h"
+
 // OpenSSL wrapped once: a deleter and a unique_ptr alias per handle type, and the one place where
 // the library's error queue becomes text.
 namespace trevolan {
 
 struct X509Deleter {
-    void operator()(X509* certificate) const { X509_free(certificate); }
+    void operator()(X509* certificate) const { Crypto().x509Free(certificate); }
 };
 using X509Ptr = std::unique_ptr<X509, X509Deleter>;
 
 struct EvpPkeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_PKEY* key) const { Crypto().evpPkeyFree(key); }
 };
 using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
 
 struct BioDeleter {
-    void operator()(BIO* bio) const { BIO_free(bio); }
+    void operator()(BIO* bio) const { Crypto().bioFree(bio); }
 };
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 

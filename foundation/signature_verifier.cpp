@@ -7,6 +7,7 @@
 #include "foundation/libxml_handles.h"
 #include "foundation/tag_value.h"
 #include "foundation/xmlsec_handles.h"
+#include "foundation/xmlsec_openssl_library.h"
 #include "foundation/xpath.h"
 #include "platform/format.h"
 
@@ -59,7 +60,7 @@ void RegisterUniqueIds(xmlDoc* document) {
         }
     }
     static const xmlChar* idNames[] = {BAD_CAST "Id", nullptr};
-    xmlSecAddIDs(document, root, idNames);
+    XmlSec().addIDs(document, root, idNames);
 }
 
 // The one Reference of the signature must point at the Id of an element beside the Signature
@@ -100,12 +101,14 @@ void Enable(int result, std::string_view what, const XmlSecErrorCapture& errors)
 
 // Verifies with the key of the certificate in KeyInfo, accepting only what NF-e signatures use.
 void VerifyWithEmbeddedCertificate(xmlNode* signature) {
+    const XmlSecLibrary& xmlSec = XmlSec();
+    const XmlSecOpenSslLibrary& openSsl = XmlSecOpenSsl();
     XmlSecErrorCapture errors;
-    XmlSecKeysMngrPtr manager(xmlSecKeysMngrCreate());
+    XmlSecKeysMngrPtr manager(xmlSec.keysMngrCreate());
     CheckXmlSec(manager != nullptr, "xmlSecKeysMngrCreate", errors);
-    CheckXmlSec(xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) >= 0,
+    CheckXmlSec(openSsl.appDefaultKeysMngrInit(manager.get()) >= 0,
                 "xmlSecCryptoAppDefaultKeysMngrInit", errors);
-    XmlSecDSigCtxPtr context(xmlSecDSigCtxCreate(manager.get()));
+    XmlSecDSigCtxPtr context(xmlSec.dSigCtxCreate(manager.get()));
     CheckXmlSec(context != nullptr, "xmlSecDSigCtxCreate", errors);
 
     context->flags |= XMLSEC_DSIG_FLAGS_IGNORE_MANIFESTS;
@@ -113,32 +116,35 @@ void VerifyWithEmbeddedCertificate(xmlNode* signature) {
     // The certificate is taken as it is: the DANFE accepts any issuer, and no trust roots of the
     // tax authorities' chain are at hand.
     context->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
-    Enable(xmlSecPtrListAdd(&context->keyInfoReadCtx.enabledKeyData,
-                            const_cast<void*>(static_cast<const void*>(xmlSecKeyDataX509Id))),
+    Enable(xmlSec.ptrListAdd(
+               &context->keyInfoReadCtx.enabledKeyData,
+               const_cast<void*>(static_cast<const void*>(openSsl.keyDataX509GetKlass()))),
            "enable X509Data", errors);
     for (const xmlSecTransformId transform :
-         {xmlSecTransformInclC14NId, xmlSecTransformInclC14NWithCommentsId,
-          xmlSecTransformExclC14NId, xmlSecTransformExclC14NWithCommentsId}) {
-        Enable(xmlSecDSigCtxEnableReferenceTransform(context.get(), transform),
+         {xmlSec.transformInclC14NGetKlass(), xmlSec.transformInclC14NWithCommentsGetKlass(),
+          xmlSec.transformExclC14NGetKlass(), xmlSec.transformExclC14NWithCommentsGetKlass()}) {
+        Enable(xmlSec.dSigCtxEnableReferenceTransform(context.get(), transform),
                "enable reference transform", errors);
-        Enable(xmlSecDSigCtxEnableSignatureTransform(context.get(), transform),
+        Enable(xmlSec.dSigCtxEnableSignatureTransform(context.get(), transform),
                "enable signature transform", errors);
     }
     for (const xmlSecTransformId transform :
-         {xmlSecTransformEnvelopedId, xmlSecTransformSha1Id, xmlSecTransformSha256Id})
-        Enable(xmlSecDSigCtxEnableReferenceTransform(context.get(), transform),
+         {xmlSec.transformEnvelopedGetKlass(), openSsl.transformSha1GetKlass(),
+          openSsl.transformSha256GetKlass()})
+        Enable(xmlSec.dSigCtxEnableReferenceTransform(context.get(), transform),
                "enable reference transform", errors);
-    for (const xmlSecTransformId transform : {xmlSecTransformRsaSha1Id, xmlSecTransformRsaSha256Id})
-        Enable(xmlSecDSigCtxEnableSignatureTransform(context.get(), transform),
+    for (const xmlSecTransformId transform :
+         {openSsl.transformRsaSha1GetKlass(), openSsl.transformRsaSha256GetKlass()})
+        Enable(xmlSec.dSigCtxEnableSignatureTransform(context.get(), transform),
                "enable signature transform", errors);
 
-    if (xmlSecDSigCtxVerify(context.get(), signature) < 0)
+    if (xmlSec.dSigCtxVerify(context.get(), signature) < 0)
         Refuse(Format("Não foi possível verificar a assinatura digital: %s", {errors.Text()}));
     // A digest or signature value that does not match still returns success: the status tells.
     if (context->status == xmlSecDSigStatusSucceeded) return;
-    for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(&context->signedInfoReferences); ++i) {
+    for (xmlSecSize i = 0; i < xmlSec.ptrListGetSize(&context->signedInfoReferences); ++i) {
         const auto* reference = static_cast<const xmlSecDSigReferenceCtx*>(
-            xmlSecPtrListGetItem(&context->signedInfoReferences, i));
+            xmlSec.ptrListGetItem(&context->signedInfoReferences, i));
         if (reference != nullptr && reference->status != xmlSecDSigStatusSucceeded)
             Refuse("O DigestValue da assinatura digital não confere com o conteúdo assinado.");
     }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "foundation/libxml_handles.h"
+#include "foundation/xmlsec_openssl_library.h"
 
 namespace trevolan {
 namespace {
@@ -16,8 +17,8 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 const char* ReasonText(int reason) {
-    for (xmlSecSize i = 0; xmlSecErrorsGetMsg(i) != nullptr; ++i)
-        if (xmlSecErrorsGetCode(i) == reason) return xmlSecErrorsGetMsg(i);
+    for (xmlSecSize i = 0; XmlSec().errorsGetMsg(i) != nullptr; ++i)
+        if (XmlSec().errorsGetCode(i) == reason) return XmlSec().errorsGetMsg(i);
     return nullptr;
 }
 
@@ -43,20 +44,25 @@ void CaptureError(const char* /*file*/, int /*line*/, const char* func, const ch
 }  // namespace
 
 void InitializeXmlSecLibrary() {
+    // Loaded before the set-up, so that a missing library is told on every call.
+    const XmlSecLibrary& xmlSec = XmlSec();
+    const XmlSecOpenSslLibrary& openSsl = XmlSecOpenSsl();
     static std::once_flag once;
     static std::string failure;
-    std::call_once(once, [] {
+    std::call_once(once, [&xmlSec, &openSsl] {
         InitializeXmlLibrary();
-        if (xmlSecInit() < 0)
+        if (xmlSec.init() < 0)
             failure = "xmlSecInit";
-        else if (xmlSecCheckVersion() != 1)
+        else if (xmlSec.checkVersionExt(XMLSEC_VERSION_MAJOR, XMLSEC_VERSION_MINOR,
+                                        XMLSEC_VERSION_SUBMINOR,
+                                        xmlSecCheckVersionABICompatible) != 1)
             failure = "xmlSecCheckVersion";
-        else if (xmlSecCryptoAppInit(nullptr) < 0)
+        else if (openSsl.appInit(nullptr) < 0)
             failure = "xmlSecCryptoAppInit";
-        else if (xmlSecCryptoInit() < 0)
+        else if (openSsl.init() < 0)
             failure = "xmlSecCryptoInit";
         // Set after xmlSecInit, which installs the library's own reporter.
-        xmlSecErrorsSetCallback(CaptureError);
+        xmlSec.errorsSetCallback(CaptureError);
     });
     if (!failure.empty())
         throw XmlSecError("XML security library could not be initialised: " + failure);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/xmlsec_library.h"
 #include "platform/exception.h"
 
 // xmlsec1 (OpenSSL back end) wrapped once: a deleter and a unique_ptr alias per handle type,
@@ -24,22 +25,22 @@
 namespace trevolan {
 
 struct XmlSecKeysMngrDeleter {
-    void operator()(xmlSecKeysMngr* manager) const { xmlSecKeysMngrDestroy(manager); }
+    void operator()(xmlSecKeysMngr* manager) const { XmlSec().keysMngrDestroy(manager); }
 };
 using XmlSecKeysMngrPtr = std::unique_ptr<xmlSecKeysMngr, XmlSecKeysMngrDeleter>;
 
 struct XmlSecDSigCtxDeleter {
-    void operator()(xmlSecDSigCtx* context) const { xmlSecDSigCtxDestroy(context); }
+    void operator()(xmlSecDSigCtx* context) const { XmlSec().dSigCtxDestroy(context); }
 };
 using XmlSecDSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, XmlSecDSigCtxDeleter>;
 
 struct XmlSecKeyDeleter {
-    void operator()(xmlSecKey* key) const { xmlSecKeyDestroy(key); }
+    void operator()(xmlSecKey* key) const { XmlSec().keyDestroy(key); }
 };
 using XmlSecKeyPtr = std::unique_ptr<xmlSecKey, XmlSecKeyDeleter>;
 
 struct XmlSecKeyDataDeleter {
-    void operator()(xmlSecKeyData* data) const { xmlSecKeyDataDestroy(data); }
+    void operator()(xmlSecKeyData* data) const { XmlSec().keyDataDestroy(data); }
 };
 using XmlSecKeyDataPtr = std::unique_ptr<xmlSecKeyData, XmlSecKeyDataDeleter>;
 
@@ -53,7 +54,8 @@ public:
 
 // Initialises libxml2 (through the XML layer), xmlsec and its OpenSSL back end once per
 // process, and routes xmlsec's error reports to XmlSecErrorCapture instead of standard error.
-// Raises XmlSecError when the library cannot be set up.
+// Raises EvlxDependencyException when xmlsec cannot be loaded, XmlSecError when it cannot be set
+// up.
 void InitializeXmlSecLibrary();
 
 // While alive, collects the error reports xmlsec makes on the current thread, in order; reports

@@ -1,9 +1,8 @@
 #include "nfe/certificate_holder.h"
 
-#include <openssl/asn1.h>
-
 #include <ctime>
 
+#include "foundation/crypto_library.h"
 #include "foundation/exceptions.h"
 #include "foundation/pin_scrambler.h"
 #include "foundation/text_helpers.h"
@@ -22,24 +21,24 @@ constexpr const char* kStoreNames[] = {"MEMORY_STORE", "LOCAL_MACHINE_STORE", "C
 
 std::chrono::system_clock::time_point NotAfter(X509* certificate) {
     std::tm utc{};
-    ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &utc);
+    Crypto().asn1TimeToTm(Crypto().x509Get0NotAfter(certificate), &utc);
     return std::chrono::system_clock::from_time_t(timegm(&utc));
 }
 
 // The name a smart-card provider shows for a certificate: its first common name, else
 // organisational unit, organisation or e-mail address.
 std::string DisplayName(X509* certificate) {
-    const X509_NAME* subject = X509_get_subject_name(certificate);
+    const X509_NAME* subject = Crypto().x509GetSubjectName(certificate);
     for (const int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName,
                           NID_pkcs9_emailAddress}) {
-        const int index = X509_NAME_get_index_by_NID(subject, nid, -1);
+        const int index = Crypto().x509NameGetIndexByNid(subject, nid, -1);
         if (index < 0) continue;
         unsigned char* utf8 = nullptr;
-        const int length = ASN1_STRING_to_UTF8(
-            &utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
+        const int length = Crypto().asn1StringToUtf8(
+            &utf8, Crypto().x509NameEntryGetData(Crypto().x509NameGetEntry(subject, index)));
         if (length < 0) continue;
         std::string name(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
-        OPENSSL_free(utf8);
+        Crypto().cryptoFree(utf8, OPENSSL_FILE, OPENSSL_LINE);
         return name;
     }
     return {};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "foundation/crypto_library.h"
 #include "nfe/folder_certificate_store.h"
 #include "nfe/memory_certificate_store.h"
 #include "nfe/pkcs11_module.h"
@@ -76,19 +77,19 @@ std::unique_ptr<CertificateStore> OpenCertificateStore(int location) {
 std::string CertificateThumbprint(X509* certificate) {
     unsigned char digest[SHA_DIGEST_LENGTH];
     unsigned int length = 0;
-    X509_digest(certificate, EVP_sha1(), digest, &length);
+    Crypto().x509Digest(certificate, Crypto().evpSha1(), digest, &length);
     return Pkcs11IdText(digest, length);
 }
 
 std::string CertificateBase64(X509* certificate) {
-    const int derSize = i2d_X509(certificate, nullptr);
+    const int derSize = Crypto().i2dX509(certificate, nullptr);
     if (derSize <= 0) return {};
     std::string der(static_cast<std::size_t>(derSize), '\0');
     auto* cursor = reinterpret_cast<unsigned char*>(der.data());
-    i2d_X509(certificate, &cursor);
+    Crypto().i2dX509(certificate, &cursor);
     std::string base64(4 * ((der.size() + 2) / 3) + 1, '\0');
     const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+        Crypto().evpEncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
                         reinterpret_cast<const unsigned char*>(der.data()), derSize);
     base64.resize(static_cast<std::size_t>(written));
     return base64;

@@ -1,10 +1,9 @@
 #include "nfe/certificate_subject.h"
 
-#include <openssl/asn1.h>
-#include <openssl/objects.h>
-
 #include <string_view>
 #include <vector>
+
+#include "foundation/crypto_library.h"
 
 namespace trevolan {
 namespace {
@@ -34,20 +33,20 @@ constexpr ShortName kShortNames[] = {
 };
 
 std::string AttributeName(const ASN1_OBJECT* type) {
-    const int nid = OBJ_obj2nid(type);
+    const int nid = Crypto().objObj2nid(type);
     for (const ShortName& shortName : kShortNames)
         if (shortName.nid == nid) return shortName.name;
     char oid[128];
-    OBJ_obj2txt(oid, sizeof oid, type, 1);
+    Crypto().objObj2txt(oid, sizeof oid, type, 1);
     return std::string("OID.") + oid;
 }
 
 std::string AttributeValue(const ASN1_STRING* data) {
     unsigned char* utf8 = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&utf8, data);
+    const int length = Crypto().asn1StringToUtf8(&utf8, data);
     if (length < 0) return {};
     std::string value(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
-    OPENSSL_free(utf8);
+    Crypto().cryptoFree(utf8, OPENSSL_FILE, OPENSSL_LINE);
     return value;
 }
 
@@ -72,13 +71,13 @@ std::string FormatCertificateName(const X509_NAME* name) {
     // The attributes grouped by the part (RDN) they belong to, in encoded order.
     std::vector<std::vector<std::string>> parts;
     int currentSet = -1;
-    for (int index = 0; index < X509_NAME_entry_count(name); ++index) {
-        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, index);
-        const int set = X509_NAME_ENTRY_set(entry);
+    for (int index = 0; index < Crypto().x509NameEntryCount(name); ++index) {
+        const X509_NAME_ENTRY* entry = Crypto().x509NameGetEntry(name, index);
+        const int set = Crypto().x509NameEntrySet(entry);
         if (parts.empty() || set != currentSet) parts.emplace_back();
         currentSet = set;
-        parts.back().push_back(AttributeName(X509_NAME_ENTRY_get_object(entry)) + "=" +
-                               Quoted(AttributeValue(X509_NAME_ENTRY_get_data(entry))));
+        parts.back().push_back(AttributeName(Crypto().x509NameEntryGetObject(entry)) + "=" +
+                               Quoted(AttributeValue(Crypto().x509NameEntryGetData(entry))));
     }
     std::string text;
     for (auto part = parts.rbegin(); part != parts.rend(); ++part) {

@@ -1,6 +1,5 @@
 #include "nfe/folder_certificate_store.h"
 
-#include <openssl/pem.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "foundation/crypto_library.h"
 #include "nfe/certificate_subject.h"
 #include "platform/exception.h"
 #include "platform/file_io.h"
@@ -53,8 +53,8 @@ std::string StoreFileBytes(const std::string& path) {
 EvpPkeyPtr ReadKeyFile(const std::string& path, const std::string& pin) {
     const std::string bytes = StoreFileBytes(path);
     BioPtr bio = MemoryBio(bytes);
-    EvpPkeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback,
-                                           const_cast<std::string*>(&pin)));
+    EvpPkeyPtr key(Crypto().pemReadBioPrivateKey(bio.get(), nullptr, PassphraseCallback,
+                                                 const_cast<std::string*>(&pin)));
     TakeOpenSslErrors();
     return key;
 }
@@ -62,7 +62,7 @@ EvpPkeyPtr ReadKeyFile(const std::string& path, const std::string& pin) {
 X509Ptr ReadCertificateFile(const std::string& path) {
     const std::string bytes = StoreFileBytes(path);
     BioPtr bio = MemoryBio(bytes);
-    X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    X509Ptr certificate(Crypto().pemReadBioX509(bio.get(), nullptr, nullptr, nullptr));
     TakeOpenSslErrors();
     return certificate;
 }
@@ -109,7 +109,7 @@ std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {
         X509Ptr certificate = ReadCertificateFile(CertificateFile(file.name));
         if (!certificate) continue;
         StoredCertificate stored;
-        stored.subjectName = FormatCertificateName(X509_get_subject_name(certificate.get()));
+        stored.subjectName = FormatCertificateName(Crypto().x509GetSubjectName(certificate.get()));
         stored.providerName = kProviderName;
         stored.containerName = file.name;
         stored.hasPrivateKey = FileExists(KeyFile(file.name));
@@ -159,15 +159,16 @@ void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const 
 
     const std::string container = CertificateThumbprint(certificate);
     if (privateKey != nullptr) {
-        BioPtr keyBio(BIO_new(BIO_s_mem()));
-        const EVP_CIPHER* cipher = pin.empty() ? nullptr : EVP_aes_256_cbc();
-        if (PEM_write_bio_PKCS8PrivateKey(keyBio.get(), privateKey, cipher, nullptr, 0,
-                                          PassphraseCallback, const_cast<std::string*>(&pin)) != 1)
+        BioPtr keyBio(Crypto().bioNew(Crypto().bioSMem()));
+        const EVP_CIPHER* cipher = pin.empty() ? nullptr : Crypto().evpAes256Cbc();
+        if (Crypto().pemWriteBioPkcs8PrivateKey(keyBio.get(), privateKey, cipher, nullptr, 0,
+                                                PassphraseCallback,
+                                                const_cast<std::string*>(&pin)) != 1)
             throw Exception("A chave privada não pode ser gravada: " + TakeOpenSslErrors());
         WriteFileAtomically(KeyFile(container), BioBytes(keyBio.get()), FileMode::OwnerOnly);
     }
-    BioPtr certificateBio(BIO_new(BIO_s_mem()));
-    PEM_write_bio_X509(certificateBio.get(), certificate);
+    BioPtr certificateBio(Crypto().bioNew(Crypto().bioSMem()));
+    Crypto().pemWriteBioX509(certificateBio.get(), certificate);
     // The walk follows modification times, and the file system's clock may not have moved
     // since the last certificate was added.
     const fs::file_time_type newest = NewestCertificateTime(folder_);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/crypto_library.h"
 #include "nfe/certificate_subject.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -31,7 +32,8 @@ std::vector<StoredCertificate> MemoryCertificateStore::Certificates() const {
     for (const Entry& entry : Entries()) {
         StoredCertificate stored;
         stored.certificate = ShareX509(entry.certificate.get());
-        stored.subjectName = FormatCertificateName(X509_get_subject_name(entry.certificate.get()));
+        stored.subjectName =
+            FormatCertificateName(Crypto().x509GetSubjectName(entry.certificate.get()));
         stored.providerName = kProviderName;
         stored.containerName = entry.container;
         stored.hasPrivateKey = entry.privateKey != nullptr;

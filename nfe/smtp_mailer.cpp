@@ -1,11 +1,10 @@
 #include "nfe/smtp_mailer.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "foundation/crypto_library.h"
 #include "foundation/exceptions.h"
 #include "nfe/curl_handles.h"
 #include "nfe/https_request.h"
@@ -55,7 +54,7 @@ std::string JoinAddresses(const std::vector<std::string>& addresses) {
 
 std::string Base64(std::string_view bytes) {
     std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+    const int length = Crypto().evpEncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
                                        reinterpret_cast<const unsigned char*>(bytes.data()),
                                        static_cast<int>(bytes.size()));
     encoded.resize(static_cast<std::size_t>(length));

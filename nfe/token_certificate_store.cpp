@@ -1,11 +1,6 @@
-// Token keys are RSA objects with the token's key method, reached through the RSA interface.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "nfe/token_certificate_store.h"
 
-#include <openssl/err.h>
-#include <openssl/rsa.h>
-
+#include "foundation/crypto_library.h"
 #include "nfe/certificate_subject.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -48,15 +43,15 @@ bool HasKeyWithId(PKCS11_SLOT* slot, const unsigned char* id, std::size_t length
 // exponent, which a token never gives out. A placeholder exponent (the modulus) lets the key
 // through; it is never computed with, as the token's key method does the signing.
 void MarkAsPrivateKey(EVP_PKEY* key) {
-    if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) return;
-    RSA* rsa = EVP_PKEY_get1_RSA(key);
+    if (key == nullptr || Crypto().evpPkeyGetBaseId(key) != EVP_PKEY_RSA) return;
+    RSA* rsa = Crypto().evpPkeyGet1Rsa(key);
     if (rsa == nullptr) return;
     const BIGNUM* modulus = nullptr;
     const BIGNUM* exponent = nullptr;
-    RSA_get0_key(rsa, &modulus, nullptr, &exponent);
+    Crypto().rsaGet0Key(rsa, &modulus, nullptr, &exponent);
     if (modulus != nullptr && exponent == nullptr)
-        RSA_set0_key(rsa, nullptr, nullptr, BN_dup(modulus));
-    RSA_free(rsa);
+        Crypto().rsaSet0Key(rsa, nullptr, nullptr, Crypto().bnDup(modulus));
+    Crypto().rsaFree(rsa);
 }
 
 }  // namespace
@@ -76,7 +71,7 @@ std::vector<StoredCertificate> TokenCertificateStore::Certificates() const {
             if (certificate.x509 == nullptr) continue;
             StoredCertificate stored;
             stored.certificate = ShareX509(certificate.x509);
-            stored.subjectName = FormatCertificateName(X509_get_subject_name(certificate.x509));
+            stored.subjectName = FormatCertificateName(Crypto().x509GetSubjectName(certificate.x509));
             stored.providerName = TokenLabel(slot);
             stored.containerName = Pkcs11IdText(certificate.id, certificate.id_len);
             stored.hasPrivateKey = certificate.id_len > 0 &&
@@ -117,9 +112,9 @@ unsigned long TokenCertificateStore::Unlock(const StoredCertificate& entry,
     // A token already open takes the new PIN only after a logout, so a wrong PIN is always told.
     int loggedIn = 0;
     if (P11().isLoggedIn(slot, 0, &loggedIn) == 0 && loggedIn) P11().logout(slot);
-    ERR_clear_error();
+    Crypto().errClearError();
     if (P11().login(slot, 0, pin.c_str()) == 0) return kUnlockOk;
-    const unsigned long code = ERR_GET_REASON(ERR_peek_last_error());
+    const unsigned long code = ERR_GET_REASON(Crypto().errPeekLastError());
     TakeOpenSslErrors();
     return code == kUnlockOk ? kUnlockArgumentsBad : code;
 }

@@ -1,7 +1,9 @@
 #include "nfe/xml_signer.h"
 
 #include "foundation/exceptions.h"
+#include "foundation/crypto_library.h"
 #include "foundation/xmlsec_handles.h"
+#include "foundation/xmlsec_openssl_library.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
 
@@ -56,17 +58,17 @@ void RemoveNode(xmlNode* node) {
 // MSXML registers Id, ID and id as XML IDs by itself; xmlsec resolves "#..." only through them.
 void RegisterIds(xmlDoc* document) {
     static const xmlChar* idNames[] = {BAD_CAST "Id", BAD_CAST "ID", BAD_CAST "id", nullptr};
-    xmlSecAddIDs(document, xmlDocGetRootElement(document), idNames);
+    XmlSec().addIDs(document, xmlDocGetRootElement(document), idNames);
 }
 
 // KeyInfo is rewritten with one X509Data for the signer's certificate, as a signature object
 // that purges KeyInfo and then writes the key's certificates does.
 void PrepareKeyInfo(xmlNode* signature) {
-    xmlNode* keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
+    xmlNode* keyInfo = XmlSec().tmplSignatureEnsureKeyInfo(signature, nullptr);
     if (keyInfo == nullptr) throw EvlxSignatureException("Sign failed.");
     while (keyInfo->children != nullptr) RemoveNode(keyInfo->children);
-    xmlNode* x509Data = xmlSecTmplKeyInfoAddX509Data(keyInfo);
-    if (x509Data == nullptr || xmlSecTmplX509DataAddCertificate(x509Data) == nullptr)
+    xmlNode* x509Data = XmlSec().tmplKeyInfoAddX509Data(keyInfo);
+    if (x509Data == nullptr || XmlSec().tmplX509DataAddCertificate(x509Data) == nullptr)
         throw EvlxSignatureException("Sign failed.");
 }
 
@@ -185,34 +187,36 @@ void TvlxXmlSigner::SignWithStoreKey() {
         throw EvlxSignatureException::CreateFmt(
             "Invalid key: %s. Check your certified information.", {FRSAKey});
 
+    const XmlSecLibrary& xmlSec = XmlSec();
+    const XmlSecOpenSslLibrary& openSsl = XmlSecOpenSsl();
     XmlSecErrorCapture errors;
     try {
-        XmlSecKeyPtr key(xmlSecKeyCreate());
+        XmlSecKeyPtr key(xmlSec.keyCreate());
         CheckXmlSec(key != nullptr, "xmlSecKeyCreate", errors);
-        XmlSecKeyDataPtr keyValue(xmlSecOpenSSLEvpKeyAdopt(pair.privateKey.get()));
+        XmlSecKeyDataPtr keyValue(openSsl.evpKeyAdopt(pair.privateKey.get()));
         CheckXmlSec(keyValue != nullptr, "xmlSecOpenSSLEvpKeyAdopt", errors);
         pair.privateKey.release();  // adopted by keyValue
-        CheckXmlSec(xmlSecKeySetValue(key.get(), keyValue.get()) >= 0, "xmlSecKeySetValue", errors);
+        CheckXmlSec(xmlSec.keySetValue(key.get(), keyValue.get()) >= 0, "xmlSecKeySetValue", errors);
         keyValue.release();  // adopted by key
 
-        const int derSize = i2d_X509(pair.certificate.get(), nullptr);
+        const int derSize = Crypto().i2dX509(pair.certificate.get(), nullptr);
         std::string der(derSize > 0 ? static_cast<std::size_t>(derSize) : 0, '\0');
         auto* cursor = reinterpret_cast<unsigned char*>(der.data());
-        i2d_X509(pair.certificate.get(), &cursor);
-        CheckXmlSec(xmlSecCryptoAppKeyCertLoadMemory(
+        Crypto().i2dX509(pair.certificate.get(), &cursor);
+        CheckXmlSec(openSsl.appKeyCertLoadMemory(
                         key.get(), reinterpret_cast<const xmlSecByte*>(der.data()),
                         static_cast<xmlSecSize>(der.size()), xmlSecKeyDataFormatDer) >= 0,
                     "xmlSecCryptoAppKeyCertLoadMemory", errors);
 
         RegisterIds(FSignature->doc);
         PrepareKeyInfo(FSignature);
-        XmlSecDSigCtxPtr context(xmlSecDSigCtxCreate(nullptr));
+        XmlSecDSigCtxPtr context(xmlSec.dSigCtxCreate(nullptr));
         CheckXmlSec(context != nullptr, "xmlSecDSigCtxCreate", errors);
         // Only references inside the document: nothing is fetched while signing.
         context->enabledReferenceUris =
             xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument;
         context->signKey = key.release();
-        CheckXmlSec(xmlSecDSigCtxSign(context.get(), FSignature) >= 0, "Sign failed.", errors);
+        CheckXmlSec(xmlSec.dSigCtxSign(context.get(), FSignature) >= 0, "Sign failed.", errors);
     } catch (const XmlSecError& failure) {
         throw EvlxSignatureException(failure.Message());
     }

@@ -2,8 +2,12 @@
 # LeakSanitizer ignores only what fontconfig, pango and glib keep from their start-up for good.
 # The programs link the sanitizers' shared runtime (as the shared libraries must); libFuzzer puts
 # the C++ library ahead of it, which is harmless, so ASan is told not to insist on the order.
+# The runtime's __tls_get_addr hook (LLVM 14) takes a malloc'd dynamic TLS block whose address
+# ends in 0x010 for a pre-2.25 glibc block and reads a bogus range from it, and LeakSanitizer's
+# tracer then dies at exit. The hook is turned off; LeakSanitizer then no longer scans the
+# thread-local blocks of libraries opened after start-up that did not fit in static TLS.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export ASAN_OPTIONS="verify_asan_link_order=0:halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export ASAN_OPTIONS="verify_asan_link_order=0:halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 sanitize_build_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}

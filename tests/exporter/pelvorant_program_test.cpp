@@ -248,8 +248,9 @@ TEST_F(PelvorantProgramTest, LinksNoQt) {
 }
 
 // The web services and the mailer load libcurl (and with it libssl) on first use, the smart-card
-// store libp11: an export maps none of them, nor what libcurl brings (Kerberos, LDAP, SSH). The
-// dynamic loader lists every library it maps, those opened later included.
+// store libp11, signing and the certificate stores xmlsec and libcrypto: an export maps none of
+// them, nor what libcurl and xmlsec bring (Kerberos, LDAP, SSH, libxslt). The dynamic loader
+// lists every library it maps, those opened later included.
 TEST_F(PelvorantProgramTest, ExportingMapsNoLibraryOfTheWebServicesNorOfSmartCards) {
     setenv("LD_DEBUG", "files", 1);
     const PelvorantRun run = RunPelvorantProcess({SampleInvoicePath(), "-P", work_.Path()},
@@ -264,7 +265,7 @@ TEST_F(PelvorantProgramTest, ExportingMapsNoLibraryOfTheWebServicesNorOfSmartCar
     for (std::string line; std::getline(lines, line);)
         if (line.starts_with(pid + ":")) trace += line + "\n";
     EXPECT_NE(trace.find("file=libc.so.6"), std::string::npos) << "no loader trace: " << run.err;
-    for (const char* unused : {"libcurl", "libssl", "libp11"})
+    for (const char* unused : {"libcurl", "libssl", "libp11", "libxmlsec1", "libcrypto", "libxslt"})
         EXPECT_EQ(trace.find(unused), std::string::npos) << unused << " in " << trace;
 }
 
