@@ -35,7 +35,7 @@ public:
         const LoopbackListener listener = ListenOnLoopback();
         listener_ = listener.socket;
         port_ = listener.port;
-        thread_ = std::thread([this] { Serve(); });
+        thread_ = StartServerThread([this] { Serve(); });
     }
 
     ~LoopbackServer() {
