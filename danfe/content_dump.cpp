@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "foundation/libxml_handles.h"
-#include "foundation/xml_text.h"
+#include "foundation/xml/libxml_handles.h"
+#include "foundation/xml/xml_text.h"
 
 namespace trevolan {
 

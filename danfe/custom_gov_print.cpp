@@ -1,6 +1,6 @@
 #include "danfe/custom_gov_print.h"
 
-#include "foundation/text_helpers.h"
+#include "foundation/text/text_helpers.h"
 #include "platform/convert.h"
 
 namespace trevolan {

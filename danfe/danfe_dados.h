@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "danfe/danfe_datasets.h"
-#include "foundation/xml_node.h"
+#include "foundation/xml/xml_node.h"
 #include "platform/dataset.h"
 
 namespace trevolan {

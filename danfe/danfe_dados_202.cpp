@@ -2,7 +2,7 @@
 
 #include "danfe/danfe_dados_tags_p.h"
 #include "danfe/danfe_values.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 
 namespace trevolan {
 

@@ -4,10 +4,10 @@
 
 #include "danfe/danfe_dados_tags_p.h"
 #include "danfe/danfe_values.h"
-#include "foundation/access_key.h"
-#include "foundation/exceptions.h"
-#include "foundation/tag_value.h"
-#include "foundation/text_helpers.h"
+#include "foundation/nfe/access_key.h"
+#include "foundation/exceptions/exceptions.h"
+#include "foundation/xml/tag_value.h"
+#include "foundation/text/text_helpers.h"
 #include "platform/convert.h"
 #include "platform/text.h"
 

@@ -4,7 +4,7 @@
 
 #include <libxml/tree.h>
 
-#include "foundation/xpath.h"
+#include "foundation/xml/xpath.h"
 
 namespace trevolan {
 

@@ -9,8 +9,8 @@
 #include "danfe/content_dump_p.h"
 #include "danfe/danfe_dados.h"
 #include "danfe/danfe_dados_tags_p.h"
-#include "foundation/xml_document.h"
-#include "foundation/xml_node.h"
+#include "foundation/xml/xml_document.h"
+#include "foundation/xml/xml_node.h"
 
 namespace trevolan {
 

@@ -7,9 +7,9 @@
 #include "danfe/danfe_dados_input_p.h"
 #include "danfe/danfe_dados_tags_p.h"
 #include "danfe/danfe_values.h"
-#include "foundation/nfe_dates.h"
-#include "foundation/tag_value.h"
-#include "foundation/xml_document.h"
+#include "foundation/nfe/nfe_dates.h"
+#include "foundation/xml/tag_value.h"
+#include "foundation/xml/xml_document.h"
 #include "platform/convert.h"
 
 namespace trevolan {

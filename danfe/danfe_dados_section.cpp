@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/entities.h"
-#include "foundation/xml_document.h"
+#include "foundation/xml/entities.h"
+#include "foundation/xml/xml_document.h"
 #include "platform/text.h"
 
 namespace trevolan {

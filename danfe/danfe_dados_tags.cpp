@@ -1,6 +1,6 @@
 #include "danfe/danfe_dados_tags_p.h"
 
-#include "foundation/entities.h"
+#include "foundation/xml/entities.h"
 #include "platform/text.h"
 
 namespace trevolan {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/entities.h"
-#include "foundation/tag_value.h"
+#include "foundation/xml/entities.h"
+#include "foundation/xml/tag_value.h"
 #include "platform/exception.h"
 #include "platform/text.h"
 

@@ -5,7 +5,7 @@
 
 #include "danfe/custom_gov_print.h"
 #include "danfe/danfe_dados.h"
-#include "foundation/nfe_versions.h"
+#include "foundation/nfe/nfe_versions.h"
 
 namespace trevolan {
 

@@ -1,7 +1,7 @@
 #include "danfe/nfe_danfe_viewer.h"
 
-#include "foundation/exceptions.h"
-#include "foundation/text_helpers.h"
+#include "foundation/exceptions/exceptions.h"
+#include "foundation/text/text_helpers.h"
 #include "platform/exception.h"
 #include "platform/paths.h"
 #include "platform/user_interface.h"

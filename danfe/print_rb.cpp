@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 #include "platform/exception.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"

@@ -1,8 +1,8 @@
 #include "fuzz/convert_text.h"
 
 #include "fuzz/fuzz_support.h"
-#include "nfemodel/nfe_conv_dic.h"
-#include "nfemodel/nfe_converter.h"
+#include "nfemodel/converters/nfe_conv_dic.h"
+#include "nfemodel/converters/nfe_converter.h"
 #include "platform/exception.h"
 
 namespace trevolan::fuzz {

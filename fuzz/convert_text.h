@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/nfe_versions.h"
+#include "foundation/nfe/nfe_versions.h"
 
 namespace trevolan::fuzz {
 

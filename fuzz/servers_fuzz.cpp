@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "nfe/soap_client.h"
+#include "nfe/transport/soap_client.h"
 #include "platform/exception.h"
 #include "platform/ini_file.h"
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/nfe_xml_logs.h"
-#include "foundation/string_stream.h"
+#include "foundation/nfe/nfe_xml_logs.h"
+#include "foundation/text/string_stream.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/exception.h"
 #include "platform/string_list.h"

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/nfe_versions.h"
-#include "nfemodel/controller_rules_nfe.h"
-#include "nfemodel/nfe_custom_data_set.h"
-#include "nfemodel/nfe_xml_field.h"
+#include "foundation/nfe/nfe_versions.h"
+#include "nfemodel/rules/controller_rules_nfe.h"
+#include "nfemodel/document/nfe_custom_data_set.h"
+#include "nfemodel/dictionary/nfe_xml_field.h"
 
 namespace trevolan {
 

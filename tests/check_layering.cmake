@@ -1,6 +1,6 @@
 # Fails when a source file includes Qt below the Qt layers, includes a header of a folder that
-# sits above its own folder in the dependency order, or, inside the report engine, includes a
-# header of a stage above its own.
+# sits above its own folder in the dependency order, or, inside a folder kept in stages, includes
+# a header of a stage above its own.
 set(allowed_platform "platform")
 set(allowed_foundation "platform;foundation")
 set(allowed_report "platform;foundation;report")
@@ -10,21 +10,47 @@ set(allowed_nfemodel "platform;foundation;nfemodel")
 set(allowed_nfe "platform;foundation;nfemodel;nfe")
 set(allowed_viewer "platform;foundation;report;danfe;nfemodel;nfe;viewer")
 set(allowed_exporter "platform;foundation;report;danfe;nfemodel;nfe;viewer;exporter")
-# The report engine's stages, and the stages each may include ("top" is report/ itself).
-set(stages_text "text")
-set(stages_document "text;document")
-set(stages_template "text;document;template")
-set(stages_layout "text;document;template;layout")
-set(stages_output "text;document;template;output")
-set(stages_top "text;document;template;layout;output;top")
-set(stages_gui "text;document;template;layout;output;top;gui")
+# Folders kept in stages, and the stages each may include ("top" is the folder itself).
+# The report engine's stages: text <- document <- template <- layout, output <- top <- gui.
 set(report_stages text document template layout output gui)
+set(report_text "text")
+set(report_document "text;document")
+set(report_template "text;document;template")
+set(report_layout "text;document;template;layout")
+set(report_output "text;document;template;output")
+set(report_top "text;document;template;layout;output;top")
+set(report_gui "text;document;template;layout;output;top;gui")
 
-# The stage a path inside report/ belongs to ("report/layout/x.h" -> layout, "report/x.h" -> top).
-function(report_stage_of path out)
+# The other staged folders each keep one order; a stage includes its own and those before it.
+function(stages_in_order folder)
+  set(before "")
+  set(stages "")
+  foreach(stage IN LISTS ARGN)
+    list(APPEND before ${stage})
+    set(${folder}_${stage} ${before} PARENT_SCOPE)
+    if(NOT stage STREQUAL "top")
+      list(APPEND stages ${stage})
+    endif()
+  endforeach()
+  set(${folder}_stages ${stages} PARENT_SCOPE)
+endfunction()
+# foundation: its exceptions and their log under everything, then XML, text, files, pictures,
+# signatures and the NF-e helpers that use them all.
+stages_in_order(foundation exceptions xml text files images signatures nfe)
+# nfemodel: dictionary fields, the document object and its schema packages, the rules that read
+# it, the facade that runs them (top), and the converters that fill the facade.
+stages_in_order(nfemodel dictionary document rules top converters)
+# nfe: transport, certificates (which hand their keys to the transport), signing, mail,
+# settings, the web-service clients, and the component over all of them.
+stages_in_order(nfe transport certificates signing mail settings webservices component)
+set(staged_folders report foundation nfemodel nfe)
+
+# The stage a path inside a staged folder belongs to ("report/layout/x.h" -> layout,
+# "report/x.h" -> top).
+function(stage_of folder path out)
   set(stage top)
-  if(path MATCHES "^report/([a-z_]+)/")
-    list(FIND report_stages ${CMAKE_MATCH_1} known)
+  if(path MATCHES "^${folder}/([a-z_]+)/")
+    list(FIND ${folder}_stages ${CMAKE_MATCH_1} known)
     if(NOT known EQUAL -1)
       set(stage ${CMAKE_MATCH_1})
     endif()
@@ -59,10 +85,11 @@ foreach(folder IN LISTS folders)
             string(APPEND failures "${relative}: includes ${target}/ from ${folder}/: ${line}\n")
           endif()
         endif()
-        if(folder STREQUAL "report" AND line MATCHES "[<\"](report/[^>\"]+)")
-          report_stage_of(${relative} own_stage)
-          report_stage_of(${CMAKE_MATCH_1} included_stage)
-          list(FIND stages_${own_stage} ${included_stage} stage_ok)
+        list(FIND staged_folders ${folder} is_staged)
+        if(NOT is_staged EQUAL -1 AND line MATCHES "[<\"](${folder}/[^>\"]+)")
+          stage_of(${folder} ${relative} own_stage)
+          stage_of(${folder} ${CMAKE_MATCH_1} included_stage)
+          list(FIND ${folder}_${own_stage} ${included_stage} stage_ok)
           if(stage_ok EQUAL -1)
             string(APPEND failures "${relative}: includes the ${included_stage} stage from the ${own_stage} stage: ${line}\n")
           endif()

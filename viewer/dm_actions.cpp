@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "foundation/tag_value.h"
-#include "foundation/text_files.h"
-#include "foundation/xpath.h"
-#include "nfe/danfe_parameters.h"
+#include "foundation/xml/tag_value.h"
+#include "foundation/files/text_files.h"
+#include "foundation/xml/xpath.h"
+#include "nfe/settings/danfe_parameters.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"

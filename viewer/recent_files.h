@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/monotonic_clock.h"
+#include "foundation/files/monotonic_clock.h"
 
 namespace trevolan {
 

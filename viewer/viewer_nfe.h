@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "nfe/nfe.h"
+#include "nfe/component/nfe.h"
 
 namespace trevolan {
 

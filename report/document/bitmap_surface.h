@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/image_buffer.h"
+#include "foundation/images/image_buffer.h"
 #include "report/text/cairo_handles.h"
 
 namespace trevolan::report {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/jpeg_loader.h"
-#include "foundation/picture_file.h"
+#include "foundation/images/jpeg_loader.h"
+#include "foundation/images/picture_file.h"
 #include "platform/exception.h"
 #include "report/document/bitmap_surface.h"
 #include "report/document/stb_image_handles.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/picture_file.h"
+#include "foundation/images/picture_file.h"
 #include "platform/user_interface.h"
 #include "report/document/image_loader.h"
 #include "report/gui/designer_document.h"

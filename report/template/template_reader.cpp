@@ -6,7 +6,7 @@
 #include <future>
 #include <optional>
 
-#include "foundation/libxml_handles.h"
+#include "foundation/xml/libxml_handles.h"
 #include "platform/convert.h"
 #include "platform/file_io.h"
 #include "platform/text.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "foundation/libxml_handles.h"
+#include "foundation/xml/libxml_handles.h"
 #include "report/text/report_error.h"
 
 namespace trevolan::report {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "foundation/libxml_handles.h"
+#include "foundation/xml/libxml_handles.h"
 #include "platform/file_io.h"
 #include "report/text/report_error.h"
 #include "report/template/template_reader.h"

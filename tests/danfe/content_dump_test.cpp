@@ -8,9 +8,9 @@
 #include "danfe/danfe_values.h"
 #include "danfe_test_support.h"
 #include "fixtures/nfe_fixture.h"
-#include "foundation/libxml_handles.h"
-#include "foundation/xml_document.h"
-#include "foundation/xml_text.h"
+#include "foundation/xml/libxml_handles.h"
+#include "foundation/xml/xml_document.h"
+#include "foundation/xml/xml_text.h"
 
 namespace trevolan::testing {
 namespace {

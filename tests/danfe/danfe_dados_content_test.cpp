@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "danfe_test_support.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 #include "platform/exception.h"
 
 // A signature digests the document without its comments, so comments can be added to a signed

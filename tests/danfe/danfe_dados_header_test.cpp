@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "danfe_test_support.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 
 namespace trevolan::testing {
 namespace {

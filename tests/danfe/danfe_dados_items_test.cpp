@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "danfe_test_support.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 
 namespace trevolan::testing {
 namespace {

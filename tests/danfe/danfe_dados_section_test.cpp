@@ -8,7 +8,7 @@
 #include "danfe/danfe_dados_input_p.h"
 #include "danfe/danfe_values.h"
 #include "danfe_test_support.h"
-#include "foundation/tag_value.h"
+#include "foundation/xml/tag_value.h"
 
 namespace trevolan::testing {
 namespace {

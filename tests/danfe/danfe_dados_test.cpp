@@ -6,7 +6,7 @@
 
 #include "danfe/danfe_values.h"
 #include "danfe_test_support.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 
 namespace trevolan::testing {
 namespace {

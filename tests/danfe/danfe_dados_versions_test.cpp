@@ -4,8 +4,8 @@
 #include <string>
 
 #include "danfe_test_support.h"
-#include "foundation/exception_log.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exception_log.h"
+#include "foundation/exceptions/exceptions.h"
 #include "platform/exception.h"
 
 namespace trevolan::testing {

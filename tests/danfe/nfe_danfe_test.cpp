@@ -8,7 +8,7 @@
 #include "danfe/nfe_danfe.h"
 #include "fixtures/cups_scheduler.h"
 #include "fixtures/pdf_text.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 #include "foundation/scoped_environment.h"
 #include "platform/exception.h"
 #include "print_test_support.h"

@@ -7,7 +7,7 @@
 #include "danfe/danfe_dados_30.h"
 #include "danfe/danfe_dados_40.h"
 #include "danfe/nfe_danfe.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 #include "platform/exception.h"
 #include "print_test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include "danfe/print_rb.h"
 #include "fixtures/pdf_text.h"
-#include "foundation/exceptions.h"
+#include "foundation/exceptions/exceptions.h"
 #include "print_test_support.h"
 #include "report/text/report_error.h"
 

@@ -12,7 +12,7 @@
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
-#include "foundation/exception_log.h"
+#include "foundation/exceptions/exception_log.h"
 #include "platform/user_interface.h"
 #include "report/document/document.h"
 #include "report/front_end.h"

@@ -7,7 +7,7 @@
 #include "danfe/danfe_dados_40.h"
 #include "fixtures/sample_invoice.h"
 #include "fixtures/test_support.h"
-#include "foundation/signature_verifier.h"
+#include "foundation/signatures/signature_verifier.h"
 
 namespace trevolan::testing {
 namespace {

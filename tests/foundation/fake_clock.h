@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "foundation/monotonic_clock.h"
+#include "foundation/files/monotonic_clock.h"
 
 namespace trevolan::testing {
 

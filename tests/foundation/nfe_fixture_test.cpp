@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fixtures/nfe_fixture.h"
-#include "foundation/libxml_handles.h"
-#include "foundation/xmlsec_handles.h"
-#include "foundation/xpath.h"
+#include "foundation/xml/libxml_handles.h"
+#include "foundation/signatures/xmlsec_handles.h"
+#include "foundation/xml/xpath.h"
 #include "platform/text.h"
 
 namespace trevolan {

@@ -7,10 +7,10 @@
 
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
-#include "foundation/openssl_handles.h"
+#include "foundation/signatures/openssl_handles.h"
 #include "foundation/scoped_environment.h"
-#include "nfe/certificate_store.h"
-#include "nfe/certificate_subject.h"
+#include "nfe/certificates/certificate_store.h"
+#include "nfe/certificates/certificate_subject.h"
 
 namespace trevolan::testing {
 

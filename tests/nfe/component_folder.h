@@ -9,7 +9,7 @@
 #include "certificate_helpers.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
-#include "nfe/nfe.h"
+#include "nfe/component/nfe.h"
 
 namespace trevolan::testing {
 

@@ -14,7 +14,7 @@
 
 #include "fixtures/https_test_server.h"
 #include "fixtures/test_support.h"
-#include "nfe/nfe.h"
+#include "nfe/component/nfe.h"
 #include "platform/ini_file.h"
 #include "test_gov.h"
 #include "web_service_helpers.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "nfe/custom_gov.h"
+#include "nfe/component/custom_gov.h"
 
 namespace trevolan::testing {
 

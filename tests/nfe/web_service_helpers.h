@@ -12,10 +12,10 @@
 #include "fixtures/https_test_server.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
-#include "nfe/https_request.h"
-#include "nfe/nfe_data.h"
-#include "nfe/transfer_time_out.h"
-#include "nfe/xml_extension.h"
+#include "nfe/transport/https_request.h"
+#include "nfe/webservices/nfe_data.h"
+#include "nfe/transport/transfer_time_out.h"
+#include "nfe/signing/xml_extension.h"
 #include "platform/ini_file.h"
 
 namespace trevolan::testing {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fixtures/test_support.h"
-#include "nfemodel/ds_pl005f.h"
+#include "nfemodel/document/ds_pl005f.h"
 
 namespace trevolan::testing {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fixtures/test_support.h"
-#include "foundation/access_key.h"
-#include "nfemodel/ds_pl006j.h"
+#include "foundation/nfe/access_key.h"
+#include "nfemodel/document/ds_pl006j.h"
 #include "note_builder.h"
 
 // Notes of layout 2.00 (manual 4.0) for the pl_006 packages.

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "fixtures/nfe_fixture.h"
-#include "foundation/exceptions.h"
-#include "foundation/schema_validator.h"
-#include "layout200_fixture.h"
+#include "foundation/exceptions/exceptions.h"
+#include "foundation/xml/schema_validator.h"
+#include "nfemodel/layout200_fixture.h"
 #include "nfemodel/nfe_data_sets.h"
-#include "nfemodel/rule_clock.h"
+#include "nfemodel/rules/rule_clock.h"
 
 namespace trevolan {
 namespace {

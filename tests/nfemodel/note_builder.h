@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dictionary_fixture.h"
-#include "nfemodel/nfe_custom_data_set.h"
+#include "nfemodel/document/nfe_custom_data_set.h"
 
 namespace trevolan::testing {
 

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/test_support.h"
-#include "foundation/exceptions.h"
-#include "nfemodel/controller_rules_nfe.h"
-#include "nfemodel/ds_pl005a.h"
+#include "foundation/exceptions/exceptions.h"
+#include "nfemodel/rules/controller_rules_nfe.h"
+#include "nfemodel/document/ds_pl005a.h"
 #include "note_builder.h"
 
 namespace trevolan::testing {

@@ -4,7 +4,7 @@
 
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
-#include "foundation/schema_validator.h"
+#include "foundation/xml/schema_validator.h"
 
 namespace trevolan::testing {
 

@@ -1,0 +1,11 @@
+#include "foundation/images/picture_file.h"
+
+#include "platform/file_io.h"
+
+namespace trevolan {
+
+std::string ReadPictureFile(const std::string& path) {
+    return ReadRegularFileBytes(path, kMaxPictureFileBytes);
+}
+
+}  // namespace trevolan

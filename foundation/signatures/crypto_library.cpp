@@ -1,0 +1,64 @@
+#include "foundation/signatures/crypto_library.h"
+
+#include "foundation/exceptions/exceptions.h"
+#include "platform/system_library.h"
+
+namespace trevolan {
+
+namespace {
+
+CryptoLibrary Load() {
+    const SystemLibrary<EvlxDependencyException> library("libcrypto.so.3", "de criptografia");
+    CryptoLibrary crypto{};
+    library.Resolve("CRYPTO_free", crypto.cryptoFree);
+    library.Resolve("ERR_get_error", crypto.errGetError);
+    library.Resolve("ERR_peek_last_error", crypto.errPeekLastError);
+    library.Resolve("ERR_clear_error", crypto.errClearError);
+    library.Resolve("ERR_error_string_n", crypto.errErrorStringN);
+    library.Resolve("BIO_new", crypto.bioNew);
+    library.Resolve("BIO_s_mem", crypto.bioSMem);
+    library.Resolve("BIO_new_mem_buf", crypto.bioNewMemBuf);
+    library.Resolve("BIO_ctrl", crypto.bioCtrl);
+    library.Resolve("BIO_free", crypto.bioFree);
+    library.Resolve("BN_dup", crypto.bnDup);
+    library.Resolve("ASN1_STRING_to_UTF8", crypto.asn1StringToUtf8);
+    library.Resolve("ASN1_TIME_to_tm", crypto.asn1TimeToTm);
+    library.Resolve("OBJ_obj2nid", crypto.objObj2nid);
+    library.Resolve("OBJ_obj2txt", crypto.objObj2txt);
+    library.Resolve("EVP_EncodeBlock", crypto.evpEncodeBlock);
+    library.Resolve("EVP_sha1", crypto.evpSha1);
+    library.Resolve("EVP_aes_256_cbc", crypto.evpAes256Cbc);
+    library.Resolve("EVP_PKEY_up_ref", crypto.evpPkeyUpRef);
+    library.Resolve("EVP_PKEY_free", crypto.evpPkeyFree);
+    library.Resolve("EVP_PKEY_get_base_id", crypto.evpPkeyGetBaseId);
+    library.Resolve("EVP_PKEY_get1_RSA", crypto.evpPkeyGet1Rsa);
+    library.Resolve("RSA_get0_key", crypto.rsaGet0Key);
+    library.Resolve("RSA_set0_key", crypto.rsaSet0Key);
+    library.Resolve("RSA_free", crypto.rsaFree);
+    library.Resolve("X509_up_ref", crypto.x509UpRef);
+    library.Resolve("X509_free", crypto.x509Free);
+    library.Resolve("X509_digest", crypto.x509Digest);
+    library.Resolve("X509_get0_notAfter", crypto.x509Get0NotAfter);
+    library.Resolve("X509_get_subject_name", crypto.x509GetSubjectName);
+    library.Resolve("X509_NAME_entry_count", crypto.x509NameEntryCount);
+    library.Resolve("X509_NAME_get_entry", crypto.x509NameGetEntry);
+    library.Resolve("X509_NAME_get_index_by_NID", crypto.x509NameGetIndexByNid);
+    library.Resolve("X509_NAME_ENTRY_set", crypto.x509NameEntrySet);
+    library.Resolve("X509_NAME_ENTRY_get_object", crypto.x509NameEntryGetObject);
+    library.Resolve("X509_NAME_ENTRY_get_data", crypto.x509NameEntryGetData);
+    library.Resolve("i2d_X509", crypto.i2dX509);
+    library.Resolve("PEM_read_bio_X509", crypto.pemReadBioX509);
+    library.Resolve("PEM_write_bio_X509", crypto.pemWriteBioX509);
+    library.Resolve("PEM_read_bio_PrivateKey", crypto.pemReadBioPrivateKey);
+    library.Resolve("PEM_write_bio_PKCS8PrivateKey", crypto.pemWriteBioPkcs8PrivateKey);
+    return crypto;
+}
+
+}  // namespace
+
+const CryptoLibrary& Crypto() {
+    static const CryptoLibrary crypto = Load();
+    return crypto;
+}
+
+}  // namespace trevolan

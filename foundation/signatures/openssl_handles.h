@@ -1,0 +1,45 @@
+#pragma once
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/signatures/crypto_library.h"
+
+// OpenSSL wrapped once: a deleter and a unique_ptr alias per handle type, and the one place where
+// the library's error queue becomes text.
+namespace trevolan {
+
+struct X509Deleter {
+    void operator()(X509* certificate) const { Crypto().x509Free(certificate); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+
+struct EvpPkeyDeleter {
+    void operator()(EVP_PKEY* key) const { Crypto().evpPkeyFree(key); }
+};
+using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
+
+struct BioDeleter {
+    void operator()(BIO* bio) const { Crypto().bioFree(bio); }
+};
+using BioPtr = std::unique_ptr<BIO, BioDeleter>;
+
+// A second owner of the same object (the library counts references).
+X509Ptr ShareX509(X509* certificate);
+EvpPkeyPtr ShareEvpPkey(EVP_PKEY* key);
+
+// A read-only memory BIO over the bytes, which must outlive it.
+BioPtr MemoryBio(std::string_view bytes);
+// What a memory BIO holds.
+std::string BioBytes(BIO* bio);
+
+// The reasons on the current thread's error queue, oldest first, joined with "; ", and the
+// queue emptied; "" when it was empty.
+std::string TakeOpenSslErrors();
+
+}  // namespace trevolan

@@ -1,0 +1,364 @@
+#include "nfe/certificates/certificate_holder.h"
+
+#include <ctime>
+
+#include "foundation/signatures/crypto_library.h"
+#include "foundation/exceptions/exceptions.h"
+#include "foundation/text/pin_scrambler.h"
+#include "foundation/text/text_helpers.h"
+#include "nfe/transport/curl_library.h"
+#include "nfe/transport/ssl_library.h"
+#include "platform/file_io.h"
+#include "platform/format.h"
+#include "platform/text.h"
+
+namespace trevolan {
+namespace {
+
+// The "Repositorio" names of the kinds, in the kinds' order.
+constexpr const char* kStoreNames[] = {"MEMORY_STORE", "LOCAL_MACHINE_STORE", "CURRENT_USER_STORE",
+                                       "ACTIVE_DIRECTORY_USER_STORE", "SMART_CARD_USER_STORE"};
+
+std::chrono::system_clock::time_point NotAfter(X509* certificate) {
+    std::tm utc{};
+    Crypto().asn1TimeToTm(Crypto().x509Get0NotAfter(certificate), &utc);
+    return std::chrono::system_clock::from_time_t(timegm(&utc));
+}
+
+// The name a smart-card provider shows for a certificate: its first common name, else
+// organisational unit, organisation or e-mail address.
+std::string DisplayName(X509* certificate) {
+    const X509_NAME* subject = Crypto().x509GetSubjectName(certificate);
+    for (const int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName,
+                          NID_pkcs9_emailAddress}) {
+        const int index = Crypto().x509NameGetIndexByNid(subject, nid, -1);
+        if (index < 0) continue;
+        unsigned char* utf8 = nullptr;
+        const int length = Crypto().asn1StringToUtf8(
+            &utf8, Crypto().x509NameEntryGetData(Crypto().x509NameGetEntry(subject, index)));
+        if (length < 0) continue;
+        std::string name(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
+        Crypto().cryptoFree(utf8, OPENSSL_FILE, OPENSSL_LINE);
+        return name;
+    }
+    return {};
+}
+
+CURLcode UseClientCertificate(CURL* /*request*/, void* sslContext, void* holderKey) {
+    auto* pair = static_cast<std::pair<X509*, EVP_PKEY*>*>(holderKey);
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    if (Ssl().useCertificate(context, pair->first) != 1 ||
+        Ssl().usePrivateKey(context, pair->second) != 1) {
+        TakeOpenSslErrors();
+        return CURLE_SSL_CERTPROBLEM;
+    }
+    return CURLE_OK;
+}
+
+}  // namespace
+
+std::string FormatDateTime(std::chrono::system_clock::time_point moment) {
+    const std::time_t time = std::chrono::system_clock::to_time_t(moment);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    if (local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0)
+        std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+    else
+        std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
+    return text;
+}
+
+TvlxCertificateHolder::TvlxCertificateHolder() {
+    fNomeCertificado.SetOnSetText(
+        [this](const std::string& aText) { AtualizarCertificado(aText); });
+}
+
+TvlxCertificateHolder::~TvlxCertificateHolder() = default;
+
+bool TvlxCertificateHolder::GetConexaoSegura() const { return FConexaoSegura; }
+void TvlxCertificateHolder::SetConexaoSegura(bool value) { FConexaoSegura = value; }
+const TOnCheckCertificateEvent& TvlxCertificateHolder::GetOnCheckCertificate() const {
+    return fOnCheckCertificate;
+}
+void TvlxCertificateHolder::SetOnCheckCertificate(TOnCheckCertificateEvent value) {
+    fOnCheckCertificate = std::move(value);
+}
+TvlxCertString& TvlxCertificateHolder::GetNomeCertificado() { return fNomeCertificado; }
+IniFile* TvlxCertificateHolder::GetConfigINI() const { return fConfigINI; }
+std::string TvlxCertificateHolder::GetSectionINI() const { return fSectionINI; }
+std::string TvlxCertificateHolder::GetProxy() const { return FProxy; }
+std::string TvlxCertificateHolder::GetSenha() const { return FSenha; }
+TCertificadoKind TvlxCertificateHolder::GetTipoCertificado() const { return FTipoCertificado; }
+std::string TvlxCertificateHolder::GetUsuario() const { return FUsuario; }
+void TvlxCertificateHolder::SetProxy(std::string value) { FProxy = std::move(value); }
+void TvlxCertificateHolder::SetSenha(std::string value) { FSenha = std::move(value); }
+void TvlxCertificateHolder::SetUsuario(std::string value) { FUsuario = std::move(value); }
+void TvlxCertificateHolder::SetConfigINI(IniFile* value) { fConfigINI = value; }
+void TvlxCertificateHolder::SetSectionINI(std::string value) { fSectionINI = std::move(value); }
+
+std::string TvlxCertificateHolder::GetNomeArquivoConfig() const {
+    return fConfigINI != nullptr ? fConfigINI->FileName() : std::string();
+}
+
+void TvlxCertificateHolder::AtualizarCertificado(const std::string& /*aText*/) {
+    CarregarCertificado();
+}
+
+void TvlxCertificateHolder::SetNomeCertificado(const StringList& value) {
+    // Copies the lines only; the list keeps its own change handler.
+    static_cast<StringList&>(fNomeCertificado) = value;
+    CarregarCertificado();
+}
+
+void TvlxCertificateHolder::SetTipoCertificado(TCertificadoKind value) {
+    FTipoCertificado = value;
+    fCurrentStore = static_cast<int>(value);
+}
+
+void TvlxCertificateHolder::SetPinCode(const std::string& value) {
+    if (TvlxCriptografia::Decrypt(TvlxCriptografia::Encrypt(value)) != value)
+        throw EvlxCertificateException(
+            "O PIN informado contém caracteres que não podem ser gravados na configuração; use "
+            "apenas letras sem acento, números e símbolos comuns.");
+    fPinCode = value;
+}
+
+int TvlxCertificateHolder::CheckNomeCertificado() {
+    const int count = static_cast<int>(fNomeCertificado.Count());
+    if (count == 0) throw EvlxCheckParams("O nome do certificado está vazio.");
+    return count;
+}
+
+std::string TvlxCertificateHolder::TrimmedName() const { return Trim(fNomeCertificado.Text()); }
+
+void TvlxCertificateHolder::DefinirCertData(const std::string& aText) {
+    fCertData.clear();
+    for (const char c : aText)
+        if (c != '\t' && c != '\r' && c != '\n' && c != ' ') fCertData += c;
+}
+
+void TvlxCertificateHolder::TakeCertificate(const StoredCertificate& certificate) {
+    fHashCertificado = certificate.containerName;
+    DefinirCertData(CertificateBase64(certificate.certificate.get()));
+    fProviderName = certificate.providerName;
+    // TLS presents what signing uses: the client certificate follows every load and search.
+    FContexto = ShareX509(certificate.certificate.get());
+    FContextoKey.reset();
+}
+
+void TvlxCertificateHolder::CarregarCertificado() {
+    // The store is kept between loads, and opened again when the kind has changed its location.
+    if (!FStore || FStore->Location() != fCurrentStore) {
+        try {
+            FStore = OpenCertificateStore(fCurrentStore);
+        } catch (const Exception& failure) {
+            FStore.reset();
+            throw EvlxCertStoreException(failure.Message());
+        }
+    }
+    FCertificate.reset();
+    const std::string name = TrimmedName();
+    for (const StoredCertificate& certificate : FStore->Certificates()) {
+        if (certificate.subjectName != name) continue;
+        FCertificate = ShareX509(certificate.certificate.get());
+        TakeCertificate(certificate);
+    }
+    if (FCertificate) {
+        if (!fPinCode.empty()) {
+            try {
+                AplicarPinCode();
+            } catch (const Exception& failure) {
+                throw EvlxCertificateException::CreateFmt("Erro ao atribuir PIN code [%s]",
+                                                          {failure.Message()});
+            }
+        }
+    } else if (!fNomeCertificado.Text().empty()) {
+        throw EvlxCertStoreException::CreateFmt(
+            "O certificado: %s não foi encontrado. Talvez o nome esteja incorreto.",
+            {fNomeCertificado.Text()});
+    }
+}
+
+void TvlxCertificateHolder::AplicarPinCode() {
+    std::unique_ptr<CertificateStore> store;
+    try {
+        store = OpenCertificateStore(fCurrentStore);
+    } catch (const Exception&) {
+        throw EvlxException::CreateFmt("Erro ao tentar abrir repositório %d", {fCurrentStore});
+    }
+    // The common name: from the fourth character (after "CN=") to the first comma.
+    const std::string text = fNomeCertificado.Text();
+    std::string shortName;
+    if (!text.empty()) {
+        const long long comma = Pos(",", text);
+        if (comma == 0)
+            throw EvlxException::CreateFmt(
+                "Não foi possível determinar o nome curto do certificado A3: %s", {text});
+        shortName = Copy(text, 4, comma - 4);
+    }
+    const std::vector<StoredCertificate> certificates = store->Certificates();
+    const StoredCertificate* found = nullptr;
+    for (const StoredCertificate& certificate : certificates) {
+        if (DisplayName(certificate.certificate.get()) == shortName) {
+            found = &certificate;
+            break;
+        }
+    }
+    if (found == nullptr) throw EvlxException("Falha ao tentar ler propriedades do certificado");
+    if (!found->hasPrivateKey)
+        throw EvlxException("Não foi possível obter o contexto do Certificado");
+
+    const unsigned long result = store->Unlock(*found, fPinCode);
+    switch (result) {
+        case kUnlockOk:
+            return;
+        case kUnlockPinIncorrect:
+        case kUnlockPinLenRange:
+            throw EvlxCertificateException("Pin Code informado não confere.");
+        case kUnlockArgumentsBad:
+            throw EvlxCertificateException("Tipo de parametro Inválido (PIN)");
+        default:
+            throw EvlxCertificateException("CAPICOM Error: " +
+                                           std::to_string(static_cast<std::int32_t>(result)));
+    }
+}
+
+std::chrono::system_clock::time_point TvlxCertificateHolder::SearchCertificate(bool refuseExpired) {
+    if (TrimmedName().empty() && fOnCheckCertificate) {
+        std::string name;
+        fOnCheckCertificate(name);
+        fNomeCertificado.SetText(name);
+    }
+    std::unique_ptr<CertificateStore> store;
+    try {
+        store = OpenCertificateStore(fCurrentStore);
+    } catch (const Exception& failure) {
+        throw EvlxCertStoreException::CreateFmt("Erro ao abrir Certificado.\r\nStore %d [%s]",
+                                                {fCurrentStore, failure.Message()});
+    }
+    const std::string name = TrimmedName();
+    bool found = false;
+    std::chrono::system_clock::time_point validUntil{};
+    try {
+        for (const StoredCertificate& certificate : store->Certificates()) {
+            if (certificate.subjectName != name) continue;
+            found = true;
+            TakeCertificate(certificate);
+            validUntil = NotAfter(certificate.certificate.get());
+            if (refuseExpired && std::chrono::system_clock::now() > validUntil)
+                throw EvlxCertStoreException::CreateFmt("Certificado vencido em: %s",
+                                                        {FormatDateTime(validUntil)});
+        }
+    } catch (const Exception& failure) {
+        throw EvlxCertStoreException::CreateFmt("Erro ao buscar Certificado [%s] \r\n%s",
+                                                {fNomeCertificado.Text(), failure.Message()});
+    }
+    if (!found)
+        throw EvlxCertStoreException::CreateFmt("Certificado não encontrado \r\n%s",
+                                                {fNomeCertificado.Text()});
+    return validUntil;
+}
+
+void TvlxCertificateHolder::BuscarCertificado() { SearchCertificate(true); }
+
+std::chrono::system_clock::time_point TvlxCertificateHolder::GetVencimentoCertificado() {
+    return SearchCertificate(false);
+}
+
+void TvlxCertificateHolder::ListarCertificados(StringList* aList) {
+    if (aList == nullptr) throw EvlxCheckParams("Parâmetro aList não foi instanciado (nil).");
+    std::unique_ptr<CertificateStore> store;
+    try {
+        store = OpenCertificateStore(fCurrentStore);
+    } catch (const Exception& failure) {
+        throw EvlxCertStoreException(failure.Message());
+    }
+    for (const StoredCertificate& certificate : store->Certificates())
+        aList->Add(certificate.hasPrivateKey ? certificate.subjectName
+                                             : "[ERROR] " + certificate.subjectName);
+}
+
+bool TvlxCertificateHolder::RemoverCertificado(const std::string& CertificateName) {
+    std::unique_ptr<CertificateStore> store;
+    try {
+        store = OpenCertificateStore(fCurrentStore);
+    } catch (const Exception& failure) {
+        throw EvlxCertStoreException(failure.Message());
+    }
+    const std::string name = Trim(CertificateName);
+    bool removed = false;
+    for (const StoredCertificate& certificate : store->Certificates())
+        if (certificate.subjectName == name && store->Remove(certificate)) removed = true;
+    return removed;
+}
+
+bool TvlxCertificateHolder::AtribuirCertificadoConexao(CURL* aRequest) {
+    CURLcode code = CURLE_SSL_CERTPROBLEM;
+    if (FContexto && !FContextoKey) {
+        try {
+            FContextoKey = OpenCertificateStore(fCurrentStore)
+                               ->KeyPair(fProviderName, fHashCertificado)
+                               .privateKey;
+        } catch (const Exception&) {
+            FContextoKey.reset();
+        }
+    }
+    if (aRequest != nullptr && FContexto && FContextoKey) {
+        clientPair_ = {FContexto.get(), FContextoKey.get()};
+        // libssl is loaded here: a failure could not pass through libcurl from the callback.
+        Ssl();
+        code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_FUNCTION, UseClientCertificate);
+        if (code == CURLE_OK) code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_DATA, &clientPair_);
+    }
+    if (code == CURLE_OK) return true;
+    if (FConexaoSegura)
+        throw EvlxCertificateException::CreateFmt("Erro ao certificar documento. Erro: %d",
+                                                  {static_cast<int>(code)});
+    return false;
+}
+
+void TvlxCertificateHolder::LoadConfig(const std::string& /*aConfigFile*/) {
+    if (fConfigINI == nullptr)
+        throw EvlxConfigINIException(
+            "Não foi possível carregar as configurações, pois o objeto ConfigINI não foi definido "
+            "corretamente.");
+    const std::string fileName = GetNomeArquivoConfig();
+    if (!FileExists(fileName))
+        throw EvlxConfigINIException::CreateFmt(
+            "Arquivo ini de configuração não foi encontrado em %s", {fileName});
+
+    const std::string tipo = fConfigINI->ReadString(fSectionINI, "TipoCertificado", "");
+    SetTipoCertificado(tipo == "SmartCard"      ? ckSmartCard
+                       : tipo == "LocalMachine" ? ckLocalMachine
+                                                : ckFile);
+    fNomeCertificado.SetText(fConfigINI->ReadString(fSectionINI, "NomeCertificado", ""));
+    SetPinCode(TvlxCriptografia::Decrypt(fConfigINI->ReadString(fSectionINI, "PINCODE", "")));
+    CarregarCertificado();
+
+    const TCertificadoKind before = FTipoCertificado;
+    const std::int32_t repositorio =
+        HashString(fConfigINI->ReadString(fSectionINI, "Repositorio", "CURRENT_USER_STORE"));
+    for (int kind = ckMemory; kind <= ckSmartCard; ++kind)
+        if (HashString(kStoreNames[kind]) == repositorio)
+            SetTipoCertificado(static_cast<TCertificadoKind>(kind));
+    // The certificate comes from the store of the kind in effect, not of the kind read first.
+    if (FTipoCertificado != before) CarregarCertificado();
+}
+
+void TvlxCertificateHolder::SaveConfig(const std::string& /*aConfigFile*/) {
+    if (fConfigINI == nullptr)
+        throw EvlxConfigINIException(
+            "Não foi possível salvar as configurações, pois o objeto ConfigINI não foi definido "
+            "corretamente.");
+    // The file holds the PIN.
+    fConfigINI->SetOwnerOnly(true);
+    fConfigINI->WriteString(fSectionINI, "Repositorio", kStoreNames[FTipoCertificado]);
+    std::string name = fNomeCertificado.Text();
+    if (const auto lineBreak = name.find("\r\n"); lineBreak != std::string::npos)
+        name.erase(lineBreak, 2);
+    fConfigINI->WriteString(fSectionINI, "NomeCertificado", name);
+    fConfigINI->WriteString(fSectionINI, "PINCODE", TvlxCriptografia::Encrypt(fPinCode));
+}
+
+}  // namespace trevolan

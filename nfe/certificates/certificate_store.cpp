@@ -1,0 +1,98 @@
+#include "nfe/certificates/certificate_store.h"
+
+#include <openssl/sha.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "foundation/signatures/crypto_library.h"
+#include "nfe/certificates/folder_certificate_store.h"
+#include "nfe/certificates/memory_certificate_store.h"
+#include "nfe/certificates/pkcs11_module.h"
+#include "nfe/certificates/token_certificate_store.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/paths.h"
+#include "platform/special_folders.h"
+
+namespace trevolan {
+namespace {
+
+std::mutex settingsMutex;
+std::string localMachineFolder;
+std::string pkcs11Module;
+
+std::string Setting(const std::string& value, const char* variable, const char* fallback) {
+    if (!value.empty()) return value;
+    const char* environment = std::getenv(variable);
+    return environment != nullptr && *environment != '\0' ? environment : fallback;
+}
+
+}  // namespace
+
+std::string CertificateStoreFolder(int location) {
+    if (location == kLocalMachineStore) {
+        std::lock_guard lock(settingsMutex);
+        return IncludeTrailingSeparator(Setting(localMachineFolder, "TREVOLAN_CERTIFICATE_STORE",
+                                                "/etc/trevolan/certificados/MY/"));
+    }
+    const std::string dataHome = SpecialFolderPath(SpecialFolderKind::LocalAppData);
+    if (dataHome.empty()) throw Exception("A pasta de dados do usuário não foi encontrada.");
+    return dataHome + "/trevolan/certificados/MY/";
+}
+
+void SetLocalMachineStoreFolder(const std::string& folder) {
+    std::lock_guard lock(settingsMutex);
+    localMachineFolder = folder;
+}
+
+std::string Pkcs11ModulePath() {
+    std::lock_guard lock(settingsMutex);
+    return Setting(pkcs11Module, "TREVOLAN_PKCS11_MODULE", "opensc-pkcs11.so");
+}
+
+void SetPkcs11ModulePath(const std::string& path) {
+    std::lock_guard lock(settingsMutex);
+    pkcs11Module = path;
+}
+
+std::unique_ptr<CertificateStore> OpenCertificateStore(int location) {
+    switch (location) {
+        case kMemoryStore:
+            return std::make_unique<MemoryCertificateStore>();
+        case kLocalMachineStore:
+        case kCurrentUserStore:
+            return std::make_unique<FolderCertificateStore>(location,
+                                                            CertificateStoreFolder(location));
+        case kSmartCardStore:
+            return std::make_unique<TokenCertificateStore>(Pkcs11Module::Get(Pkcs11ModulePath()));
+        case kActiveDirectoryStore:
+            throw Exception(
+                "O repositório de certificados do Active Directory não está disponível.");
+        default:
+            throw Exception(Format("Repositório de certificados %d desconhecido.", {location}));
+    }
+}
+
+std::string CertificateThumbprint(X509* certificate) {
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    unsigned int length = 0;
+    Crypto().x509Digest(certificate, Crypto().evpSha1(), digest, &length);
+    return Pkcs11IdText(digest, length);
+}
+
+std::string CertificateBase64(X509* certificate) {
+    const int derSize = Crypto().i2dX509(certificate, nullptr);
+    if (derSize <= 0) return {};
+    std::string der(static_cast<std::size_t>(derSize), '\0');
+    auto* cursor = reinterpret_cast<unsigned char*>(der.data());
+    Crypto().i2dX509(certificate, &cursor);
+    std::string base64(4 * ((der.size() + 2) / 3) + 1, '\0');
+    const int written =
+        Crypto().evpEncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                        reinterpret_cast<const unsigned char*>(der.data()), derSize);
+    base64.resize(static_cast<std::size_t>(written));
+    return base64;
+}
+
+}  // namespace trevolan

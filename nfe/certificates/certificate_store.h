@@ -1,0 +1,94 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/signatures/openssl_handles.h"
+
+namespace trevolan {
+
+// Locations of the certificate store "MY", numbered as the holder's certificate kinds are.
+enum TCertStoreLocation : int {
+    kMemoryStore = 0,           // a list kept by the process, empty at start
+    kLocalMachineStore = 1,     // a folder of the machine (CertificateStoreFolder)
+    kCurrentUserStore = 2,      // $XDG_DATA_HOME/trevolan/certificados/MY/
+    kActiveDirectoryStore = 3,  // not available here: opening it fails
+    kSmartCardStore = 4,        // every token of the PKCS#11 module (Pkcs11ModulePath)
+};
+
+// One certificate of a store, as the store's walk gives it.
+struct StoredCertificate {
+    X509Ptr certificate;
+    std::string subjectName;    // FormatCertificateName of the subject
+    std::string providerName;   // "arquivo", "memoria" or the token's label
+    std::string containerName;  // the SHA-1 thumbprint in hex, or the token object's id in hex
+    bool hasPrivateKey = false;
+};
+
+// A certificate and the private key of its container.
+struct CertificateKeyPair {
+    X509Ptr certificate;
+    EvpPkeyPtr privateKey;
+};
+
+// Results of Unlock, numbered as PKCS#11 numbers them (CKR_...).
+enum TUnlockResult : unsigned long {
+    kUnlockOk = 0x00,
+    kUnlockArgumentsBad = 0x07,
+    kUnlockPinIncorrect = 0xA0,
+    kUnlockPinLenRange = 0xA2,
+};
+
+// A store of certificates with their private keys, in the order they were added. Certificates
+// are public; a key held in a file is PKCS#8, encrypted with the PIN it was added with (when
+// one was given) and readable by its owner only.
+class CertificateStore {
+public:
+    explicit CertificateStore(int location) : location_(location) {}
+    virtual ~CertificateStore() = default;
+    CertificateStore(const CertificateStore&) = delete;
+    CertificateStore& operator=(const CertificateStore&) = delete;
+
+    int Location() const { return location_; }
+
+    virtual std::vector<StoredCertificate> Certificates() const = 0;
+    // The certificate and key of a container; the key is null when it cannot be had (missing,
+    // or locked and not unlocked). Raises Exception with the reason when the container does
+    // not exist.
+    virtual CertificateKeyPair KeyPair(const std::string& providerName,
+                                       const std::string& containerName) const = 0;
+    // Makes the key of the container usable with the PIN (logs in to the token; remembers the
+    // PIN of an encrypted key file for this process). The PIN is never logged or kept on disk.
+    virtual unsigned long Unlock(const StoredCertificate& entry, const std::string& pin) = 0;
+    // True when the entry was there and is gone.
+    virtual bool Remove(const StoredCertificate& entry) = 0;
+    // Adds a certificate with its key; the key file is encrypted with a non-empty PIN.
+    // Raises Exception when the store cannot take it.
+    virtual void Add(X509* certificate, EVP_PKEY* privateKey, const std::string& pin) = 0;
+
+private:
+    int location_;
+};
+
+// Opens the store at a location; raises Exception with the reason when it cannot be opened. A
+// store folder that does not exist opens as an empty store.
+std::unique_ptr<CertificateStore> OpenCertificateStore(int location);
+
+// The folder of a folder store (local machine or current user), with a trailing "/". The local
+// machine's folder is the setting below, else TREVOLAN_CERTIFICATE_STORE, else
+// /etc/trevolan/certificados/MY/.
+std::string CertificateStoreFolder(int location);
+void SetLocalMachineStoreFolder(const std::string& folder);
+
+// The PKCS#11 module of the smart-card store: the setting below, else TREVOLAN_PKCS11_MODULE,
+// else the OpenSC module (found by the system loader).
+std::string Pkcs11ModulePath();
+void SetPkcs11ModulePath(const std::string& path);
+
+// The SHA-1 thumbprint of the certificate in upper-case hex.
+std::string CertificateThumbprint(X509* certificate);
+// The DER certificate in base 64 on one line.
+std::string CertificateBase64(X509* certificate);
+
+}  // namespace trevolan

@@ -1,9 +1,0 @@
-#include "nfe/mailer.h"
-
-#include "nfe/smtp_mailer.h"
-
-namespace trevolan {
-
-std::unique_ptr<IvlxMailerX> CovlxMailerX::Create() { return std::make_unique<SmtpMailer>(); }
-
-}  // namespace trevolan

@@ -1,0 +1,132 @@
+#include "nfe/transport/https_request.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "foundation/exceptions/exceptions.h"
+#include "nfe/transport/curl_handles.h"
+#include "nfe/transport/transfer_time_out.h"
+#include "platform/file_io.h"
+
+namespace trevolan {
+
+namespace {
+
+void RequireOpenSsl() {
+    static std::once_flag once;
+    std::call_once(once, [] { Curl().globalInit(CURL_GLOBAL_DEFAULT); });
+    const curl_version_info_data* info = Curl().versionInfo(CURLVERSION_NOW);
+    if (info->ssl_version == nullptr || std::strncmp(info->ssl_version, "OpenSSL", 7) != 0)
+        throw EvlxDependencyException("A biblioteca libcurl precisa usar o OpenSSL.");
+}
+
+// The authorities' answers are a few kilobytes; a server that sends without end must not take
+// the machine's memory with it.
+constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
+
+size_t ReceiveBody(char* data, size_t size, size_t count, void* answer) {
+    std::string& body = static_cast<HttpsAnswer*>(answer)->Body;
+    // Taking less than was given makes libcurl stop the transfer.
+    if (body.size() + size * count > kMaxAnswerBytes) return 0;
+    body.append(data, size * count);
+    return size * count;
+}
+
+// Keeps the reason phrase of the last status line; a proxy's CONNECT answer comes first.
+size_t ReceiveHeader(char* data, size_t size, size_t count, void* answer) {
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        std::size_t reason = line.find(' ');
+        if (reason != std::string::npos) reason = line.find(' ', reason + 1);
+        std::string text = reason == std::string::npos ? "" : line.substr(reason + 1);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+        static_cast<HttpsAnswer*>(answer)->Reason = text;
+    }
+    return size * count;
+}
+
+void VerifyServer(CURL* request) {
+    Curl().easySetopt(request, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easySetopt(request, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easySetopt(request, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+}
+
+}  // namespace
+
+HttpsAnswer PostHttps(const HttpsRequest& request) {
+    RequireOpenSsl();
+    CurlEasyPtr handle(Curl().easyInit());
+    if (!handle) throw HttpsTransferError("Não foi possível iniciar a requisição HTTP.");
+    CURL* curl = handle.get();
+
+    // An empty "Expect:" and "Accept:" keep libcurl from adding its own.
+    CurlSlistPtr headers;
+    AppendToList(headers, "Expect:");
+    AppendToList(headers, "Accept:");
+    for (std::string line : request.Headers) {
+        // libcurl removes a header written "Name:"; "Name;" sends it with an empty value.
+        if (!line.empty() && line.back() == ':') line.back() = ';';
+        AppendToList(headers, line.c_str());
+    }
+
+    HttpsAnswer answer;
+    char errorText[CURL_ERROR_SIZE] = {};
+    Curl().easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    Curl().easySetopt(curl, CURLOPT_URL, request.Url.c_str());
+    Curl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easySetopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    Curl().easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easySetopt(curl, CURLOPT_POST, 1L);
+    Curl().easySetopt(curl, CURLOPT_POSTFIELDS, request.Body.data());
+    Curl().easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.Body.size()));
+    Curl().easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    if (!request.UserAgent.empty())
+        Curl().easySetopt(curl, CURLOPT_USERAGENT, request.UserAgent.c_str());
+    Curl().easySetopt(curl, CURLOPT_WRITEFUNCTION, ReceiveBody);
+    Curl().easySetopt(curl, CURLOPT_WRITEDATA, &answer);
+    Curl().easySetopt(curl, CURLOPT_HEADERFUNCTION, ReceiveHeader);
+    Curl().easySetopt(curl, CURLOPT_HEADERDATA, &answer);
+    ApplyTransferTimeOut(curl, 0);
+    if (request.OnPrepare) request.OnPrepare(request.WithTransport ? curl : nullptr, curl);
+    VerifyServer(curl);
+
+    const CURLcode result = Curl().easyPerform(curl);
+    if (result == CURLE_WRITE_ERROR)
+        throw HttpsTransferError("A resposta do servidor passou de 64 MB e foi recusada.");
+    if (result != CURLE_OK)
+        throw HttpsTransferError(errorText[0] != '\0' ? errorText : Curl().easyStrerror(result));
+    Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
+    char* contentType = nullptr;
+    Curl().easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
+    if (contentType != nullptr) answer.ContentType = contentType;
+    return answer;
+}
+
+void AddTrustedCaFile(CURL* request, const std::string& caFile) {
+    if (!FileExists(caFile))
+        throw EvlxFileNotFoundException::CreateFmt(
+            "Arquivo da cadeia de certificados não encontrado: %s", {caFile});
+    // The system bundle followed by the file: naming a CA file alone would replace the bundle.
+    std::string bundle;
+    char* systemBundle = nullptr;
+    if (Curl().easyGetinfo(request, CURLINFO_CAINFO, &systemBundle) == CURLE_OK &&
+        systemBundle != nullptr && FileExists(systemBundle))
+        bundle = ReadFileBytes(systemBundle) + "\n";
+    bundle += ReadFileBytes(caFile);
+    curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
+    Curl().easySetopt(request, CURLOPT_CAINFO_BLOB, &blob);
+}
+
+void ApplyProxy(CURL* request, const std::string& proxy, const std::string& user,
+                const std::string& password) {
+    if (proxy.empty()) return;
+    Curl().easySetopt(request, CURLOPT_PROXY, proxy.c_str());
+    if (user.empty() || password.empty()) return;
+    Curl().easySetopt(request, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
+    Curl().easySetopt(request, CURLOPT_PROXYUSERNAME, user.c_str());
+    Curl().easySetopt(request, CURLOPT_PROXYPASSWORD, password.c_str());
+}
+
+}  // namespace trevolan

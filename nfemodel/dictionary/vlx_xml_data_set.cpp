@@ -1,0 +1,357 @@
+#include "nfemodel/dictionary/vlx_xml_data_set.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+#include <utility>
+
+#include "foundation/text/accents.h"
+#include "foundation/exceptions/exceptions.h"
+#include "foundation/xml/xml_document.h"
+#include "foundation/xml/xml_text.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace trevolan {
+
+namespace {
+
+constexpr std::size_t kMaxReferenceName = 100;
+
+std::string AsciiUpper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+bool IsIdentifier(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+}
+
+std::vector<XmlNode> ElementChildren(const XmlNode& node) {
+    std::vector<XmlNode> elements;
+    for (XmlNode child = node.FirstChild(); child; child = child.NextSibling())
+        if (child.Raw()->type == XML_ELEMENT_NODE) elements.push_back(child);
+    return elements;
+}
+
+bool Flag(const XmlNode& element, std::string_view name) {
+    return element.GetAttribute(name) == "s";
+}
+
+}  // namespace
+
+TvlxXMLDataSet::TvlxXMLDataSet() = default;
+
+TvlxXMLDataSet::~TvlxXMLDataSet() = default;
+
+void TvlxXMLDataSet::SetXMLDicionario(const std::string& value) {
+    if (value.empty()) {
+        fXMLDicionario = value;
+        return;
+    }
+    std::string previous = std::exchange(fXMLDicionario, value);
+    try {
+        CriarDataSets();
+    } catch (...) {
+        fXMLDicionario = std::move(previous);
+        throw;
+    }
+}
+
+std::unique_ptr<TvlxCustomXML> TvlxXMLDataSet::CarregarDicionario(
+    const std::string& aFileName) const {
+    const std::string path = ResolvePath(aFileName);
+    if (!FileExists(path))
+        throw EvlxDataSetFileNotFoundException::CreateFmt("Arquivo:  %s não encontrado.",
+                                                          {aFileName});
+    auto document = std::make_unique<TvlxCustomXML>();
+    std::string text;
+    try {
+        text = ReadTextFile(path);
+    } catch (const Exception&) {
+        throw EvlxDataSetLoadTemplateException::CreateFmt("Erro no arquivo %s .", {aFileName});
+    }
+    if (!document->LoadXml(text) || !document->DocumentElement())
+        throw EvlxDataSetLoadTemplateException::CreateFmt("Erro no arquivo %s .", {aFileName});
+    return document;
+}
+
+TvlxXMLDataSet::PartList TvlxXMLDataSet::LoadParts(const std::string& fileName) {
+    const std::unique_ptr<TvlxCustomXML> document = CarregarDicionario(fileName);
+    const auto fail = [&fileName](const std::string& reason) {
+        return EvlxDataSetLoadTemplateException(Format("Erro no arquivo %s .", {fileName}) +
+                                                "\r\n" + reason);
+    };
+
+    PartList parts;
+    std::set<std::string> partNames;
+    for (const XmlNode& partElement : ElementChildren(document->DocumentElement())) {
+        const std::string partName = partElement.NodeName();
+        if (!IsIdentifier(partName)) throw fail("Nome de parte inválido: " + partName);
+        if (!partNames.insert(partName).second) throw fail("Parte repetida: " + partName);
+        const std::vector<XmlNode> sections = ElementChildren(partElement);
+        if (sections.size() < 2) throw fail("Parte " + partName + " sem campos ou sem vínculo");
+
+        auto part = std::make_unique<TXmlDataSet>(partName);
+        for (const XmlNode& fieldElement : ElementChildren(sections[0])) {
+            const std::string name = fieldElement.GetAttribute("nome");
+            const std::string sizeText = fieldElement.GetAttribute("tamanho");
+            int size = 0;
+            const auto [end, error] =
+                std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+            if (!IsIdentifier(name)) throw fail("Parte " + partName + ": campo sem nome válido");
+            if (error != std::errc() || end != sizeText.data() + sizeText.size() || size < 1)
+                throw fail("Parte " + partName + ", campo " + name + ": tamanho inválido");
+            if (part->FindField(name)) throw fail("Parte " + partName + ": campo repetido " + name);
+
+            std::unique_ptr<TXmlField> created = CriarCampo(name, size);
+            TXmlField& field = *created;
+            field.SetRequired(Flag(fieldElement, "requerido"));
+            field.SetGeraTagVazia(Flag(fieldElement, "tagvazia"));
+            field.SetVisible(Flag(fieldElement, "visible"));
+            part->AddField(std::move(created));
+            LerAtributosCampo(field, fieldElement);
+        }
+        if (!part->FindField("handle")) throw fail("Parte " + partName + " sem campo handle");
+
+        const XmlNode& link = sections[1];
+        if (link.Raw()->properties != nullptr) {
+            part->SetXMLMasterSource(link.GetAttribute("mastersource"));
+            part->SetXMLMasterField(link.GetAttribute("masterfield"));
+            part->SetXMLKeyField(link.GetAttribute("keyfield"));
+        }
+        part->Open();
+        TXmlDataSet* hooked = part.get();
+        part->SetBeforePost([this, hooked](Dataset&) { DataSetBeforePost(*hooked); });
+        part->SetBeforeInsert([this, hooked](Dataset&) { DataSetBeforeInsert(*hooked); });
+        part->SetAfterInsert([this, hooked](Dataset&) { DataSetAfterInsert(*hooked); });
+        parts.push_back(std::move(part));
+    }
+
+    // Links are checked here so that a dictionary naming a missing master or field never loads.
+    for (const auto& part : parts) {
+        if (part->GetXMLMasterSource().empty()) continue;
+        const auto master = std::find_if(parts.begin(), parts.end(), [&](const auto& candidate) {
+            return candidate->Name() == AsciiUpper(part->GetXMLMasterSource());
+        });
+        if (master == parts.end())
+            throw fail("Parte " + part->GetXMLMasterSource() + " não encontrada.");
+        if (!(*master)->FindField(part->GetXMLMasterField()) ||
+            !part->FindField(part->GetXMLKeyField()))
+            throw fail("Parte " + part->Name() + ": vínculo com campo inexistente");
+    }
+    return parts;
+}
+
+void TvlxXMLDataSet::CriarDataSets() {
+    PartList parts = LoadParts(fXMLDicionario);
+    fListDataSets.clear();
+    fListDataSets = std::move(parts);
+    if (fActiveMasterSource) SetActiveMasterSource(true);
+}
+
+std::unique_ptr<TXmlField> TvlxXMLDataSet::CriarCampo(std::string aNome, int aTamanho) {
+    return std::make_unique<TXmlField>(std::move(aNome), aTamanho);
+}
+
+void TvlxXMLDataSet::LerAtributosCampo(TXmlField& aField, const XmlNode& aElement) {
+    if (aElement.HasAttribute("tpnode")) aField.SetTpNode(aElement.GetAttribute("tpnode"));
+    if (aElement.HasAttribute("enum")) aField.SetEnum(aElement.GetAttribute("enum"));
+    if (aElement.HasAttribute("dica")) aField.SetDica(aElement.GetAttribute("dica"));
+    if (aElement.HasAttribute("display")) aField.SetDisplayLabel(aElement.GetAttribute("display"));
+}
+
+void TvlxXMLDataSet::SetActiveMasterSource(bool value) {
+    fActiveMasterSource = value;
+    for (const auto& part : fListDataSets) {
+        if (!value) {
+            part->ClearMasterLink();
+        } else if (!part->GetXMLMasterSource().empty()) {
+            TXmlDataSet& master = FindDataSet(part->GetXMLMasterSource());
+            // Linking again would only move the part's cursor back to its first record.
+            if (part->Master() == &master) continue;
+            part->SetMasterLink(master, part->GetXMLMasterField(), part->GetXMLKeyField());
+        }
+    }
+}
+
+TXmlDataSet& TvlxXMLDataSet::FindDataSet(std::string_view aName) const {
+    const std::string name = AsciiUpper(aName);
+    for (const auto& part : fListDataSets)
+        if (part->Name() == name) return *part;
+    throw EvlxDataSetException::CreateFmt("Parte %s não encontrada.", {name});
+}
+
+TXmlField& TvlxXMLDataSet::Campo(std::string_view aNome) const {
+    for (const auto& part : fListDataSets)
+        if (TXmlField* field = part->FindXmlField(aNome)) return *field;
+    throw EvlxDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {aNome});
+}
+
+TXmlField& TvlxXMLDataSet::PartField(TXmlDataSet& aPart, std::string_view aNome) const {
+    if (TXmlField* field = aPart.FindXmlField(aNome)) return *field;
+    throw EvlxDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {aNome});
+}
+
+void TvlxXMLDataSet::IncluirPart(std::string_view aPartXml) {
+    TXmlDataSet& part = FindDataSet(aPartXml);
+    if (part.IsEditing()) {
+        if (PossuiDados(part))
+            part.Post();
+        else
+            part.Cancel();
+    }
+    part.Append();
+}
+
+void TvlxXMLDataSet::SalvarPart(std::string_view aPartXml) {
+    TXmlDataSet& part = FindDataSet(aPartXml);
+    if (part.IsEditing()) part.Post();
+}
+
+void TvlxXMLDataSet::Incluir() {
+    LimparDataSets();
+    for (const auto& part : fListDataSets)
+        if (part->GetXMLMasterSource().empty()) part->Append();
+}
+
+int TvlxXMLDataSet::LinkDepth(const Dataset& aPart) {
+    int depth = 0;
+    for (const Dataset* master = aPart.Master(); master; master = master->Master()) ++depth;
+    return depth;
+}
+
+void TvlxXMLDataSet::CancelPending(const std::vector<TXmlDataSet*>& aParts) {
+    std::vector<TXmlDataSet*> ordered = aParts;
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const TXmlDataSet* a, const TXmlDataSet* b) { return LinkDepth(*a) > LinkDepth(*b); });
+    for (TXmlDataSet* part : ordered) part->Cancel();
+}
+
+void TvlxXMLDataSet::LimparDataSets() {
+    std::vector<TXmlDataSet*> parts;
+    for (const auto& part : fListDataSets) parts.push_back(part.get());
+    CancelPending(parts);
+    for (TXmlDataSet* part : parts) {
+        part->Cancel();
+        part->Empty();
+        part->Close();
+        part->Open();
+        if (part->RecordCount() > 0)
+            throw EvlxDataSetException::CreateFmt(
+                "Erro ao Liberar memória para próxima NFe em (%s) ", {part->Name()});
+    }
+}
+
+void TvlxXMLDataSet::DataSetBeforePost(TXmlDataSet& aPart) {
+    for (int index = 0; index < aPart.FieldCount(); ++index) {
+        const TXmlField& field = aPart.XmlField(index);
+        if (Trim(field.Value()).empty() && field.Required())
+            throw EvlxDataSetException::CreateFmt(
+                "O Campo [%s] referente a [%s] deve ser preenchido.\r\nDica: %s",
+                {field.Name(), field.DisplayLabel(), field.GetDica()});
+        field.ValidarConteudo();
+    }
+}
+
+void TvlxXMLDataSet::DataSetBeforeInsert(TXmlDataSet& aPart) {
+    if (aPart.IsEditing() && !PossuiDados(aPart)) aPart.Cancel();
+}
+
+void TvlxXMLDataSet::DataSetAfterInsert(TXmlDataSet& aPart) {
+    aPart.SetFieldValue("handle", std::to_string(ProximoHandle(aPart, true)));
+    if (aPart.GetXMLMasterSource().empty()) return;
+    const TXmlDataSet& master = FindDataSet(aPart.GetXMLMasterSource());
+    aPart.SetFieldValue(aPart.GetXMLKeyField(), master.FieldValue(aPart.GetXMLMasterField()));
+}
+
+int TvlxXMLDataSet::ProximoHandle(const TXmlDataSet& aPart, bool aAvancar) {
+    int& counter = fHandles[aPart.Name()];
+    if (aAvancar) ++counter;
+    return counter;
+}
+
+bool TvlxXMLDataSet::PossuiDados(const TXmlDataSet& aPart) const {
+    const std::string masterField = aPart.GetXMLMasterField();
+    for (int index = 0; index < aPart.FieldCount(); ++index) {
+        const TXmlField& field = aPart.XmlField(index);
+        if (field.Visible() && !field.Value().empty() && field.Name() != "handle" &&
+            field.Name() != masterField)
+            return true;
+    }
+    return false;
+}
+
+std::string TvlxXMLDataSet::GerarXmlCampo(const TXmlField& aField) const {
+    const std::string& value = aField.Value();
+    if (UpperCase(value) == "NULL" || !aField.Visible()) return {};
+    if (!aField.GetGeraTagVazia() && value.empty()) return {};
+    const std::string tag = aField.Tag();
+    if (aField.IsElement())
+        return "<" + tag + ">" + EscapeXmlText(RemoveAcentos(value)) + "</" + tag + ">";
+    return tag + "=\"" + EscapeXmlText(RemoveAcentos(value), true) + "\"";
+}
+
+std::string TvlxXMLDataSet::GerarXmlRegistro(const TXmlDataSet& aPart) const {
+    bool holdsValue = false;
+    for (int index = 0; index < aPart.FieldCount() && !holdsValue; ++index) {
+        const TXmlField& field = aPart.XmlField(index);
+        holdsValue = field.Visible() && !field.Value().empty();
+    }
+    if (!holdsValue) return {};
+    std::string text;
+    for (int index = 0; index < aPart.FieldCount(); ++index)
+        text += GerarXmlCampo(aPart.XmlField(index));
+    const std::string tag = aPart.GetTagXML();
+    return tag.empty() ? text : "<" + tag + ">" + text + "</" + tag + ">";
+}
+
+std::string TvlxXMLDataSet::GerarXmlCampoPorNome(TXmlDataSet& aPart, std::string_view aNome) const {
+    return GerarXmlCampo(PartField(aPart, aNome));
+}
+
+std::string TvlxXMLDataSet::GerarXmlCampos(TXmlDataSet& aPart,
+                                           std::initializer_list<std::string_view> aNomes) const {
+    std::string text;
+    for (const std::string_view name : aNomes) text += GerarXmlCampoPorNome(aPart, name);
+    return text;
+}
+
+std::string TvlxXMLDataSet::ExpandirTemplate(std::string_view aTemplate) const {
+    std::string result;
+    std::string buffer;
+    bool inReference = false;
+    char partLetter = 0;
+    for (std::size_t index = 0; index < aTemplate.size(); ++index) {
+        const char c = aTemplate[index];
+        if (c == '@') {
+            inReference = true;
+            partLetter = index + 1 < aTemplate.size() ? aTemplate[index + 1] : 0;
+            buffer.clear();
+        } else if (c == ')') {
+            if (!inReference) continue;
+            inReference = false;
+            // The buffer starts with the part letter; values are appended, never re-read.
+            const std::string name =
+                buffer.substr(std::min<std::size_t>(1, buffer.size()), kMaxReferenceName);
+            buffer.clear();
+            TXmlDataSet& part = FindDataSet(std::string_view(&partLetter, 1));
+            result += name == "*" ? GerarXmlRegistro(part) : GerarXmlCampoPorNome(part, name);
+        } else if (inReference) {
+            if (c != '(') buffer += c;
+        } else if (c != '(') {
+            result += c;
+        }
+    }
+    return result;
+}
+
+}  // namespace trevolan

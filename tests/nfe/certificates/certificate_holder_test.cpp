@@ -1,0 +1,271 @@
+#include "nfe/certificates/certificate_holder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+
+#include "nfe/certificate_helpers.h"
+#include "fixtures/nfe_fixture.h"
+#include "fixtures/test_support.h"
+#include "foundation/exceptions/exceptions.h"
+#include "foundation/text/pin_scrambler.h"
+#include "foundation/signatures/signature_verifier.h"
+#include "nfe/certificates/certificate_subject.h"
+#include "nfe/signing/xml_extension.h"
+
+namespace trevolan::testing {
+namespace {
+
+TestCertificate Certificate(const std::string& commonName, long notAfterDays = 365) {
+    TestCertificateOptions options;
+    options.subject = {
+        {"C", "BR"}, {"O", "ICP-Brasil"}, {"OU", "RFB e-CNPJ A1"}, {"CN", commonName}};
+    options.notAfterDays = notAfterDays;
+    return MakeTestCertificate(options);
+}
+
+class CertificateHolderTest : public ::testing::Test {
+protected:
+    TemporaryCertificateStores stores_;
+    TvlxXMLExtension holder_;
+};
+
+TEST_F(CertificateHolderTest, LoadsByItsWindowsSubjectAndTheLastMatchWins) {
+    const TestCertificate first = Certificate("EMPRESA DUPLICADA LTDA:11222333000181");
+    const TestCertificate second = Certificate("EMPRESA DUPLICADA LTDA:11222333000181");
+    AddToStore(kCurrentUserStore, first);
+    AddToStore(kCurrentUserStore, second);
+    const std::string name = SubjectOf(second);
+    ASSERT_EQ(name,
+              "CN=EMPRESA DUPLICADA LTDA:11222333000181, OU=RFB e-CNPJ A1, O=ICP-Brasil, C=BR");
+
+    // Through a plain string-list reference, as any caller of the list may set it.
+    StringList& plain = holder_.GetNomeCertificado();
+    plain.SetText("  " + name + "\r\n");
+    EXPECT_EQ(holder_.GetHashCertificado(), ContainerOf(second));
+    EXPECT_EQ(holder_.GetCertData(), second.certificateBase64);
+    EXPECT_EQ(holder_.GetProviderName(), "arquivo");
+
+    EXPECT_EQ(MessageOf<EvlxCertStoreException>(
+                  [&] { holder_.GetNomeCertificado().SetText("CN=NINGUEM"); }),
+              "O certificado: CN=NINGUEM\r\n não foi encontrado. Talvez o nome esteja incorreto.");
+    EXPECT_EQ(holder_.GetCertificate(), nullptr);
+    EXPECT_NO_THROW(holder_.GetNomeCertificado().SetText(""));
+    EXPECT_EQ(MessageOf<EvlxCheckParams>([&] { holder_.CheckNomeCertificado(); }),
+              "O nome do certificado está vazio.");
+}
+
+TEST_F(CertificateHolderTest, SearchRefusesExpiredAndMissingCertificates) {
+    const TestCertificate expired = Certificate("EMPRESA VENCIDA LTDA:11222333000181", -1);
+    AddToStore(kCurrentUserStore, expired);
+    const std::string name = SubjectOf(expired);
+    holder_.GetNomeCertificado().SetText(name);
+
+    const auto validUntil = holder_.GetVencimentoCertificado();
+    EXPECT_LT(validUntil, std::chrono::system_clock::now());
+    EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { holder_.BuscarCertificado(); }),
+              "Erro ao buscar Certificado [" + name +
+                  "\r\n] \r\nCertificado vencido em: " + FormatDateTime(validUntil));
+
+    EXPECT_TRUE(holder_.RemoverCertificado(name));
+    EXPECT_FALSE(holder_.RemoverCertificado(name));
+    EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { holder_.BuscarCertificado(); }),
+              "Certificado não encontrado \r\n" + name + "\r\n");
+}
+
+TEST(ExpiryDateTest, WrittenDayFirstWithoutTheTimeAtMidnight) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 1;
+    local.tm_mday = 3;
+    local.tm_isdst = -1;
+    const auto midnight = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    EXPECT_EQ(FormatDateTime(midnight), "03/02/2026");
+    EXPECT_EQ(FormatDateTime(midnight + std::chrono::hours(14) + std::chrono::minutes(5) +
+                             std::chrono::seconds(9)),
+              "03/02/2026 14:05:09");
+}
+
+TEST_F(CertificateHolderTest, TheActiveDirectoryStoreCannotBeOpened) {
+    TvlxCertificateHolder holder;
+    holder.SetTipoCertificado(ckActiveDiretory);
+    EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { holder.BuscarCertificado(); }),
+              "Erro ao abrir Certificado.\r\nStore 3 [O repositório de certificados do Active "
+              "Directory não está disponível.]");
+    EXPECT_EQ(
+        MessageOf<EvlxCertStoreException>([&] { holder_.SetTipoCertificado(ckActiveDiretory); }),
+        "CertStore Open failed, 2");
+}
+
+TEST_F(CertificateHolderTest, SearchWithoutANameAsksForOne) {
+    const TestCertificate valid = Certificate("EMPRESA PERGUNTADA LTDA:11222333000181");
+    AddToStore(kCurrentUserStore, valid);
+    int asked = 0;
+    holder_.SetOnCheckCertificate([&](std::string& name) {
+        ++asked;
+        name = SubjectOf(valid);
+    });
+    EXPECT_NO_THROW(holder_.BuscarCertificado());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(holder_.GetHashCertificado(), ContainerOf(valid));
+}
+
+TEST_F(CertificateHolderTest, ListingAppendsAndMarksCertificatesWithoutKey) {
+    const TestCertificate withKey = Certificate("COM CHAVE:11222333000181");
+    const TestCertificate withoutKey = Certificate("SEM CHAVE:11222333000181");
+    AddToStore(kCurrentUserStore, withKey);
+    AddToStore(kCurrentUserStore, withoutKey, false);
+    StringList list;
+    list.Add("existente");
+    holder_.ListarCertificados(&list);
+    EXPECT_EQ(list.Text(), "existente\r\n" + SubjectOf(withKey) + "\r\n[ERROR] " +
+                               SubjectOf(withoutKey) + "\r\n");
+    EXPECT_EQ(MessageOf<EvlxCheckParams>([&] { holder_.ListarCertificados(nullptr); }),
+              "Parâmetro aList não foi instanciado (nil).");
+}
+
+TEST_F(CertificateHolderTest, AMissingStoreFolderIsAnEmptyStore) {
+    StringList list;
+    holder_.ListarCertificados(&list);
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST_F(CertificateHolderTest, PinUnlocksAnEncryptedKeyAndTheNoteIsSigned) {
+    const TestCertificate certificate = Certificate("EMPRESA COM PIN LTDA:11222333000181");
+    AddToStore(kCurrentUserStore, certificate, true, "1234");
+    const std::string keyFile =
+        CertificateStoreFolder(kCurrentUserStore) + ContainerOf(certificate) + ".key";
+    struct stat status {};
+    ASSERT_EQ(::stat(keyFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadFile(keyFile).find("ENCRYPTED PRIVATE KEY"), std::string::npos);
+
+    holder_.SetPinCode("9999");
+    EXPECT_EQ(MessageOf<EvlxCertificateException>(
+                  [&] { holder_.GetNomeCertificado().SetText(SubjectOf(certificate)); }),
+              "Erro ao atribuir PIN code [Pin Code informado não confere.]");
+
+    holder_.SetPinCode("1234");
+    holder_.GetNomeCertificado().SetText(SubjectOf(certificate));
+    NFeFixtureOptions options;
+    options.withProtocol = false;
+    std::string xml = MakeSignedNFe(options).xml;
+    holder_.AssinarXml(xml);
+    EXPECT_NO_THROW(VerificaAssinaturaXml(xml, "xmlns:na='http://www.w3.org/2000/09/xmldsig#'"));
+    EXPECT_NE(xml.find(certificate.certificateBase64), std::string::npos);
+}
+
+TEST_F(CertificateHolderTest, PinRefusals) {
+    EXPECT_THROW(holder_.SetPinCode("12=34"), EvlxCertificateException);
+    EXPECT_THROW(holder_.SetPinCode("pässwort"), EvlxCertificateException);
+    EXPECT_EQ(holder_.GetPinCode(), "");
+
+    TestCertificateOptions options;
+    options.subject = {{"CN", "SOZINHO"}};
+    const TestCertificate single = MakeTestCertificate(options);
+    AddToStore(kCurrentUserStore, single);
+    holder_.SetPinCode("1234");
+    EXPECT_EQ(MessageOf<EvlxCertificateException>(
+                  [&] { holder_.GetNomeCertificado().SetText("CN=SOZINHO"); }),
+              "Erro ao atribuir PIN code [Não foi possível determinar o nome curto do "
+              "certificado A3: CN=SOZINHO\r\n]");
+}
+
+class ConfigurationTest : public CertificateHolderTest {
+protected:
+    void SetUp() override {
+        certificate_ = Certificate("EMPRESA CONFIGURADA LTDA:11222333000181");
+        for (const int location : {kMemoryStore, kLocalMachineStore, kCurrentUserStore})
+            AddToStore(location, certificate_);
+        name_ = SubjectOf(certificate_);
+    }
+
+    std::string WriteConfig(const std::string& body) {
+        return folder_.Write("config.ini", "[NFE]\r\n" + body);
+    }
+
+    TemporaryFolder folder_;
+    TestCertificate certificate_;
+    std::string name_;
+};
+
+TEST_F(ConfigurationTest, KindComesFromTipoCertificadoThenRepositorio) {
+    struct Case {
+        std::string tipo;         // "" leaves the key out
+        std::string repositorio;  // "" leaves the key out
+        TCertificadoKind kind;
+        std::string provider;
+    };
+    const std::vector<Case> cases = {
+        {"", "", ckFile, "arquivo"},
+        {"LocalMachine", "", ckFile, "arquivo"},
+        {"LocalMachine", "local_machine_store", ckLocalMachine, "arquivo"},
+        {"localmachine", "LOCAL_MACHINE_STORE", ckLocalMachine, "arquivo"},
+        {"LocalMachine", "MEMORY_STORE", ckMemory, "memoria"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.tipo + "/" + test.repositorio);
+        std::string body = "NomeCertificado=" + name_ + "\r\n";
+        if (!test.tipo.empty()) body += "TipoCertificado=" + test.tipo + "\r\n";
+        if (!test.repositorio.empty()) body += "Repositorio=" + test.repositorio + "\r\n";
+        IniFile ini(WriteConfig(body));
+        TvlxXMLExtension holder;
+        holder.SetConfigINI(&ini);
+        holder.SetSectionINI("NFE");
+        holder.LoadConfig("");
+        EXPECT_EQ(holder.GetTipoCertificado(), test.kind);
+        EXPECT_EQ(holder.GetXmlSigner().GetCurrentStore(), static_cast<int>(test.kind));
+        EXPECT_EQ(holder.GetProviderName(), test.provider);
+        EXPECT_EQ(holder.GetHashCertificado(), ContainerOf(certificate_));
+    }
+}
+
+TEST_F(ConfigurationTest, SavedConfigurationReadsBack) {
+    IniFile ini(WriteConfig(""));
+    holder_.SetConfigINI(&ini);
+    holder_.SetSectionINI("NFE");
+    holder_.SetTipoCertificado(ckLocalMachine);
+    holder_.GetNomeCertificado().SetText(name_);
+    holder_.SetPinCode("ab12");
+    holder_.SetDiretorioTemplates("\\Modelos");
+    holder_.SaveConfig("");
+
+    EXPECT_EQ(ini.ReadString("NFE", "Repositorio", ""), "LOCAL_MACHINE_STORE");
+    EXPECT_EQ(ini.ReadString("NFE", "NomeCertificado", ""), name_);
+    const std::string scrambled = ini.ReadString("NFE", "PINCODE", "");
+    EXPECT_NE(scrambled, "ab12");
+    EXPECT_EQ(TvlxCriptografia::Decrypt(scrambled), "ab12");
+    EXPECT_FALSE(ini.ValueExists("NFE", "TipoCertificado"));
+    EXPECT_EQ(ini.ReadString("NFE", "DiretorioTemplates", ""), "\\Modelos/");
+    EXPECT_EQ(ini.ReadString("NFE", "DiretorioEsquemas", ""), "Esquemas\\");
+    struct stat status {};
+    ASSERT_EQ(::stat(ini.FileName().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    TvlxXMLExtension reloaded;
+    reloaded.SetConfigINI(&ini);
+    reloaded.SetSectionINI("NFE");
+    reloaded.LoadConfig("");
+    EXPECT_EQ(reloaded.GetTipoCertificado(), ckLocalMachine);
+    EXPECT_EQ(reloaded.GetPinCode(), "ab12");
+    EXPECT_EQ(reloaded.GetHashCertificado(), ContainerOf(certificate_));
+}
+
+TEST_F(ConfigurationTest, MissingConfigurationIsNamed) {
+    EXPECT_EQ(MessageOf<EvlxConfigINIException>([&] { holder_.LoadConfig(""); }),
+              "Não foi possível carregar as configurações, pois o objeto ConfigINI não foi "
+              "definido corretamente.");
+    EXPECT_EQ(MessageOf<EvlxConfigINIException>([&] { holder_.SaveConfig(""); }),
+              "Não foi possível salvar as configurações, pois o objeto ConfigINI não foi "
+              "definido corretamente.");
+    IniFile missing(folder_.Path() + "falta.ini");
+    holder_.SetConfigINI(&missing);
+    EXPECT_EQ(MessageOf<EvlxConfigINIException>([&] { holder_.LoadConfig(""); }),
+              "Arquivo ini de configuração não foi encontrado em " + folder_.Path() + "falta.ini");
+}
+
+}  // namespace
+}  // namespace trevolan::testing
