@@ -162,8 +162,8 @@ std::vector<StoreFile> StoreFilesInOrder(const std::string& folder) {
     };
     std::sort(files.begin(), files.end(), byTime);
     const fs::file_time_type now = fs::file_time_type::clock::now();
-    const auto future =
-        std::find_if(files.begin(), files.end(), [now](const StoreFile& file) { return file.time > now; });
+    const auto future = std::find_if(files.begin(), files.end(),
+                                     [now](const StoreFile& file) { return file.time > now; });
     auto stamp = now - std::chrono::microseconds(files.end() - future);
     for (auto file = future; file != files.end(); ++file) {
         stamp += std::chrono::microseconds(1);

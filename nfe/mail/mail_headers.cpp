@@ -35,9 +35,12 @@ std::size_t AngleAddressStart(const std::string& address) {
     std::size_t start = std::string::npos;
     bool quoted = false;
     for (std::size_t i = 0; i < address.size(); ++i) {
-        if (quoted && address[i] == '\\') ++i;
-        else if (address[i] == '"') quoted = !quoted;
-        else if (!quoted && address[i] == '<') start = i;
+        if (quoted && address[i] == '\\')
+            ++i;
+        else if (address[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && address[i] == '<')
+            start = i;
     }
     return start;
 }
@@ -55,8 +58,8 @@ std::string Unquoted(const std::string& text) {
 
 // RFC 2231 value characters: letters, digits and the few marks that need no escape.
 bool IsAttributeCharacter(unsigned char c) {
-    return std::isalnum(c) != 0 || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) !=
-                                       std::string_view::npos;
+    return std::isalnum(c) != 0 ||
+           std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::string PercentEncoded(const std::string& text) {
@@ -105,10 +108,14 @@ std::vector<std::string> SplitAddressList(const std::string& text) {
             continue;
         }
         current += c;
-        if (quoted && c == '\\' && i + 1 < text.size()) current += text[++i];
-        else if (c == '"' && !inAngles) quoted = !quoted;
-        else if (!quoted && c == '<') inAngles = true;
-        else if (!quoted && c == '>') inAngles = false;
+        if (quoted && c == '\\' && i + 1 < text.size())
+            current += text[++i];
+        else if (c == '"' && !inAngles)
+            quoted = !quoted;
+        else if (!quoted && c == '<')
+            inAngles = true;
+        else if (!quoted && c == '>')
+            inAngles = false;
     }
     finish();
     return addresses;
@@ -149,9 +156,11 @@ std::string EncodedHeaderText(const std::string& text) {
 
 std::string AttachmentDisposition(const std::string& fileName) {
     const std::string name = std::filesystem::path(fileName).filename().string();
-    std::string disposition = "Content-Disposition: attachment; filename=\"" + AsciiFileName(name) + "\"";
-    if (!IsAscii(name)) disposition += ";\r\n filename*=UTF-8''" + PercentEncoded(name);
-    return disposition;
+    const std::string asciiName = "filename=\"" + AsciiFileName(name) + "\"";
+    if (IsAscii(name)) return "Content-Disposition: attachment; " + asciiName;
+    // The encoded name comes first: readers that know both forms take the first one.
+    return "Content-Disposition: attachment;\r\n filename*=UTF-8''" + PercentEncoded(name) +
+           ";\r\n " + asciiName;
 }
 
 std::string MailDate(std::chrono::system_clock::time_point moment) {

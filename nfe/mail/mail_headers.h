@@ -22,7 +22,7 @@ std::string HeaderAddress(const std::string& address);
 std::string EncodedHeaderText(const std::string& text);
 
 // "Content-Disposition: attachment; filename=..." for the file's base name: outside ASCII an
-// RFC 2231 filename*= with an ASCII filename= before it for readers that know no RFC 2231.
+// RFC 2231 filename*= and after it an ASCII filename= for readers that know no RFC 2231.
 std::string AttachmentDisposition(const std::string& fileName);
 
 // "Tue, 15 Dec 2026 09:30:00 -0300": RFC 5322 date and time with the local offset.

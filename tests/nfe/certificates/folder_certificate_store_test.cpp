@@ -178,10 +178,10 @@ TEST_F(Pkcs12StoreTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     EXPECT_EQ(list.Count(), 0u);
     const std::string locked =
         "\r\nArquivos PKCS#12 que não puderam ser abertos: Empresa A1.PFX [PIN não informado.]";
-    EXPECT_EQ(MessageOf<EvlxCertStoreException>(
-                  [&] { unconfigured.GetNomeCertificado().SetText(name); }),
-              "O certificado: " + name +
-                  "\r\n não foi encontrado. Talvez o nome esteja incorreto." + locked);
+    EXPECT_EQ(
+        MessageOf<EvlxCertStoreException>([&] { unconfigured.GetNomeCertificado().SetText(name); }),
+        "O certificado: " + name + "\r\n não foi encontrado. Talvez o nome esteja incorreto." +
+            locked);
     EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { unconfigured.BuscarCertificado(); }),
               "Certificado não encontrado \r\n" + name + "\r\n" + locked);
 
@@ -191,9 +191,10 @@ TEST_F(Pkcs12StoreTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     refused.SetConfigINI(&wrong);
     refused.SetSectionINI("NFE");
     EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { refused.LoadConfig(""); }),
-              "O certificado: " + name + "\r\n não foi encontrado. Talvez o nome esteja "
-              "incorreto.\r\nArquivos PKCS#12 que não puderam ser abertos: Empresa A1.PFX [Pin "
-              "Code informado não confere.]");
+              "O certificado: " + name +
+                  "\r\n não foi encontrado. Talvez o nome esteja "
+                  "incorreto.\r\nArquivos PKCS#12 que não puderam ser abertos: Empresa A1.PFX [Pin "
+                  "Code informado não confere.]");
 
     IniFile right(Config(name, "senha.A1"));
     TvlxXMLExtension holder;
@@ -209,9 +210,9 @@ TEST_F(Pkcs12StoreTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     holder.AssinarXml(xml);
     const std::string file = folder_.Write("nota.xml", xml);
     const std::string trusted = folder_.Write("confiavel.pem", certificate.certificatePem);
-    EXPECT_TRUE(RunProgram({"xmlsec1", "--verify", "--enabled-reference-uris", "same-doc",
-                            "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe",
-                            "--trusted-pem", trusted, file}))
+    EXPECT_TRUE(
+        RunProgram({"xmlsec1", "--verify", "--enabled-reference-uris", "same-doc", "--id-attr:Id",
+                    "http://www.portalfiscal.inf.br/nfe:infNFe", "--trusted-pem", trusted, file}))
         << "xmlsec1 --verify refused the note signed with the .pfx key";
 
     // Once open, the file is listed, and a wrong PIN is told as for a key file.

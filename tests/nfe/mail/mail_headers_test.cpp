@@ -14,9 +14,9 @@ namespace trevolan::testing {
 namespace {
 
 TEST(MailHeadersTest, AddressListsSplitOutsideQuotesAndAngleBrackets) {
-    EXPECT_EQ(SplitAddressList(" \"Silva, João\" <j@x.com.br>; b@y.com.br,<c;d@z.com.br> ,, "),
-              (std::vector<std::string>{"\"Silva, João\" <j@x.com.br>", "b@y.com.br",
-                                        "<c;d@z.com.br>"}));
+    EXPECT_EQ(
+        SplitAddressList(" \"Silva, João\" <j@x.com.br>; b@y.com.br,<c;d@z.com.br> ,, "),
+        (std::vector<std::string>{"\"Silva, João\" <j@x.com.br>", "b@y.com.br", "<c;d@z.com.br>"}));
     EXPECT_EQ(SplitAddressList("\"Aspas \\\", vírgula\" <a@x.com.br>, b@x.com.br"),
               (std::vector<std::string>{"\"Aspas \\\", vírgula\" <a@x.com.br>", "b@x.com.br"}));
 }
@@ -40,7 +40,8 @@ TEST(MailHeadersTest, DisplayNamesOutsideAsciiBecomeEncodedWords) {
         EXPECT_EQ(EnvelopeAddress(test.address), test.envelope);
     }
     // A long name is cut into encoded words on folded lines, never inside a character.
-    const std::string longName = HeaderAddress(std::string(30, 'x') + "ção" + std::string(30, 'y') + " <a@x.com.br>");
+    const std::string longName =
+        HeaderAddress(std::string(30, 'x') + "ção" + std::string(30, 'y') + " <a@x.com.br>");
     EXPECT_EQ(longName,
               "=?UTF-8?B?eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4w6fDo295eXl5eQ==?=\r\n"
               " =?UTF-8?B?eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eQ==?= <a@x.com.br>");
@@ -48,17 +49,19 @@ TEST(MailHeadersTest, DisplayNamesOutsideAsciiBecomeEncodedWords) {
 
 TEST(MailHeadersTest, AttachmentNamesOutsideAsciiGoAsRfc2231WithAnAsciiFallback) {
     EXPECT_EQ(AttachmentDisposition("/tmp/pasta/DANFE nº 1 ação.pdf"),
-              "Content-Disposition: attachment; filename=\"DANFE no 1 acao.pdf\";\r\n"
-              " filename*=UTF-8''DANFE%20n%C2%BA%201%20a%C3%A7%C3%A3o.pdf");
+              "Content-Disposition: attachment;\r\n"
+              " filename*=UTF-8''DANFE%20n%C2%BA%201%20a%C3%A7%C3%A3o.pdf;\r\n"
+              " filename=\"DANFE no 1 acao.pdf\"");
     EXPECT_EQ(AttachmentDisposition("/tmp/danfe.pdf"),
               "Content-Disposition: attachment; filename=\"danfe.pdf\"");
     EXPECT_EQ(AttachmentDisposition("nota \"€\".xml"),
-              "Content-Disposition: attachment; filename=\"nota ___.xml\";\r\n"
-              " filename*=UTF-8''nota%20%22%E2%82%AC%22.xml");
+              "Content-Disposition: attachment;\r\n"
+              " filename*=UTF-8''nota%20%22%E2%82%AC%22.xml;\r\n filename=\"nota ___.xml\"");
 }
 
 TEST(MailHeadersTest, DateIsRfc5322WithTheLocalOffset) {
-    const auto moment = std::chrono::system_clock::from_time_t(1770127509);  // 2026-02-03 14:05:09 UTC
+    // 2026-02-03 14:05:09 UTC
+    const auto moment = std::chrono::system_clock::from_time_t(1770127509);
     const struct {
         std::string zone;
         std::string date;

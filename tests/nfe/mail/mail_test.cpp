@@ -108,16 +108,20 @@ TEST_F(MailTest, HeadersCarryDateAndMessageIdAndStayAscii) {
     EXPECT_TRUE(std::regex_match(HeaderValue(mail.data, "Message-ID"),
                                  std::regex(R"(<[0-9a-f]{32}\.\d+@exemplo\.com\.br>)")))
         << HeaderValue(mail.data, "Message-ID");
-    EXPECT_EQ(HeaderValue(mail.data, "From"), "=?UTF-8?B?RW1pc3NvciBBw6fDo28=?= <nfe@exemplo.com.br>");
+    EXPECT_EQ(HeaderValue(mail.data, "From"),
+              "=?UTF-8?B?RW1pc3NvciBBw6fDo28=?= <nfe@exemplo.com.br>");
     EXPECT_EQ(HeaderValue(mail.data, "To"),
               "=?UTF-8?B?U2lsdmEsIEpvw6Nv?= <joao@exemplo.com.br>, outro@exemplo.com.br");
     // Bodies go as base 64, so no byte of the whole message, headers included, is outside ASCII.
-    const auto raw = std::find_if(mail.data.begin(), mail.data.end(),
-                                  [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+    const auto raw = std::find_if(mail.data.begin(), mail.data.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0x80) != 0;
+    });
     EXPECT_EQ(raw, mail.data.end()) << mail.data.substr(
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(raw - mail.data.begin() - 40, 0)), 80);
-    EXPECT_EQ(PartBody(mail.data, "Content-Disposition: attachment; filename=\"DANFE no 1234 "
-                                  "acao.pdf\";\r\n filename*=UTF-8''DANFE%20n%C2%BA%201234%20a%C3%A7%C3%A3o.pdf"),
+    EXPECT_EQ(PartBody(mail.data,
+                       "Content-Disposition: attachment;\r\n filename*=UTF-8''DANFE"
+                       "%20n%C2%BA%201234%20a%C3%A7%C3%A3o.pdf;\r\n filename=\"DANFE "
+                       "no 1234 acao.pdf\""),
               pdf);
 }
 
