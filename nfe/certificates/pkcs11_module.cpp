@@ -35,11 +35,12 @@ Pkcs11Module& Pkcs11Module::Get(const std::string& path) {
     std::lock_guard lock(modulesMutex);
     auto found = modules->find(path);
     if (found == modules->end()) {
-        P11();
+        P11();  // libp11 itself missing is an error of the installation, not an empty reader
         std::unique_ptr<Pkcs11Module> module;
         try {
             module.reset(new Pkcs11Module(path));
         } catch (const Exception&) {
+            // Not kept under the path, so a module installed later is loaded by the next Get.
             static auto* withoutModule = new Pkcs11Module();
             return *withoutModule;
         }
