@@ -51,6 +51,9 @@ CryptoLibrary Load() {
     library.Resolve("PEM_write_bio_X509", crypto.pemWriteBioX509);
     library.Resolve("PEM_read_bio_PrivateKey", crypto.pemReadBioPrivateKey);
     library.Resolve("PEM_write_bio_PKCS8PrivateKey", crypto.pemWriteBioPkcs8PrivateKey);
+    library.Resolve("d2i_PKCS12_bio", crypto.d2iPkcs12Bio);
+    library.Resolve("PKCS12_parse", crypto.pkcs12Parse);
+    library.Resolve("PKCS12_free", crypto.pkcs12Free);
     return crypto;
 }
 

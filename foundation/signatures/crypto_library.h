@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 namespace trevolan {
@@ -58,6 +59,9 @@ struct CryptoLibrary {
     decltype(&::PEM_write_bio_X509) pemWriteBioX509;
     decltype(&::PEM_read_bio_PrivateKey) pemReadBioPrivateKey;
     decltype(&::PEM_write_bio_PKCS8PrivateKey) pemWriteBioPkcs8PrivateKey;
+    decltype(&::d2i_PKCS12_bio) d2iPkcs12Bio;
+    decltype(&::PKCS12_parse) pkcs12Parse;
+    decltype(&::PKCS12_free) pkcs12Free;
 };
 
 // Loads libcrypto once per process; raises EvlxDependencyException when it is missing or lacks a

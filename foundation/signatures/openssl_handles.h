@@ -29,6 +29,11 @@ struct BioDeleter {
 };
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 
+struct Pkcs12Deleter {
+    void operator()(PKCS12* file) const { Crypto().pkcs12Free(file); }
+};
+using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Deleter>;
+
 // A second owner of the same object (the library counts references).
 X509Ptr ShareX509(X509* certificate);
 EvpPkeyPtr ShareEvpPkey(EVP_PKEY* key);

@@ -44,6 +44,16 @@ std::string DisplayName(X509* certificate) {
     return {};
 }
 
+// Names the PKCS#12 files of the store that could not be opened, after a message that a
+// certificate was not found: the certificate looked for may be in one of them.
+std::string LockedFilesNote(const CertificateStore& store) {
+    const std::vector<std::string> locked = store.LockedFiles();
+    std::string note;
+    for (const std::string& file : locked)
+        note += (note.empty() ? "\r\nArquivos PKCS#12 que não puderam ser abertos: " : "; ") + file;
+    return note;
+}
+
 CURLcode UseClientCertificate(CURL* /*request*/, void* sslContext, void* holderKey) {
     auto* pair = static_cast<std::pair<X509*, EVP_PKEY*>*>(holderKey);
     auto* context = static_cast<SSL_CTX*>(sslContext);
@@ -147,7 +157,7 @@ void TvlxCertificateHolder::TakeCertificate(const StoredCertificate& certificate
     FContextoKey.reset();
 }
 
-void TvlxCertificateHolder::CarregarCertificado() {
+CertificateStore& TvlxCertificateHolder::HeldStore() {
     // The store is kept between loads, and opened again when the kind has changed its location.
     if (!FStore || FStore->Location() != fCurrentStore) {
         try {
@@ -157,9 +167,15 @@ void TvlxCertificateHolder::CarregarCertificado() {
             throw EvlxCertStoreException(failure.Message());
         }
     }
+    return *FStore;
+}
+
+void TvlxCertificateHolder::CarregarCertificado() {
+    CertificateStore& store = HeldStore();
+    if (!fPinCode.empty()) store.OpenLockedFiles(fPinCode);
     FCertificate.reset();
     const std::string name = TrimmedName();
-    for (const StoredCertificate& certificate : FStore->Certificates()) {
+    for (const StoredCertificate& certificate : store.Certificates()) {
         if (certificate.subjectName != name) continue;
         FCertificate = ShareX509(certificate.certificate.get());
         TakeCertificate(certificate);
@@ -174,9 +190,10 @@ void TvlxCertificateHolder::CarregarCertificado() {
             }
         }
     } else if (!fNomeCertificado.Text().empty()) {
-        throw EvlxCertStoreException::CreateFmt(
-            "O certificado: %s não foi encontrado. Talvez o nome esteja incorreto.",
-            {fNomeCertificado.Text()});
+        throw EvlxCertStoreException(
+            Format("O certificado: %s não foi encontrado. Talvez o nome esteja incorreto.",
+                   {fNomeCertificado.Text()}) +
+            LockedFilesNote(store));
     }
 }
 
@@ -237,6 +254,7 @@ std::chrono::system_clock::time_point TvlxCertificateHolder::SearchCertificate(b
         throw EvlxCertStoreException::CreateFmt("Erro ao abrir Certificado.\r\nStore %d [%s]",
                                                 {fCurrentStore, failure.Message()});
     }
+    if (!fPinCode.empty()) store->OpenLockedFiles(fPinCode);
     const std::string name = TrimmedName();
     bool found = false;
     std::chrono::system_clock::time_point validUntil{};
@@ -255,8 +273,9 @@ std::chrono::system_clock::time_point TvlxCertificateHolder::SearchCertificate(b
                                                 {fNomeCertificado.Text(), failure.Message()});
     }
     if (!found)
-        throw EvlxCertStoreException::CreateFmt("Certificado não encontrado \r\n%s",
-                                                {fNomeCertificado.Text()});
+        throw EvlxCertStoreException(
+            Format("Certificado não encontrado \r\n%s", {fNomeCertificado.Text()}) +
+            LockedFilesNote(*store));
     return validUntil;
 }
 
@@ -332,8 +351,14 @@ void TvlxCertificateHolder::LoadConfig(const std::string& /*aConfigFile*/) {
     SetTipoCertificado(tipo == "SmartCard"      ? ckSmartCard
                        : tipo == "LocalMachine" ? ckLocalMachine
                                                 : ckFile);
+    // The configuration's PIN is the password of the store's PKCS#12 files, which must be open
+    // before the name is looked for among their certificates: Windows took such a file in with
+    // its password when it was imported, before any configuration named its certificate.
+    const std::string pin =
+        TvlxCriptografia::Decrypt(fConfigINI->ReadString(fSectionINI, "PINCODE", ""));
+    if (!pin.empty()) HeldStore().OpenLockedFiles(pin);
     fNomeCertificado.SetText(fConfigINI->ReadString(fSectionINI, "NomeCertificado", ""));
-    SetPinCode(TvlxCriptografia::Decrypt(fConfigINI->ReadString(fSectionINI, "PINCODE", "")));
+    SetPinCode(pin);
     CarregarCertificado();
 
     const TCertificadoKind before = FTipoCertificado;

@@ -100,6 +100,8 @@ public:
 private:
     // The walk shared by BuscarCertificado and GetVencimentoCertificado.
     std::chrono::system_clock::time_point SearchCertificate(bool refuseExpired);
+    // The store of the current location, kept between loads.
+    CertificateStore& HeldStore();
     void TakeCertificate(const StoredCertificate& certificate);
     std::string TrimmedName() const;
 

@@ -14,7 +14,7 @@ enum TCertStoreLocation : int {
     kLocalMachineStore = 1,     // a folder of the machine (CertificateStoreFolder)
     kCurrentUserStore = 2,      // $XDG_DATA_HOME/trevolan/certificados/MY/
     kActiveDirectoryStore = 3,  // not available here: opening it fails
-    kSmartCardStore = 4,        // every token of the PKCS#11 module (Pkcs11ModulePath)
+    kSmartCardStore = 4,        // every token of the PKCS#11 module (Pkcs11ModulePath), if any
 };
 
 // One certificate of a store, as the store's walk gives it.
@@ -22,7 +22,8 @@ struct StoredCertificate {
     X509Ptr certificate;
     std::string subjectName;    // FormatCertificateName of the subject
     std::string providerName;   // "arquivo", "memoria" or the token's label
-    std::string containerName;  // the SHA-1 thumbprint in hex, or the token object's id in hex
+    // The SHA-1 thumbprint in hex, the PKCS#12 file's name, or the token object's id in hex.
+    std::string containerName;
     bool hasPrivateKey = false;
 };
 
@@ -42,7 +43,7 @@ enum TUnlockResult : unsigned long {
 
 // A store of certificates with their private keys, in the order they were added. Certificates
 // are public; a key held in a file is PKCS#8, encrypted with the PIN it was added with (when
-// one was given) and readable by its owner only.
+// one was given) and readable by its owner only, or inside a PKCS#12 file under its password.
 class CertificateStore {
 public:
     explicit CertificateStore(int location) : location_(location) {}
@@ -66,13 +67,21 @@ public:
     // Adds a certificate with its key; the key file is encrypted with a non-empty PIN.
     // Raises Exception when the store cannot take it.
     virtual void Add(X509* certificate, EVP_PKEY* privateKey, const std::string& pin) = 0;
+    // Opens with the PIN the files of the store that are read only with their password (the
+    // PKCS#12 files of a folder store): their certificates are listed from then on, for the
+    // life of the process. Stores without such files ignore it.
+    virtual void OpenLockedFiles(const std::string& /*pin*/) {}
+    // The files whose certificates are not listed because they could not be opened, each as
+    // "name [reason]".
+    virtual std::vector<std::string> LockedFiles() const { return {}; }
 
 private:
     int location_;
 };
 
 // Opens the store at a location; raises Exception with the reason when it cannot be opened. A
-// store folder that does not exist opens as an empty store.
+// store folder that does not exist, or a PKCS#11 module that cannot be loaded, opens as an empty
+// store, as a smart-card store with no card inserted does.
 std::unique_ptr<CertificateStore> OpenCertificateStore(int location);
 
 // The folder of a folder store (local machine or current user), with a trailing "/". The local

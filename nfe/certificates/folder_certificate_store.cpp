@@ -13,14 +13,15 @@
 #include "platform/exception.h"
 #include "platform/file_io.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace trevolan {
 namespace {
 
 namespace fs = std::filesystem;
 
-// PINs that opened an encrypted key file, by the file's path, for the life of the process; the
-// way a smart-card provider keeps the PIN it was given.
+// PINs that opened an encrypted key file or a PKCS#12 file, by the file's path, for the life of
+// the process; the way a smart-card provider keeps the PIN it was given.
 std::mutex pinsMutex;
 std::map<std::string, std::string>& UnlockedKeyPins() {
     static std::map<std::string, std::string> pins;
@@ -41,16 +42,21 @@ int PassphraseCallback(char* buffer, int size, int /*writing*/, void* passphrase
     return static_cast<int>(text->size());
 }
 
-// The bytes of a file of the store; "" when it cannot be read, which no PEM reader takes.
+// A certificate, a key or a PKCS#12 file with its chain is a few kilobytes.
+constexpr std::size_t kMaxStoreFileBytes = 1024 * 1024;
+
+// The bytes of a file of the store: a regular file of bounded size, so a FIFO, a device or a
+// huge file named as one is refused with the reason (Exception) instead of blocking or filling
+// memory.
 std::string StoreFileBytes(const std::string& path) {
-    try {
-        return ReadFileBytes(path);
-    } catch (const Exception&) {
-        return {};
-    }
+    return ReadRegularFileBytes(path, kMaxStoreFileBytes);
 }
 
+// The key of a key file; null when there is no key file or the PIN does not open it. Raises
+// Exception when the file is there but cannot be read.
 EvpPkeyPtr ReadKeyFile(const std::string& path, const std::string& pin) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) return nullptr;
     const std::string bytes = StoreFileBytes(path);
     BioPtr bio = MemoryBio(bytes);
     EvpPkeyPtr key(Crypto().pemReadBioPrivateKey(bio.get(), nullptr, PassphraseCallback,
@@ -59,21 +65,112 @@ EvpPkeyPtr ReadKeyFile(const std::string& path, const std::string& pin) {
     return key;
 }
 
+// The certificate of a certificate file; null when it cannot be read, and the walk passes it by.
 X509Ptr ReadCertificateFile(const std::string& path) {
-    const std::string bytes = StoreFileBytes(path);
+    std::string bytes;
+    try {
+        bytes = StoreFileBytes(path);
+    } catch (const Exception&) {
+        return nullptr;
+    }
     BioPtr bio = MemoryBio(bytes);
     X509Ptr certificate(Crypto().pemReadBioX509(bio.get(), nullptr, nullptr, nullptr));
     TakeOpenSslErrors();
     return certificate;
 }
 
-fs::file_time_type NewestCertificateTime(const std::string& folder) {
-    fs::file_time_type newest{};
+bool IsPkcs12Name(const std::string& name) {
+    const std::string extension = LowerCase(fs::path(name).extension().string());
+    return extension == ".pfx" || extension == ".p12";
+}
+
+bool IsCertificateFileName(const fs::path& path) {
+    return path.extension() == ".pem" || IsPkcs12Name(path.filename().string());
+}
+
+// What a PKCS#12 file gave when opened with a password.
+struct Pkcs12Contents {
+    enum Outcome { Opened, WrongPassword, Unusable } outcome = Unusable;
+    X509Ptr certificate;
+    EvpPkeyPtr privateKey;
+    std::string failure;  // why it did not open
+};
+
+// Opens a PKCS#12 file in memory; its key is never written anywhere. An empty password also
+// opens a file made without one.
+Pkcs12Contents OpenPkcs12File(const std::string& path, const std::string& password) {
+    Pkcs12Contents contents;
+    std::string bytes;
+    try {
+        bytes = StoreFileBytes(path);
+    } catch (const Exception& failure) {
+        contents.failure = failure.Message();
+        return contents;
+    }
+    BioPtr bio = MemoryBio(bytes);
+    const Pkcs12Ptr file(Crypto().d2iPkcs12Bio(bio.get(), nullptr));
+    X509* certificate = nullptr;
+    EVP_PKEY* key = nullptr;
+    if (!file) {
+        contents.failure = "não é um arquivo PKCS#12.";
+    } else if (Crypto().pkcs12Parse(file.get(), password.c_str(), &key, &certificate, nullptr) !=
+               1) {
+        contents.outcome = Pkcs12Contents::WrongPassword;
+        contents.failure =
+            password.empty() ? "PIN não informado." : "Pin Code informado não confere.";
+    }
+    contents.certificate.reset(certificate);
+    contents.privateKey.reset(key);
+    TakeOpenSslErrors();
+    if (contents.failure.empty() && !contents.certificate) {
+        contents.outcome = Pkcs12Contents::Unusable;
+        contents.failure = "o arquivo não contém um certificado.";
+    } else if (contents.failure.empty()) {
+        contents.outcome = Pkcs12Contents::Opened;
+    }
+    return contents;
+}
+
+// Why PKCS#12 files did not open with the PIN last offered to them, by path, for the life of
+// the process.
+std::map<std::string, std::string>& Pkcs12Refusals() {
+    static std::map<std::string, std::string> refusals;
+    return refusals;
+}
+
+// A certificate file of the store with the moment it counts as added.
+struct StoreFile {
+    fs::file_time_type time;
+    std::string name;
+};
+
+// The certificate files in the order they were added: modification time, then name. A file
+// stamped later than now (by a clock set back, or by the store's earlier builds, which stamped
+// 1 January 2174) counts as added when the store first sees it, and is stamped so, where the
+// folder may be written; such files keep their order among themselves.
+std::vector<StoreFile> StoreFilesInOrder(const std::string& folder) {
+    std::vector<StoreFile> files;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().extension() == ".pem")
-            newest = std::max(newest, entry.last_write_time(error));
-    return newest;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::error_code entryError;
+        if (!IsCertificateFileName(entry.path()) || !entry.is_regular_file(entryError)) continue;
+        const fs::file_time_type time = entry.last_write_time(entryError);
+        if (!entryError) files.push_back({time, entry.path().filename().string()});
+    }
+    const auto byTime = [](const StoreFile& a, const StoreFile& b) {
+        return a.time != b.time ? a.time < b.time : a.name < b.name;
+    };
+    std::sort(files.begin(), files.end(), byTime);
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    const auto future = std::find_if(files.begin(), files.end(),
+                                     [now](const StoreFile& file) { return file.time > now; });
+    auto stamp = now - std::chrono::microseconds(files.end() - future);
+    for (auto file = future; file != files.end(); ++file) {
+        stamp += std::chrono::microseconds(1);
+        file->time = stamp;
+        fs::last_write_time(folder + file->name, stamp, error);
+    }
+    return files;
 }
 
 }  // namespace
@@ -90,30 +187,28 @@ std::string FolderCertificateStore::KeyFile(const std::string& containerName) co
 }
 
 std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {
-    struct File {
-        fs::file_time_type time;
-        std::string name;
-    };
-    std::vector<File> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder_, error)) {
-        if (entry.path().extension() != ".pem" || !entry.is_regular_file(error)) continue;
-        files.push_back({entry.last_write_time(error), entry.path().stem().string()});
-    }
-    std::sort(files.begin(), files.end(), [](const File& a, const File& b) {
-        return a.time != b.time ? a.time < b.time : a.name < b.name;
-    });
-
     std::vector<StoredCertificate> certificates;
-    for (const File& file : files) {
-        X509Ptr certificate = ReadCertificateFile(CertificateFile(file.name));
-        if (!certificate) continue;
+    for (const StoreFile& file : StoreFilesInOrder(folder_)) {
         StoredCertificate stored;
-        stored.subjectName = FormatCertificateName(Crypto().x509GetSubjectName(certificate.get()));
+        if (IsPkcs12Name(file.name)) {
+            const std::string path = folder_ + file.name;
+            Pkcs12Contents contents = OpenPkcs12File(path, RememberedPin(path));
+            if (!contents.certificate) continue;
+            stored.certificate = std::move(contents.certificate);
+            stored.containerName = file.name;
+            stored.hasPrivateKey = contents.privateKey != nullptr;
+        } else {
+            const std::string container = fs::path(file.name).stem().string();
+            stored.certificate = ReadCertificateFile(CertificateFile(container));
+            if (!stored.certificate) continue;
+            stored.containerName = container;
+            // Any file under the key's name counts: reading it tells what is wrong with it.
+            std::error_code error;
+            stored.hasPrivateKey = fs::exists(fs::symlink_status(KeyFile(container), error));
+        }
+        stored.subjectName =
+            FormatCertificateName(Crypto().x509GetSubjectName(stored.certificate.get()));
         stored.providerName = kProviderName;
-        stored.containerName = file.name;
-        stored.hasPrivateKey = FileExists(KeyFile(file.name));
-        stored.certificate = std::move(certificate);
         certificates.push_back(std::move(stored));
     }
     return certificates;
@@ -121,23 +216,39 @@ std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {
 
 CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerName,
                                                    const std::string& containerName) const {
-    const bool knownName = !containerName.empty() &&
+    const bool knownName = providerName == kProviderName && !containerName.empty() &&
                            containerName.find_first_of("/\\") == std::string::npos &&
                            containerName != "." && containerName != "..";
     CertificateKeyPair pair;
-    if (providerName == kProviderName && knownName)
+    if (knownName && IsPkcs12Name(containerName)) {
+        const std::string path = folder_ + containerName;
+        Pkcs12Contents contents = OpenPkcs12File(path, RememberedPin(path));
+        pair.certificate = std::move(contents.certificate);
+        pair.privateKey = std::move(contents.privateKey);
+    } else if (knownName) {
         pair.certificate = ReadCertificateFile(CertificateFile(containerName));
+        if (pair.certificate)
+            pair.privateKey =
+                ReadKeyFile(KeyFile(containerName), RememberedPin(KeyFile(containerName)));
+    }
     if (!pair.certificate)
         throw Exception(
             Format("O contêiner %s não existe no provedor %s.", {containerName, providerName}));
-    pair.privateKey = ReadKeyFile(KeyFile(containerName), RememberedPin(KeyFile(containerName)));
     return pair;
 }
 
 unsigned long FolderCertificateStore::Unlock(const StoredCertificate& entry,
                                              const std::string& pin) {
-    const std::string keyFile = KeyFile(entry.containerName);
-    if (!ReadKeyFile(keyFile, pin)) return kUnlockPinIncorrect;
+    const bool pkcs12 = IsPkcs12Name(entry.containerName);
+    const std::string keyFile =
+        pkcs12 ? folder_ + entry.containerName : KeyFile(entry.containerName);
+    if (pkcs12) {
+        const Pkcs12Contents contents = OpenPkcs12File(keyFile, pin);
+        if (contents.outcome == Pkcs12Contents::WrongPassword) return kUnlockPinIncorrect;
+        if (contents.outcome == Pkcs12Contents::Unusable) throw Exception(contents.failure);
+    } else if (!ReadKeyFile(keyFile, pin)) {
+        return kUnlockPinIncorrect;
+    }
     std::lock_guard lock(pinsMutex);
     UnlockedKeyPins()[keyFile] = pin;
     return kUnlockOk;
@@ -145,6 +256,7 @@ unsigned long FolderCertificateStore::Unlock(const StoredCertificate& entry,
 
 bool FolderCertificateStore::Remove(const StoredCertificate& entry) {
     std::error_code error;
+    if (IsPkcs12Name(entry.containerName)) return fs::remove(folder_ + entry.containerName, error);
     const bool removed = fs::remove(CertificateFile(entry.containerName), error);
     fs::remove(KeyFile(entry.containerName), error);
     return removed;
@@ -169,13 +281,48 @@ void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const 
     }
     BioPtr certificateBio(Crypto().bioNew(Crypto().bioSMem()));
     Crypto().pemWriteBioX509(certificateBio.get(), certificate);
-    // The walk follows modification times, and the file system's clock may not have moved
-    // since the last certificate was added.
-    const fs::file_time_type newest = NewestCertificateTime(folder_);
+    // The certificate counts as added now, after every one already there, though the file
+    // system's clock may not have moved since the last one was added.
+    const std::vector<StoreFile> files = StoreFilesInOrder(folder_);
     const std::string path = CertificateFile(container);
     WriteFileAtomically(path, BioBytes(certificateBio.get()));
-    if (fs::last_write_time(path, error) <= newest)
-        fs::last_write_time(path, newest + std::chrono::microseconds(1), error);
+    if (!files.empty() && fs::last_write_time(path, error) <= files.back().time)
+        fs::last_write_time(path, files.back().time + std::chrono::microseconds(1), error);
+}
+
+void FolderCertificateStore::OpenLockedFiles(const std::string& pin) {
+    for (const StoreFile& file : StoreFilesInOrder(folder_)) {
+        const std::string path = folder_ + file.name;
+        if (!IsPkcs12Name(file.name) || OpenPkcs12File(path, RememberedPin(path)).certificate)
+            continue;
+        const Pkcs12Contents contents = OpenPkcs12File(path, pin);
+        std::lock_guard lock(pinsMutex);
+        if (contents.certificate) {
+            UnlockedKeyPins()[path] = pin;
+            Pkcs12Refusals().erase(path);
+        } else {
+            Pkcs12Refusals()[path] = contents.failure;
+        }
+    }
+}
+
+std::vector<std::string> FolderCertificateStore::LockedFiles() const {
+    std::vector<std::string> locked;
+    for (const StoreFile& file : StoreFilesInOrder(folder_)) {
+        const std::string path = folder_ + file.name;
+        if (!IsPkcs12Name(file.name)) continue;
+        const Pkcs12Contents contents = OpenPkcs12File(path, RememberedPin(path));
+        if (contents.certificate) continue;
+        // A PIN offered earlier says more than the empty password tried here.
+        std::string reason = contents.failure;
+        if (contents.outcome == Pkcs12Contents::WrongPassword) {
+            std::lock_guard lock(pinsMutex);
+            const auto refusal = Pkcs12Refusals().find(path);
+            if (refusal != Pkcs12Refusals().end()) reason = refusal->second;
+        }
+        locked.push_back(file.name + " [" + reason + "]");
+    }
+    return locked;
 }
 
 }  // namespace trevolan

@@ -8,9 +8,14 @@
 namespace trevolan {
 
 // A store kept in a folder: per certificate "<thumbprint>.pem" (public) and "<thumbprint>.key"
-// (PKCS#8, owner-only, encrypted with the PIN it was added with when one was given). Files are
-// visited in the order they were added (modification time, then name). A missing folder is an
-// empty store; the folder is made, owner-only, by the first Add.
+// (PKCS#8, owner-only, encrypted with the PIN it was added with when one was given), or a
+// PKCS#12 file ".pfx" or ".p12" that an operator copied in, its container being the file's name.
+// A PKCS#12 file is opened in memory with the PIN offered to OpenLockedFiles (its password), or
+// with no password; until then its certificate is not listed and LockedFiles names it. Files
+// are visited in the order they were added (modification time, then name): a certificate added
+// by the store counts from the moment it was added, one copied in from its file's time. Files
+// are read only when regular and of bounded size. A missing folder is an empty store; the folder
+// is made, owner-only, by the first Add.
 class FolderCertificateStore : public CertificateStore {
 public:
     FolderCertificateStore(int location, std::string folder);
@@ -21,6 +26,8 @@ public:
     unsigned long Unlock(const StoredCertificate& entry, const std::string& pin) override;
     bool Remove(const StoredCertificate& entry) override;
     void Add(X509* certificate, EVP_PKEY* privateKey, const std::string& pin) override;
+    void OpenLockedFiles(const std::string& pin) override;
+    std::vector<std::string> LockedFiles() const override;
 
     static constexpr const char* kProviderName = "arquivo";
 

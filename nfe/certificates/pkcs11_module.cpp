@@ -5,11 +5,15 @@
 
 #include "foundation/signatures/openssl_handles.h"
 #include "platform/exception.h"
+#include "platform/file_io.h"
 #include "platform/format.h"
 
 namespace trevolan {
 
 Pkcs11Module::Pkcs11Module(const std::string& path) {
+    // A module path that names no file is not handed to libp11, which would print its failure.
+    if (path.find('/') != std::string::npos && !FileExists(path))
+        throw Exception(Format("O módulo PKCS#11 %s não está instalado.", {path}));
     context_ = P11().ctxNew();
     if (context_ == nullptr) throw Exception("libp11 não pôde ser iniciada.");
     if (P11().ctxLoad(context_, path.c_str()) != 0) {
@@ -30,8 +34,18 @@ Pkcs11Module& Pkcs11Module::Get(const std::string& path) {
     static auto* modules = new std::map<std::string, std::unique_ptr<Pkcs11Module>>();
     std::lock_guard lock(modulesMutex);
     auto found = modules->find(path);
-    if (found == modules->end())
-        found = modules->emplace(path, std::unique_ptr<Pkcs11Module>(new Pkcs11Module(path))).first;
+    if (found == modules->end()) {
+        P11();  // libp11 itself missing is an error of the installation, not an empty reader
+        std::unique_ptr<Pkcs11Module> module;
+        try {
+            module.reset(new Pkcs11Module(path));
+        } catch (const Exception&) {
+            // Not kept under the path, so a module installed later is loaded by the next Get.
+            static auto* withoutModule = new Pkcs11Module();
+            return *withoutModule;
+        }
+        found = modules->emplace(path, std::move(module)).first;
+    }
     return *found->second;
 }
 

@@ -14,7 +14,9 @@ namespace trevolan {
 // later is seen by the next process.
 class Pkcs11Module {
 public:
-    // Raises Exception naming the module when it cannot be loaded.
+    // A module that cannot be loaded (none installed at the path) is a reader with no card in
+    // it: it has no tokens, and the next Get tries to load it again. Raises
+    // EvlxDependencyException when libp11 itself is missing.
     static Pkcs11Module& Get(const std::string& path);
 
     // Every call into the module holds this lock.
@@ -28,6 +30,8 @@ public:
     Pkcs11Module& operator=(const Pkcs11Module&) = delete;
 
 private:
+    Pkcs11Module() = default;
+    // Raises Exception naming the module when it cannot be loaded.
     explicit Pkcs11Module(const std::string& path);
 
     std::mutex mutex_;

@@ -10,7 +10,8 @@ namespace trevolan {
 
 // The smart-card store: the certificates of every token of a PKCS#11 module. The provider name
 // is the token's label, the container the certificate's object id; the private key is the
-// token's key object with the same id, usable once the token is unlocked with its PIN.
+// token's key object with the same id, usable once the token is unlocked with its PIN. Without
+// a module installed there are no tokens, and so no certificates.
 class TokenCertificateStore : public CertificateStore {
 public:
     explicit TokenCertificateStore(Pkcs11Module& module);

@@ -16,7 +16,7 @@ public:
     virtual void SetSenha(const std::string& value) = 0;
     virtual void SetAssunto(const std::string& value) = 0;
     virtual void SetMensagem(const std::string& value) = 0;
-    // Addresses separated by ";" or ",".
+    // Addresses separated by ";" or "," outside quotes and angle brackets.
     virtual void SetCCo(const std::string& value) = 0;
     virtual void SetCC(const std::string& value) = 0;
     virtual void SetEmailRemetente(const std::string& value) = 0;
@@ -27,7 +27,7 @@ public:
     virtual void SetTimeOut(int value) = 0;
     // A CA certificate file trusted besides the system's bundle; "" for the bundle alone.
     virtual void SetCadeiaCertificados(const std::string& value) = 0;
-    // aDestinatario: addresses separated by ";" or ","; aAnexos: file names, one per line.
+    // aDestinatario: addresses as for SetCC; aAnexos: file names, one per line.
     virtual void Send(const std::string& aDestinatario, const std::string& aAnexos) = 0;
 };
 

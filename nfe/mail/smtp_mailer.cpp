@@ -1,11 +1,11 @@
 #include "nfe/mail/smtp_mailer.h"
 
-#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
-#include "foundation/signatures/crypto_library.h"
 #include "foundation/exceptions/exceptions.h"
+#include "nfe/mail/mail_headers.h"
 #include "nfe/transport/curl_handles.h"
 #include "nfe/transport/https_request.h"
 #include "nfe/transport/transfer_time_out.h"
@@ -22,62 +22,15 @@ std::string SingleLine(std::string text) {
     return text;
 }
 
-// Addresses separated by ";" or ",", blanks around them removed.
 std::vector<std::string> SplitAddresses(const std::string& text) {
-    std::vector<std::string> addresses;
-    std::string current;
-    for (const char c : SingleLine(text) + ";") {
-        if (c != ';' && c != ',') {
-            current += c;
-            continue;
-        }
-        if (std::string address = Trim(current); !address.empty()) addresses.push_back(address);
-        current.clear();
-    }
-    return addresses;
-}
-
-// The bare address of "Name <address>", for the envelope.
-std::string EnvelopeAddress(const std::string& address) {
-    const auto open = address.rfind('<');
-    const auto close = address.rfind('>');
-    if (open != std::string::npos && close != std::string::npos && close > open)
-        return address.substr(open, close - open + 1);
-    return "<" + address + ">";
+    return SplitAddressList(SingleLine(text));
 }
 
 std::string JoinAddresses(const std::vector<std::string>& addresses) {
     std::string joined;
-    for (const std::string& address : addresses) joined += (joined.empty() ? "" : ", ") + address;
+    for (const std::string& address : addresses)
+        joined += (joined.empty() ? "" : ", ") + HeaderAddress(address);
     return joined;
-}
-
-std::string Base64(std::string_view bytes) {
-    std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = Crypto().evpEncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
-    encoded.resize(static_cast<std::size_t>(length));
-    return encoded;
-}
-
-// Non-ASCII text as UTF-8 encoded words, each short enough for a header line and cut only
-// between whole characters.
-std::string EncodedHeaderText(const std::string& text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) return text;
-    std::string encoded;
-    std::string chunk;
-    const auto flush = [&] {
-        encoded += (encoded.empty() ? "" : "\r\n ") + ("=?UTF-8?B?" + Base64(chunk) + "?=");
-        chunk.clear();
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (startsCharacter && chunk.size() >= 40) flush();
-        chunk += text[i];
-    }
-    if (!chunk.empty()) flush();
-    return encoded;
 }
 
 std::string ContentTypeOf(const std::string& fileName) {
@@ -125,7 +78,8 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
     ApplyTransferTimeOut(handle, timeOut_);
     Check(Curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L));
 
-    const std::string from = EnvelopeAddress(SingleLine(remetente_));
+    const std::string sender = Trim(SingleLine(remetente_));
+    const std::string from = EnvelopeAddress(sender);
     Check(Curl().easySetopt(handle, CURLOPT_MAIL_FROM, from.c_str()));
     CurlSlistPtr recipients;
     for (const auto* list : {&to, &copies, &blindCopies})
@@ -134,7 +88,9 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
     Check(Curl().easySetopt(handle, CURLOPT_MAIL_RCPT, recipients.get()));
 
     CurlSlistPtr headers;
-    AppendToList(headers, ("From: " + SingleLine(remetente_)).c_str());
+    AppendToList(headers, ("Date: " + MailDate(std::chrono::system_clock::now())).c_str());
+    AppendToList(headers, ("Message-ID: " + NewMessageId(sender)).c_str());
+    AppendToList(headers, ("From: " + HeaderAddress(sender)).c_str());
     AppendToList(headers, ("To: " + JoinAddresses(to)).c_str());
     if (!copies.empty()) AppendToList(headers, ("Cc: " + JoinAddresses(copies)).c_str());
     AppendToList(headers, ("Subject: " + EncodedHeaderText(SingleLine(assunto_))).c_str());
@@ -149,8 +105,10 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
         if (attachments[i].empty()) continue;
         curl_mimepart* part = Curl().mimeAddpart(mime.get());
         Check(Curl().mimeFiledata(part, attachments[i].c_str()));
-        Check(Curl().mimeFilename(
-            part, std::filesystem::path(attachments[i]).filename().string().c_str()));
+        CurlSlistPtr partHeaders;
+        AppendToList(partHeaders, AttachmentDisposition(attachments[i]).c_str());
+        Check(Curl().mimeHeaders(part, partHeaders.get(), 1));
+        partHeaders.release();  // the part owns it now
         Check(Curl().mimeType(part, ContentTypeOf(attachments[i]).c_str()));
         Check(Curl().mimeEncoder(part, "base64"));
     }

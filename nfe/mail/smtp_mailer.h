@@ -8,7 +8,8 @@ namespace trevolan {
 
 // Sends one message through an SMTP server with libcurl: the text as UTF-8 plain text, each
 // attachment under its base name with a content type by extension. The recipients, copies and
-// blind copies all receive it; blind copies appear in no header.
+// blind copies all receive it; blind copies appear in no header. Every message carries a Date
+// and a Message-ID on the sender's domain, and its headers stay ASCII (mail_headers.h).
 //
 // With Autenticacao the login goes only over TLS (STARTTLS, or TLS from the start on port 465):
 // a server that offers no TLS is refused before anything is sent. Without it TLS is used when

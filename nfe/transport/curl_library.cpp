@@ -28,6 +28,7 @@ CurlLibrary Load() {
     library.Resolve("curl_mime_filename", curl.mimeFilename);
     library.Resolve("curl_mime_type", curl.mimeType);
     library.Resolve("curl_mime_encoder", curl.mimeEncoder);
+    library.Resolve("curl_mime_headers", curl.mimeHeaders);
     library.Resolve("curl_url", curl.url);
     library.Resolve("curl_url_cleanup", curl.urlCleanup);
     library.Resolve("curl_url_set", curl.urlSet);

@@ -27,6 +27,7 @@ struct CurlLibrary {
     decltype(&::curl_mime_filename) mimeFilename;
     decltype(&::curl_mime_type) mimeType;
     decltype(&::curl_mime_encoder) mimeEncoder;
+    decltype(&::curl_mime_headers) mimeHeaders;
     decltype(&::curl_url) url;
     decltype(&::curl_url_cleanup) urlCleanup;
     decltype(&::curl_url_set) urlSet;

@@ -114,6 +114,32 @@ TEST_F(CustomNFeConfigTest, LoadConfigResolvesTheFileName) {
     EXPECT_EQ(TvlxCustomNFe::ResolverArquivoConfigGravacao("/tmp/x/novo.ini"), "/tmp/x/novo.ini");
 }
 
+TEST_F(CustomNFeConfigTest, SmartCardStoreWithoutAModuleLoadsEveryKey) {
+    SetPkcs11ModulePath(elsewhere_.Path() + "ausente-pkcs11.so");
+    struct Restore {
+        ~Restore() { SetPkcs11ModulePath(""); }
+    } restore;
+    program_.Write("nfeConfig.ini",
+                   "[NFE]\r\nRepositorio=SMART_CARD_USER_STORE\r\nCNPJ=12345678000195\r\n"
+                   "[MAIL]\r\nServidor=smtp.exemplo.com.br\r\n[DANFE]\r\nQtdeCopias=3\r\n");
+    nfe_->LoadConfig("");
+    EXPECT_EQ(nfe_->GetTipoCertificado(), ckSmartCard);
+    EXPECT_EQ(nfe_->GetCurrentStore(), kSmartCardStore);
+    EXPECT_EQ(nfe_->GetXmlSigner().GetCurrentStore(), kSmartCardStore);
+    EXPECT_EQ(nfe_->GetCNPJ(), "12345678000195");
+    EXPECT_EQ(nfe_->GetEmailSettings().GetServidorSmtp(), "smtp.exemplo.com.br");
+    EXPECT_EQ(nfe_->GetDanfeSettings().GetQtdeCopias(), 3);
+
+    // The store is there, as a reader with no card in it.
+    StringList list;
+    nfe_->ListarCertificados(&list);
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(MessageOf<EvlxCertStoreException>(
+                  [&] { nfe_->GetNomeCertificado().SetText("CN=EMPRESA A3:11222333000181"); }),
+              "O certificado: CN=EMPRESA A3:11222333000181\r\n não foi encontrado. Talvez o nome "
+              "esteja incorreto.");
+}
+
 TEST_F(CustomNFeConfigTest, LoadConfigOfAMissingFileNamesIt) {
     nfe_->SetUF("MG");
     EXPECT_EQ(MessageOf<EvlxConfigINIException>([&] { nfe_->LoadConfig(""); }),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,47 @@ TEST_F(MailTest, MessageWithTwoAttachmentsReachesEveryRecipient) {
     EXPECT_NE(mail.data.find("Content-Type: application/xml"), std::string::npos);
     EXPECT_NE(mail.data.find("Content-Type: application/pdf"), std::string::npos);
     EXPECT_TRUE(sink.Logins().empty());
+}
+
+TEST_F(MailTest, HeadersCarryDateAndMessageIdAndStayAscii) {
+    SmtpSink sink;
+    Configure(sink.Port());
+    gov_->GetEmailSettings().SetEmailRemetente("Emissor Ação <nfe@exemplo.com.br>");
+    const std::string pdf = "%PDF-1.4 danfe";
+    StringList attachments;
+    attachments.Add(folder_.Write("DANFE nº 1234 ação.pdf", pdf));
+    EXPECT_TRUE(gov_->EnviarEmail("\"Silva, João\" <joao@exemplo.com.br>, outro@exemplo.com.br",
+                                  &attachments));
+
+    const std::vector<ReceivedMail> mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    const ReceivedMail& mail = mails[0];
+    EXPECT_EQ(mail.from, "nfe@exemplo.com.br");
+    EXPECT_EQ(mail.recipients,
+              (std::vector<std::string>{"joao@exemplo.com.br", "outro@exemplo.com.br",
+                                        "contador@exemplo.com.br", "arquivo@exemplo.com.br"}));
+    EXPECT_TRUE(std::regex_match(HeaderValue(mail.data, "Date"),
+                                 std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{1,2} )"
+                                            R"([A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} [+-]\d{4})")))
+        << HeaderValue(mail.data, "Date");
+    EXPECT_TRUE(std::regex_match(HeaderValue(mail.data, "Message-ID"),
+                                 std::regex(R"(<[0-9a-f]{32}\.\d+@exemplo\.com\.br>)")))
+        << HeaderValue(mail.data, "Message-ID");
+    EXPECT_EQ(HeaderValue(mail.data, "From"),
+              "=?UTF-8?B?RW1pc3NvciBBw6fDo28=?= <nfe@exemplo.com.br>");
+    EXPECT_EQ(HeaderValue(mail.data, "To"),
+              "=?UTF-8?B?U2lsdmEsIEpvw6Nv?= <joao@exemplo.com.br>, outro@exemplo.com.br");
+    // Bodies go as base 64, so no byte of the whole message, headers included, is outside ASCII.
+    const auto raw = std::find_if(mail.data.begin(), mail.data.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0x80) != 0;
+    });
+    EXPECT_EQ(raw, mail.data.end()) << mail.data.substr(
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(raw - mail.data.begin() - 40, 0)), 80);
+    EXPECT_EQ(PartBody(mail.data,
+                       "Content-Disposition: attachment;\r\n filename*=UTF-8''DANFE"
+                       "%20n%C2%BA%201234%20a%C3%A7%C3%A3o.pdf;\r\n filename=\"DANFE "
+                       "no 1234 acao.pdf\""),
+              pdf);
 }
 
 TEST_F(MailTest, EmptyListSendsNoAttachmentAndHeadersStayOneLine) {
