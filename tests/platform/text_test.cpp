@@ -29,7 +29,7 @@ TEST(TextTest, QuotedExcerptsAreShortAndPrintable) {
         std::string expected;
     } const cases[] = {
         {"<html>\r\n\t<p>erro</p>", "<html>  \t<p>erro</p>"},
-        {std::string("nulo \0\x01\x1B\x7F fim", 12), "nulo     fim"},
+        {std::string("nulo \0\x01\x1B\x7F fim", 13), "nulo      fim"},
         {std::string(300, 'x'), std::string(200, 'x')},
         // Cut after 200 characters, not bytes, and never inside one.
         {std::string(199, 'x') + kAccented, std::string(199, 'x') + "a"},
