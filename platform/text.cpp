@@ -244,6 +244,14 @@ std::size_t ByteOffsetOfCodePoint(std::string_view text, std::size_t codePointIn
     return text.size();
 }
 
+std::string QuotedExcerpt(std::string_view text) {
+    constexpr std::size_t kQuotedCharacters = 200;
+    std::string excerpt(text.substr(0, ByteOffsetOfCodePoint(text, kQuotedCharacters)));
+    for (char& byte : excerpt)
+        if ((static_cast<unsigned char>(byte) < 0x20 && byte != '\t') || byte == '\x7F') byte = ' ';
+    return excerpt;
+}
+
 std::string Copy(std::string_view text, long long index, long long count) {
     if (index < 1) index = 1;
     if (count <= 0) return {};

@@ -24,6 +24,11 @@ std::size_t CodePointCount(std::string_view text);
 // Byte offset of the code point with the given 0-based index (text.size() when past the end).
 std::size_t ByteOffsetOfCodePoint(std::string_view text, std::size_t codePointIndex);
 
+// What a message quotes of outside text: its first 200 characters, each control character
+// other than a tab (line breaks and NUL included) shown as a blank, so that a huge or binary
+// text never becomes a huge or unreadable message.
+std::string QuotedExcerpt(std::string_view text);
+
 // Delphi Copy: count code points from the 1-based index; an index below 1 counts as 1.
 std::string Copy(std::string_view text, long long index, long long count);
 // Delphi Pos: 1-based code-point position of the first occurrence of needle, 0 when absent or

@@ -34,23 +34,46 @@ std::string StateFolder() {
     return std::string(home && *home ? home : "/tmp") + "/.local/state/trevolan/";
 }
 
+// Opens the file for appending; created tells whether this call made it.
+int OpenForAppend(const std::string& fileName, bool& created) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        created = fd >= 0;
+        if (fd >= 0 || errno != EEXIST) return fd;
+        // Removed again between the two opens: the next attempt creates it.
+        fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+    }
+    return -1;
+}
+
+// A record that cannot be written whole leaves nothing behind (a full disk, a file size limit):
+// a file made for it is removed, and a file it was appended to is cut back to where it began,
+// so readers of the log folder never find a truncated record.
 bool TryAppend(const std::string& line, const std::string& fileName) {
     std::lock_guard lock(LogMutex());
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    bool created = false;
+    const int fd = OpenForAppend(fileName, created);
     if (fd < 0) return false;
     const std::string record = line + "\r\n";
-    bool written = true;
     std::size_t offset = 0;
     while (offset < record.size()) {
-        ssize_t count = ::write(fd, record.data() + offset, record.size() - offset);
+        const ssize_t count = ::write(fd, record.data() + offset, record.size() - offset);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            written = false;
-            break;
-        }
+        if (count <= 0) break;
         offset += static_cast<std::size_t>(count);
     }
-    return ::close(fd) == 0 && written;
+    bool written = offset == record.size();
+    if (!written && !created && offset > 0) {
+        // Appending left the file offset at the end of what this record got in.
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end >= static_cast<off_t>(offset)) {
+            [[maybe_unused]] const int ignored = ::ftruncate(fd, end - static_cast<off_t>(offset));
+        }
+    }
+    if (::close(fd) != 0) written = false;
+    if (!written && created) ::unlink(fileName.c_str());
+    return written;
 }
 
 }  // namespace

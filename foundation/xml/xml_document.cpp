@@ -19,7 +19,6 @@ struct TvlxCustomXML::State {
 
 namespace {
 
-constexpr std::size_t kQuotedLineLimit = 200;
 constexpr std::string_view kDocumentTypeRefused =
     "a document type declaration (DOCTYPE) is not allowed";
 
@@ -80,11 +79,6 @@ std::string_view LineOf(std::string_view text, int line) {
     if (end == std::string_view::npos) end = text.size();
     if (end > start && text[end - 1] == '\r') --end;
     return text.substr(start, end - start);
-}
-
-// What a message quotes of a line: its first kQuotedLineLimit characters.
-std::string Quoted(std::string_view line) {
-    return std::string(line.substr(0, ByteOffsetOfCodePoint(line, kQuotedLineLimit)));
 }
 
 // A document type declaration after the start of the document is no markup the parser knows
@@ -162,7 +156,7 @@ ParseResult Parse(std::string_view text, const TvlxCustomXML::State& settings,
         content.remove_suffix(wrapper.size() + 3);
     }
     const int line = errors.documentTypeLine > 0 ? errors.documentTypeLine : errors.line;
-    if (line > 0) result.sourceText = Quoted(LineOf(content, line));
+    if (line > 0) result.sourceText = QuotedExcerpt(LineOf(content, line));
     return result;
 }
 

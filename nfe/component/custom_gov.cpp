@@ -1,5 +1,6 @@
 #include "nfe/component/custom_gov.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +30,13 @@ constexpr const char* kSecaoEmail = "MAIL";
 DanfeLibraryHost& LibraryHost() {
     static DanfeLibraryHost host;
     return host;
+}
+
+// Whether a file name taken under a folder would lead out of it through a ".." step, with
+// either separator, as names come from Windows configurations too.
+bool LeavesFolder(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return ("/" + name + "/").find("/../") != std::string::npos;
 }
 
 }  // namespace
@@ -268,9 +276,8 @@ void TvlxCustomGov::RunValidation(const std::function<void()>& validate) {
 void TvlxCustomGov::ConfigurarProxy(CURL* HTTPReqResp) {
     if (GetProxy().empty() || HTTPReqResp == nullptr) return;
     Curl().easySetopt(HTTPReqResp, CURLOPT_USERAGENT, "Korvalis SOAP 1.2");
-    Curl().easySetopt(HTTPReqResp, CURLOPT_PROXY, GetProxy().c_str());
-    Curl().easySetopt(HTTPReqResp, CURLOPT_PROXYUSERNAME, GetUsuario().c_str());
-    Curl().easySetopt(HTTPReqResp, CURLOPT_PROXYPASSWORD, GetSenha().c_str());
+    // A login goes to the proxy only when both its user and its password are set.
+    ApplyProxy(HTTPReqResp, GetProxy(), GetUsuario(), GetSenha());
 }
 
 void TvlxCustomGov::GravarLog(const std::string& aXml, const std::string& aNome,
@@ -279,6 +286,9 @@ void TvlxCustomGov::GravarLog(const std::string& aXml, const std::string& aNome,
         Trim(fDiretorioLog).empty() ? "" : ResolveAppPath(ExpandAppFileName(fDiretorioLog));
     std::string fileName = aNomeArquivo;
     if (fileName.empty()) GerarNomeArquivoLog(aNome, aID, fileName);
+    if (LeavesFolder(fileName))
+        throw EvlxLogException::CreateFmt(
+            "O nome do arquivo de log não pode levar para fora da pasta de log: %s", {fileName});
     std::error_code error;
     if (folder.empty() || (std::filesystem::create_directories(folder, error), error))
         throw EvlxLogException::CreateFmt("Diretório de log não pode ser criado ou está vazio: %s",

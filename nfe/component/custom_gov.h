@@ -110,10 +110,12 @@ public:
     virtual void ValidarEsquema(const std::string& aXml);
     virtual void ValidarEsquemaArquivo(const std::string& aXml, const std::string& aNamespace,
                                        const std::string& aSchemaFile);
-    // With a proxy configured: the agent "Korvalis SOAP 1.2", the proxy and its login.
+    // With a proxy configured: the agent "Korvalis SOAP 1.2", the proxy, and its login when both
+    // Usuario and Senha are set.
     virtual void ConfigurarProxy(CURL* HTTPReqResp);
     // Appends the XML as one line to the log file in DiretorioLog and calls OnLog; aNomeArquivo
-    // names the file when it is not empty.
+    // names the file when it is not empty. A name that leads out of the folder ("..") raises
+    // EvlxLogException; a line that does not go in whole leaves nothing of itself.
     virtual void GravarLog(const std::string& aXml, const std::string& aNome,
                            const std::string& aID, const std::string& aNomeArquivo);
     virtual void DoLog(const std::string& aNome, const std::string& aID,

@@ -188,8 +188,11 @@ private:
     std::string PrepararLote(const std::string& aNumLote, const std::string& aLoteNotas);
     // The log folder, absolute, with a trailing separator.
     std::string PastaLogAbsoluta() const;
-    // EvlxNFeXmlDestinatario unless the number is a receipt (15 digits) or a key (44 digits):
-    // numbers that come from the tax authority name files.
+    // Whether the number is a receipt (15 digits) or a key (44 digits), the only names of
+    // pending-work files.
+    static bool NumeroDeDocumento(const std::string& aNumero);
+    // EvlxNFeXmlDestinatario unless NumeroDeDocumento: numbers that come from the tax authority
+    // name files.
     static void ConferirNumeroDocumento(const std::string& aNumero);
     // Validates one document of ValidarLoteItem: no value when it passes or validation is off,
     // else the validator's errors, one per line ("" when it failed before validating).

@@ -88,8 +88,12 @@ std::string TvlxNFe::PrepararDiretorioXmlDestinatario() {
     return folder;
 }
 
+bool TvlxNFe::NumeroDeDocumento(const std::string& aNumero) {
+    return SoDigitos(aNumero) && (aNumero.size() == 15 || aNumero.size() == 44);
+}
+
 void TvlxNFe::ConferirNumeroDocumento(const std::string& aNumero) {
-    if (!SoDigitos(aNumero) || (aNumero.size() != 15 && aNumero.size() != 44))
+    if (!NumeroDeDocumento(aNumero))
         throw EvlxNFeXmlDestinatario::CreateFmt(
             "O Número informado: %s não se refere nem a um Recibo e nem a uma Chave de NFe",
             {aNumero});

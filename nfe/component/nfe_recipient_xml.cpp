@@ -35,7 +35,9 @@ void TvlxNFe::DoXmlCanDestinatario(const std::string& aFileName) {
 void TvlxNFe::GerarXmlDestinatarioChave(const std::string& aNotaID,
                                         const std::string& aNomeLogSit) {
     AtualizarNFeData();
-    ConferirNumeroDocumento(aNotaID);
+    // Pending work is filed by key or receipt number only: any other text names no such file,
+    // and the query's answer stays with the caller.
+    if (!NumeroDeDocumento(aNotaID)) return;
     std::string pasta = ExpandAppFileName(GetDiretorioXmlDestinatario());
     IncludeBackslash(pasta);
     if (!FileExists(pasta + aNotaID)) return;

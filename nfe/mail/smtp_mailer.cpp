@@ -75,6 +75,7 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
         Check(Curl().easySetopt(handle, CURLOPT_USERNAME, usuario_.c_str()));
         Check(Curl().easySetopt(handle, CURLOPT_PASSWORD, senha_.c_str()));
     }
+    TimedTransfer transfer(handle);
     ApplyTransferTimeOut(handle, timeOut_);
     Check(Curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L));
 
@@ -114,10 +115,8 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
     }
     Check(Curl().easySetopt(handle, CURLOPT_MIMEPOST, mime.get()));
 
-    char details[CURL_ERROR_SIZE] = "";
-    Check(Curl().easySetopt(handle, CURLOPT_ERRORBUFFER, details));
-    if (const CURLcode code = Curl().easyPerform(handle); code != CURLE_OK)
-        throw EvlxException(*details != '\0' ? std::string(details) : Curl().easyStrerror(code));
+    if (const CURLcode code = transfer.Perform(); code != CURLE_OK)
+        throw EvlxException(transfer.FailureText(code));
 }
 
 }  // namespace trevolan

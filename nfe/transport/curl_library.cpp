@@ -15,9 +15,15 @@ CurlLibrary Load() {
     library.Resolve("curl_easy_init", curl.easyInit);
     library.Resolve("curl_easy_setopt", curl.easySetopt);
     library.Resolve("curl_easy_getinfo", curl.easyGetinfo);
-    library.Resolve("curl_easy_perform", curl.easyPerform);
     library.Resolve("curl_easy_strerror", curl.easyStrerror);
     library.Resolve("curl_easy_cleanup", curl.easyCleanup);
+    library.Resolve("curl_multi_init", curl.multiInit);
+    library.Resolve("curl_multi_add_handle", curl.multiAddHandle);
+    library.Resolve("curl_multi_remove_handle", curl.multiRemoveHandle);
+    library.Resolve("curl_multi_perform", curl.multiPerform);
+    library.Resolve("curl_multi_poll", curl.multiPoll);
+    library.Resolve("curl_multi_info_read", curl.multiInfoRead);
+    library.Resolve("curl_multi_cleanup", curl.multiCleanup);
     library.Resolve("curl_slist_append", curl.slistAppend);
     library.Resolve("curl_slist_free_all", curl.slistFreeAll);
     library.Resolve("curl_mime_init", curl.mimeInit);

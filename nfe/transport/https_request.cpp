@@ -1,6 +1,7 @@
 #include "nfe/transport/https_request.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "foundation/exceptions/exceptions.h"
@@ -45,6 +46,19 @@ size_t ReceiveHeader(char* data, size_t size, size_t count, void* answer) {
     return size * count;
 }
 
+// Certificate bundles are some hundred kilobytes; the bound keeps a wrong file (a device, a
+// FIFO, a huge file) from hanging the request or taking the machine's memory.
+constexpr std::size_t kMaxCertificateFileBytes = 4 * 1024 * 1024;
+
+std::string ReadCertificateFile(const std::string& path) {
+    try {
+        return ReadRegularFileBytes(path, kMaxCertificateFileBytes);
+    } catch (const Exception&) {
+        throw EvlxException::CreateFmt(
+            "Arquivo de certificados inválido: %s (deve ser um arquivo comum de até 4 MB)", {path});
+    }
+}
+
 void VerifyServer(CURL* request) {
     Curl().easySetopt(request, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().easySetopt(request, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -70,8 +84,7 @@ HttpsAnswer PostHttps(const HttpsRequest& request) {
     }
 
     HttpsAnswer answer;
-    char errorText[CURL_ERROR_SIZE] = {};
-    Curl().easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    TimedTransfer transfer(curl);
     Curl().easySetopt(curl, CURLOPT_URL, request.Url.c_str());
     Curl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     Curl().easySetopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
@@ -88,15 +101,13 @@ HttpsAnswer PostHttps(const HttpsRequest& request) {
     Curl().easySetopt(curl, CURLOPT_WRITEDATA, &answer);
     Curl().easySetopt(curl, CURLOPT_HEADERFUNCTION, ReceiveHeader);
     Curl().easySetopt(curl, CURLOPT_HEADERDATA, &answer);
-    ApplyTransferTimeOut(curl, 0);
     if (request.OnPrepare) request.OnPrepare(request.WithTransport ? curl : nullptr, curl);
     VerifyServer(curl);
 
-    const CURLcode result = Curl().easyPerform(curl);
+    const CURLcode result = transfer.Perform();
     if (result == CURLE_WRITE_ERROR)
         throw HttpsTransferError("A resposta do servidor passou de 64 MB e foi recusada.");
-    if (result != CURLE_OK)
-        throw HttpsTransferError(errorText[0] != '\0' ? errorText : Curl().easyStrerror(result));
+    if (result != CURLE_OK) throw HttpsTransferError(transfer.FailureText(result));
     Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
     char* contentType = nullptr;
     Curl().easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
@@ -105,7 +116,8 @@ HttpsAnswer PostHttps(const HttpsRequest& request) {
 }
 
 void AddTrustedCaFile(CURL* request, const std::string& caFile) {
-    if (!FileExists(caFile))
+    std::error_code ignored;
+    if (!std::filesystem::exists(caFile, ignored))
         throw EvlxFileNotFoundException::CreateFmt(
             "Arquivo da cadeia de certificados não encontrado: %s", {caFile});
     // The system bundle followed by the file: naming a CA file alone would replace the bundle.
@@ -113,8 +125,8 @@ void AddTrustedCaFile(CURL* request, const std::string& caFile) {
     char* systemBundle = nullptr;
     if (Curl().easyGetinfo(request, CURLINFO_CAINFO, &systemBundle) == CURLE_OK &&
         systemBundle != nullptr && FileExists(systemBundle))
-        bundle = ReadFileBytes(systemBundle) + "\n";
-    bundle += ReadFileBytes(caFile);
+        bundle = ReadCertificateFile(systemBundle) + "\n";
+    bundle += ReadCertificateFile(caFile);
     curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
     Curl().easySetopt(request, CURLOPT_CAINFO_BLOB, &blob);
 }

@@ -54,7 +54,8 @@ HttpsAnswer PostHttps(const HttpsRequest& request);
 
 // For connection routines. Trusts the CA certificates of the file besides the system's bundle
 // (the authorities' chains are not in it), without taking the SSL context callback that
-// presents the client certificate; EvlxFileNotFoundException when the file does not exist.
+// presents the client certificate; EvlxFileNotFoundException when the file does not exist,
+// EvlxException when it (or the system's bundle) is no regular file of at most 4 MB.
 void AddTrustedCaFile(CURL* request, const std::string& caFile);
 // The proxy, and its login only when both the user and the password are set. Nothing without a
 // proxy.

@@ -65,7 +65,7 @@ std::string CallSoap11(const Soap11Call& call) {
     }
     if (answer.Status >= 300)
         throw Exception(Format("%s (%d)", {answer.Reason, answer.Status}));
-    throw Exception("Resposta sem o elemento " + call.Operation + "Result: " + text);
+    throw Exception("Resposta sem o elemento " + call.Operation + "Result: " + QuotedExcerpt(text));
 }
 
 }  // namespace trevolan

@@ -29,6 +29,11 @@ bool EqualsIgnoringCase(std::string text, std::string_view other) {
     return text == other;
 }
 
+// The whole answer stays in LastResponse; the message quotes its start only.
+EvlxException NotXml(const std::string& answer) {
+    return EvlxException("Não foi possível carregar o XML: " + QuotedExcerpt(answer));
+}
+
 }  // namespace
 
 TvlxSOAPClient::TvlxSOAPClient() = default;
@@ -81,7 +86,7 @@ std::string TvlxSOAPClient::ExtractResult(const std::string& aResponse) const {
     if (FRemoveBOM && text.rfind(bom, 0) == 0) text.erase(0, bom.size());
     TvlxXPath document;
     document.SetWhiteSpace(WhiteSpace::Preserve);
-    if (!document.LoadXml(text)) throw EvlxException("Não foi possível carregar o XML: " + text);
+    if (!document.LoadXml(text)) throw NotXml(text);
     try {
         document.AddNameSpace("xmlns:tns=\"" + FTargetNamespace + "\"");
         if (document.SelectSingleNode(".//tns:" + FResultTag + "/*"))
@@ -90,7 +95,7 @@ std::string TvlxSOAPClient::ExtractResult(const std::string& aResponse) const {
         if (document.SelectSingleNode(".//soap:Fault/faultstring"))
             return document.GetSelectedNode().Xml();
     } catch (const Exception&) {
-        throw EvlxException("Não foi possível carregar o XML: " + text);
+        throw NotXml(text);
     }
     return text;
 }

@@ -23,6 +23,21 @@ TEST(TextTest, CountsCodePointsNotBytes) {
     EXPECT_EQ(ByteOffsetOfCodePoint(kAccented, 99), kAccented.size());
 }
 
+TEST(TextTest, QuotedExcerptsAreShortAndPrintable) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    } const cases[] = {
+        {"<html>\r\n\t<p>erro</p>", "<html>  \t<p>erro</p>"},
+        {std::string("nulo \0\x01\x1B\x7F fim", 13), "nulo      fim"},
+        {std::string(300, 'x'), std::string(200, 'x')},
+        // Cut after 200 characters, not bytes, and never inside one.
+        {std::string(199, 'x') + kAccented, std::string(199, 'x') + "a"},
+        {kEuroSign + std::string(250, 'y'), kEuroSign + std::string(199, 'y')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuotedExcerpt(c.text), c.expected) << c.text;
+}
+
 TEST(TextTest, CopyNeverThrowsAndCountsCharacters) {
     struct Case {
         std::string text;

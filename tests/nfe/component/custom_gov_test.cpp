@@ -1,8 +1,10 @@
 #include "nfe/component/custom_gov.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -102,6 +104,92 @@ TEST_F(CustomGovTest, GravarLogRefusesAnEmptyOrUncreatableFolder) {
     EXPECT_EQ(
         MessageOf<EvlxLogException>([&] { gov_->GravarLog("<a/>", "sta", "", ""); }),
         "Diretório de log não pode ser criado ou está vazio: " + program_.Path() + "arquivo/Log");
+}
+
+TEST_F(CustomGovTest, GravarLogRefusesNamesThatLeaveTheLogFolder) {
+    gov_->SetDiretorioLog("Log\\Trocas");
+    const std::string folder = program_.Path() + "Log/Trocas/";
+    struct Case {
+        const char* name;
+        const char* id;
+        bool refused;
+    } const cases[] = {
+        {"../../escaped.xml", "", true},
+        {"..\\..\\escaped.xml", "", true},
+        {"sub/../../escaped.xml", "", true},
+        {"..", "", true},
+        {"", "/../../escaped", true},
+        {"a..b.xml", "", false},
+        {"..x.xml", "", false},
+    };
+    for (const Case& c : cases) {
+        const auto write = [&] { gov_->GravarLog("<a/>", "sta", c.id, c.name); };
+        if (c.refused) {
+            EXPECT_TRUE(MessageOf<EvlxLogException>(write).starts_with(
+                "O nome do arquivo de log não pode levar para fora da pasta de log: "))
+                << c.name << c.id;
+        } else {
+            write();
+            EXPECT_EQ(ReadFile(folder + c.name), "<a/>\r\n");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(program_.Path() + "escaped.xml"));
+    EXPECT_FALSE(std::filesystem::exists(program_.Path() + "Log/escaped.xml"));
+}
+
+// Files may grow to limitBytes while it lives, so a write beyond fails as on a full disk, with
+// the signal of the limit ignored; as root too, and without a filesystem to mount.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limitBytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{limitBytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(CustomGovTest, ALogThatDoesNotFitLeavesOnlyWholeFiles) {
+    gov_->SetDiretorioLog("Log");
+    const std::string folder = program_.Path() + "Log/";
+    const std::string earlier(3000, 'a');
+    gov_->GravarLog(earlier, "sta", "", "existente.xml");
+    struct Case {
+        const char* name;
+        std::string before;  // the file as it stays
+    } const cases[] = {
+        {"novo.xml", ""},
+        {"existente.xml", earlier + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + c.name;
+        std::string message;
+        {
+            const FileSizeLimit limit(4096);
+            message = MessageOf<EvlxLogException>(
+                [&] { gov_->GravarLog(std::string(5000, 'b'), "sta", "", c.name); });
+        }
+        EXPECT_EQ(message, "Não foi possível gravar o log no arquivo " + path + ".");
+        if (c.before.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        } else {
+            EXPECT_EQ(ReadFile(path), c.before) << c.name;
+        }
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"existente.xml"});
 }
 
 TEST_F(CustomGovTest, ServersFileFollowsTheEnvironment) {

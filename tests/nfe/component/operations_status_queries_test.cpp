@@ -73,6 +73,20 @@ TEST_F(StatusAndQueriesTest, NoteQueryLogsUnderTheKeyAndAnAnswerOtherThan100Make
         std::filesystem::exists(program_.Path() + "XmlDestinatario/" + kChave + "-nfe.xml"));
 }
 
+TEST_F(StatusAndQueriesTest, AnAuthorisedAnswerForANumberThatIsNoKeyStaysWithTheCaller) {
+    AnswerWith("NfeConsulta2",
+               "<retConsSitNFe xmlns=\"" + kNs + "\"><cStat>100</cStat></retConsSitNFe>");
+    const std::string numbers[] = {"123", kChave.substr(1), kChave + "0",
+                                   kChave.substr(0, 40) + "A780"};
+    for (const std::string& number : numbers) {
+        const std::size_t logsBefore = LogFiles().size();
+        EXPECT_NE(nfe_->ConsultarNF(number).find("<cStat>100</cStat>"), std::string::npos)
+            << number;
+        EXPECT_EQ(LogFiles().size(), logsBefore + 2) << number;
+    }
+    EXPECT_FALSE(std::filesystem::exists(program_.Path() + "XmlDestinatario"));
+}
+
 TEST_F(StatusAndQueriesTest, RegisterQuerySendsTheDocumentElementEscaped) {
     nfe_->ConsultarCadastro("12345678000195", "CNPJ", "");
     nfe_->ConsultarCadastro("1<b>", "IE", "RJ");

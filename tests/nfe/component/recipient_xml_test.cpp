@@ -147,9 +147,9 @@ TEST_F(RecipientXmlTest, NoteQueryMakesTheFileOfAKeyWithPendingWork) {
                   [&] { nfe_->GerarXMLEnvioDestinatario(second_.accessKey, kSendLog, "", copy); }),
               "Log de consulta de Recibo não informado");
 
-    // A key that is no key names no file.
-    EXPECT_THROW(nfe_->GerarXmlDestinatarioChave("../" + second_.accessKey.substr(3), queryLog),
-                 EvlxNFeXmlDestinatario);
+    // A key that is no key names no pending work: nothing happens.
+    nfe_->GerarXmlDestinatarioChave("../" + second_.accessKey.substr(3), queryLog);
+    EXPECT_EQ(events_.size(), 1u);
 }
 
 TEST_F(RecipientXmlTest, CancellationFileIsSavedUnderTheProgramFolder) {

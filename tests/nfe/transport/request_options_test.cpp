@@ -3,19 +3,26 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "nfe/certificate_helpers.h"
+#include "fixtures/https_test_server.h"
 #include "fixtures/loopback_listener.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
-#include "nfe/transport/curl_handles.h"
+#include "nfe/certificate_helpers.h"
 #include "nfe/test_gov.h"
+#include "nfe/transport/curl_handles.h"
+#include "nfe/transport/soap11_call.h"
+#include "nfe/transport/soap_client.h"
+#include "nfe/transport/transfer_time_out.h"
 
 namespace trevolan::testing {
 namespace {
@@ -98,15 +105,17 @@ private:
 
 class RequestOptionsTest : public ::testing::Test {
 protected:
-    // Runs a request set up by the component's handler; the curl result.
+    // Runs a request set up by the component's handler, as the web-service roads run theirs;
+    // the curl result.
     CURLcode Request(const std::string& url) {
         const CurlEasyPtr request(curl_easy_init());
+        TimedTransfer transfer(request.get());
         curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
         curl_easy_setopt(
             request.get(), CURLOPT_WRITEFUNCTION,
             +[](char*, size_t size, size_t count, void*) { return size * count; });
         gov_->ConfigurarConexao(nullptr, request.get());
-        return curl_easy_perform(request.get());
+        return transfer.Perform();
     }
 
     void SetUp() override {
@@ -140,11 +149,77 @@ TEST_F(RequestOptionsTest, ProxyWithItsLoginAndAgentOnlyWhenConfigured) {
         << requests[1];
 }
 
+TEST_F(RequestOptionsTest, ProxyLoginGoesOnBothRoadsOnlyWithUserAndPassword) {
+    // "usuario:senha" in base 64.
+    const std::string login = "Basic dXN1YXJpbzpzZW5oYQ==";
+    LoopbackConnectProxy proxy(login);
+    gov_->SetProxy("http://127.0.0.1:" + std::to_string(proxy.Port()));
+    const TOnGetValidCertificate component = [this](CURL* transport, CURL* handle) {
+        gov_->ConfigurarConexao(transport, handle);
+    };
+    // Nothing listens behind the proxy: each call fails once the proxy has seen its request.
+    const std::string url = "https://127.0.0.1:9/ws";
+    const std::function<void()> roads[] = {
+        [&] {
+            CallSoap11({url, "urn:servico", "nfeStatusServicoNF", "", "<a/>", component});
+        },
+        [&] {
+            TvlxSOAPClient client;
+            client.SetURL(url);
+            client.SetOnGetCertificate(component);
+            client.Post("<a/>");
+        },
+    };
+    struct Case {
+        const char* user;
+        const char* password;
+        std::string sent;
+    };
+    const Case cases[] = {{"usuario", "", ""}, {"", "senha", ""}, {"usuario", "senha", login}};
+    for (const Case& testCase : cases) {
+        gov_->SetUsuario(testCase.user);
+        gov_->SetSenha(testCase.password);
+        for (std::size_t road = 0; road < std::size(roads); ++road) {
+            EXPECT_THROW(roads[road](), Exception);
+            ASSERT_FALSE(proxy.Authorizations().empty());
+            EXPECT_EQ(proxy.Authorizations().back(), testCase.sent)
+                << testCase.user << ":" << testCase.password << " on road " << road;
+        }
+    }
+    EXPECT_EQ(proxy.Authorizations().size(), std::size(cases) * std::size(roads));
+}
+
 TEST_F(RequestOptionsTest, StalledServerTimesOut) {
     LoopbackServer server(LoopbackServer::Mode::Silent);
     gov_->SetTimeOut(1000);
     EXPECT_EQ(Request("http://127.0.0.1:" + std::to_string(server.Port()) + "/"),
               CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST_F(RequestOptionsTest, ChainFilesAreReadOnlyAsSmallRegularFiles) {
+    TemporaryFolder folder;
+    const std::string fifo = folder.Path() + "fila";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = folder.Write("enorme.pem", "");
+    std::filesystem::resize_file(huge, 5 * 1024 * 1024);
+    const std::string missing = folder.Path() + "ausente.pem";
+    struct Case {
+        std::string file;
+        std::string message;
+    } const cases[] = {
+        {missing, "Arquivo da cadeia de certificados não encontrado: " + missing},
+        {fifo,
+         "Arquivo de certificados inválido: " + fifo + " (deve ser um arquivo comum de até 4 MB)"},
+        {"/dev/zero",
+         "Arquivo de certificados inválido: /dev/zero (deve ser um arquivo comum "
+         "de até 4 MB)"},
+        {huge,
+         "Arquivo de certificados inválido: " + huge + " (deve ser um arquivo comum de até 4 MB)"},
+    };
+    const CurlEasyPtr request(curl_easy_init());
+    for (const Case& testCase : cases)
+        EXPECT_EQ(MessageOf<Exception>([&] { AddTrustedCaFile(request.get(), testCase.file); }),
+                  testCase.message);
 }
 
 TEST_F(RequestOptionsTest, UnknownServerCertificateIsRefusedEvenWhenToldToIgnore) {

@@ -69,6 +69,27 @@ TEST(HostileWebServiceAnswerTest, LongAndOddlyEncodedValuesArriveWhole) {
     EXPECT_NE(result.find("<xMotivo>yyy"), std::string::npos);
 }
 
+TEST(HostileWebServiceAnswerTest, AnAnswerThatIsNoXmlIsQuotedShortInTheMessage) {
+    std::string binary(60 * 1024 * 1024, '\0');
+    for (std::size_t at = 0; at < binary.size(); at += 7) binary[at] = static_cast<char>(at % 32);
+    TvlxSOAPClient client;
+    client.SetTargetNamespace(kWsdl);
+    client.SetResultTag("nfeStatusServicoNF2Result");
+    const std::string prefix = "Não foi possível carregar o XML: ";
+    const std::string answers[] = {binary, "<html>" + std::string(1000, 'h')};
+    for (const std::string& answer : answers) {
+        try {
+            client.ExtractResult(answer);
+            ADD_FAILURE() << "no failure";
+        } catch (const EvlxException& error) {
+            const std::string message = error.Message();
+            ASSERT_TRUE(message.starts_with(prefix)) << message.substr(0, 80);
+            EXPECT_EQ(message.size(), prefix.size() + 200);
+            EXPECT_EQ(message.find_first_of(std::string("\0\x01\x1F\r\n", 5)), std::string::npos);
+        }
+    }
+}
+
 // The servers file comes from outside too: an address that is not HTTP or HTTPS (a local file,
 // a device, a path) is refused before anything is sent or read.
 class HostileServersFileTest : public WebServiceTest {

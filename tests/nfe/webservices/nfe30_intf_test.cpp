@@ -188,6 +188,21 @@ TEST_F(NFe30IntfTest, FaultsAndRefusalsBecomeSoapExceptions) {
     EXPECT_THROW(client_.ConsultarCadastro("SP", "<IE>1</IE>"), Exception);
 }
 
+TEST_F(NFe30IntfTest, AnAnswerThatIsNoXmlIsQuotedShortInTheMessage) {
+    std::string binary(1024 * 1024, '\x01');
+    binary[0] = '\0';
+    server_.SetResponder([&binary](const RecordedRequest&) {
+        return ScriptedAnswer{200, "OK", "text/xml", binary};
+    });
+    const std::string prefix = "Resposta sem o elemento nfeStatusServicoNFResult: ";
+    try {
+        client_.StatusDoServico();
+        ADD_FAILURE() << "no failure";
+    } catch (const EvlxSoapException& failure) {
+        EXPECT_EQ(failure.Message(), prefix + std::string(200, ' '));
+    }
+}
+
 TEST_F(NFe30IntfTest, ProxyCredentialsGoOnlyWithUserAndPassword) {
     LoopbackConnectProxy proxy("Basic dXN1YXJpbzpzZW5oYQ==");
     const auto through = [this, &proxy](std::string user, std::string password) {

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixtures/loopback_listener.h"
+#include "nfe/mail/smtp_mailer.h"
+#include "nfe/transport/soap11_call.h"
+#include "nfe/transport/soap_client.h"
+#include "nfe/web_service_helpers.h"
+#include "platform/exception.h"
+
+// Time limits exist and hold; the bounds are generous (a whole second per attempt past its
+// limits), so a loaded machine does not fail them. How fast a call fails is no goal here.
+namespace trevolan::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTimeOutMs = 1000;
+
+struct Outcome {
+    double seconds = 0;
+    std::string message = "(no failure)";
+};
+
+template <typename Call>
+Outcome Timed(Call call) {
+    Outcome outcome;
+    const Clock::time_point start = Clock::now();
+    try {
+        call();
+    } catch (const Exception& failure) {
+        outcome.message = failure.Message();
+    }
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return outcome;
+}
+
+class TransferTimeOutTest : public WebServiceTest {
+protected:
+    // A web-service road and how many attempts one call makes on it.
+    struct Road {
+        const char* name;
+        int attempts;
+        std::function<void(const std::string& url)> call;
+    };
+
+    std::vector<Road> Roads(int timeOutMs) {
+        return {
+            {"3.0", 1,
+             [this, timeOutMs](const std::string& url) {
+                 CallSoap11(
+                     {url, "urn:servico", "nfeStatusServicoNF", "", "<a/>", Connection(timeOutMs)});
+             }},
+            {"4.0", 2,
+             [this, timeOutMs](const std::string& url) {
+                 TvlxSOAPClient client;
+                 client.SetURL(url);
+                 client.SetOnGetCertificate(Connection(timeOutMs));
+                 client.Post("<a/>", true);
+             }},
+        };
+    }
+
+    static std::string Url(const LoopbackHttpsServer& server) {
+        return "https://127.0.0.1:" + std::to_string(server.Port()) + "/ws";
+    }
+};
+
+TEST_F(TransferTimeOutTest, SilentAndTricklingServersCannotHoldAWebServiceCall) {
+    struct Server {
+        const char* name;
+        ScriptedAnswer answer;
+        std::string limit;
+        int timeOutsPerAttempt;
+    };
+    ScriptedAnswer silent;
+    silent.delayMs = 60000;
+    ScriptedAnswer trickling;
+    trickling.trickleEveryMs = 200;
+    const Server servers[] = {
+        {"silent", silent, "Nenhum dado foi trocado com o servidor em 1000 ms.", 1},
+        {"trickling", trickling, "A resposta do servidor não chegou inteira em 3000 ms.", 3},
+    };
+    for (const Server& server : servers) {
+        for (const Road& road : Roads(kTimeOutMs)) {
+            LoopbackHttpsServer loopback(LoopbackCredentials(SharedWebServicePki().server));
+            loopback.SetResponder([&server](const RecordedRequest&) { return server.answer; });
+            const Outcome outcome = Timed([&] { road.call(Url(loopback)); });
+            EXPECT_NE(outcome.message.find(server.limit), std::string::npos)
+                << server.name << " on " << road.name << ": " << outcome.message;
+            EXPECT_LT(outcome.seconds,
+                      road.attempts * (server.timeOutsPerAttempt * kTimeOutMs / 1000.0 + 1))
+                << server.name << " on " << road.name;
+            EXPECT_EQ(loopback.Requests().size(), static_cast<std::size_t>(road.attempts));
+        }
+    }
+}
+
+TEST_F(TransferTimeOutTest, ASlowButMovingUploadIsNotCut) {
+    constexpr int timeOutMs = 500;
+    LoopbackHttpsServer server(LoopbackCredentials(SharedWebServicePki().server));
+    server.SetReadPauseMs(50);
+    server.SetResponder([](const RecordedRequest&) {
+        return ScriptedAnswer{200, "OK", "application/soap+xml", "<resposta/>"};
+    });
+    TvlxSOAPClient client;
+    client.SetURL(Url(server));
+    client.SetResultTag("");
+    // A small send buffer, so that the bytes leave as the server takes them.
+    client.SetOnGetCertificate([this](CURL* transport, CURL* handle) {
+        Connection(timeOutMs)(transport, handle);
+        curl_easy_setopt(
+            handle, CURLOPT_SOCKOPTFUNCTION, +[](void*, curl_socket_t socket, curlsocktype) {
+                const int size = 16384;
+                ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+                return static_cast<int>(CURL_SOCKOPT_OK);
+            });
+    });
+    const std::string batch(1024 * 1024, 'n');
+    std::string answer;
+    const Outcome outcome = Timed([&] { answer = client.Post(batch, false); });
+    EXPECT_EQ(answer, "<resposta/>") << outcome.message;
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].body.size(), batch.size());
+    // The upload itself took longer than an attempt may take besides it.
+    EXPECT_GT(outcome.seconds, 3 * timeOutMs / 1000.0);
+}
+
+TEST_F(TransferTimeOutTest, MailToASilentServerEndsWithinItsTimeOut) {
+    // Connections wait in the listener's queue: connected, never greeted.
+    const LoopbackListener listener = ListenOnLoopback();
+    SmtpMailer mailer;
+    mailer.SetServidorSmtp("127.0.0.1");
+    mailer.SetPorta(listener.port);
+    mailer.SetEmailRemetente("emissor@example.com");
+    mailer.SetTimeOut(kTimeOutMs);
+    const Outcome outcome = Timed([&] { mailer.Send("destino@example.com", ""); });
+    ::close(listener.socket);
+    // The greeting belongs to the connection, whose limit is libcurl's.
+    EXPECT_NE(outcome.message, Outcome().message);
+    EXPECT_LT(outcome.seconds, kTimeOutMs / 1000.0 + 1) << outcome.message;
+}
+
+}  // namespace
+}  // namespace trevolan::testing
