@@ -247,12 +247,10 @@ TEST(NFeDataSetsTest, ACleanFullyFilledPl006NotePassesEveryRuleAndTheSchema) {
               "[GW04]: 532 - Rejeição: Total do ICMS difere do somatório dos itens.\r\n"
               "Verifique o Campo: ");
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
     const std::string nfe =
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
     EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
-                                    testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd"),
+                                    testing::ShippedSchemasFolder() + "vm40/nfe_v2.00.xsd"),
               "");
 }
 

@@ -9,12 +9,12 @@
 namespace trevolan::testing {
 
 // The published schema's verdict on a written infNFe, wrapped in NFe and signed; "" when valid.
-// schema is the file below the schemas folder ("/PL_006j/nfe_v2.00.xsd").
+// schema is the file below the schemas folder ("vm40/nfe_v2.00.xsd").
 inline std::string SchemaVerdict(const std::string& infNFe, const std::string& schema) {
     const std::string nfe =
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
     return ValidateXmlWithSchema(SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
-                                 SharedSchemasFolder() + schema);
+                                 ShippedSchemasFolder() + schema);
 }
 
 }  // namespace trevolan::testing

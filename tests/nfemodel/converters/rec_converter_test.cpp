@@ -121,9 +121,7 @@ TEST(RecToDsTest, ThePublishedSamplePairConvertsFieldByFieldAndIsValid) {
             field = "infNFe/det/infAdProd=BLUE HEAVEN F01946  LOTE XXXX";
     EXPECT_EQ(Fields(infNFe), expected);
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
-    EXPECT_EQ(testing::SchemaVerdict(infNFe, "/PL_006j/nfe_v2.00.xsd"), "");
+    EXPECT_EQ(testing::SchemaVerdict(infNFe, "vm40/nfe_v2.00.xsd"), "");
 }
 
 // A 2.00 note in the public layout; items, volumes and references are added by the tests.
@@ -199,10 +197,8 @@ TEST(RecToDsTest, RecordsStartNotesItemsAndRepeatableParts) {
               std::string::npos);
     EXPECT_EQ(notes[1].find("<obsFisco"), std::string::npos);
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
     for (const std::string& note : notes) {
-        EXPECT_EQ(testing::SchemaVerdict(note, "/PL_006j/nfe_v2.00.xsd"), "");
+        EXPECT_EQ(testing::SchemaVerdict(note, "vm40/nfe_v2.00.xsd"), "");
     }
 }
 
@@ -260,9 +256,7 @@ TEST(RecToDsTest, ANoteOfLayout110ConvertsWithTheFirstDictionaryAndIsValid) {
           "<genero>00</genero>", "<infAdProd>Obs</infAdProd>"})
         EXPECT_NE(notes[0].find(group), std::string::npos) << group << "\n" << notes[0];
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
-    EXPECT_EQ(testing::SchemaVerdict(notes[0], "/PL_005f/nfe_v1.10.xsd"), "");
+    EXPECT_EQ(testing::SchemaVerdict(notes[0], "vm30/nfe_v1.10.xsd"), "");
 }
 
 }  // namespace
