@@ -138,7 +138,7 @@ std::string TvlxDS_pl006e::GerarEmit() {
 
 std::string TvlxDS_pl006e::GerarDest() {
     TXmlDataSet& e = Parte('E');
-    std::string text = GerarXmlCampos(e, {"CNPJ_E02", "CPF_E03", "xNome_E04"});
+    std::string text = GerarIdentificacaoDest(e);
     text += "<enderDest>";
     text +=
         GerarXmlCampos(e, {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10", "xMun_E11",

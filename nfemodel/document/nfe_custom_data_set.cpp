@@ -222,9 +222,19 @@ std::string TvlxNFeCustomDataSet::GerarEmit() {
         "</emit>");
 }
 
+std::string TvlxNFeCustomDataSet::GerarIdentificacaoDest(TXmlDataSet& aDest) const {
+    const std::string cpf = GerarXmlCampoPorNome(aDest, "CPF_E03");
+    // The empty CNPJ element stands for a foreign recipient; beside a CPF it would be a second
+    // choice of the same group, which the schema refuses.
+    const std::string cnpj = cpf.empty() || !aDest.FieldValue("CNPJ_E02").empty()
+                                 ? GerarXmlCampoPorNome(aDest, "CNPJ_E02")
+                                 : std::string();
+    return cnpj + cpf + GerarXmlCampoPorNome(aDest, "xNome_E04");
+}
+
 std::string TvlxNFeCustomDataSet::GerarDest() {
     TXmlDataSet& e = Parte('E');
-    return "<dest>" + GerarXmlCampos(e, {"CNPJ_E02", "CPF_E03", "xNome_E04"}) + "<enderDest>" +
+    return "<dest>" + GerarIdentificacaoDest(e) + "<enderDest>" +
            GerarXmlCampos(e,
                           {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10", "xMun_E11",
                            "UF_E12", "CEP_E13", "cPais_E14", "xPais_E15", "fone_E16"}) +

@@ -84,6 +84,9 @@ protected:
     std::string GravarChave(const std::string& aChave, std::size_t aTamanhoCNF);
     // Leaves the object without parts, for a dictionary that lacks a part of the note.
     void DescartarDocumento();
+    // CNPJ, CPF and xNome of the recipient. An empty CNPJ (a foreign recipient) is written as
+    // an empty element, but not beside a CPF that writes.
+    std::string GerarIdentificacaoDest(TXmlDataSet& aDest) const;
     // The whole note, infNFe start tag to end tag.
     std::string GerarXmlNFe();
     // PIS or COFINS by CST; the extended table adds 49 to 75 and 98 to the "other" group.
