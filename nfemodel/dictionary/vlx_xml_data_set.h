@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nfemodel/dictionary/xml_data_set.h"
@@ -102,8 +103,11 @@ protected:
 
     // Opens the dictionary file as an XML document.
     std::unique_ptr<TvlxCustomXML> CarregarDicionario(const std::string& aFileName) const;
-    // Leaves the object without parts, for a subclass whose checks of a new dictionary fail.
-    void DescartarPartes() { fListDataSets.clear(); }
+    // Puts aPartes in place of the parts held and gives those back, so that a subclass whose
+    // checks of a new dictionary fail can restore the parts it had.
+    PartList TrocarPartes(PartList aPartes) {
+        return std::exchange(fListDataSets, std::move(aPartes));
+    }
 
 private:
     PartList LoadParts(const std::string& fileName);

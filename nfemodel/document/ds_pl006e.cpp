@@ -65,16 +65,11 @@ const std::string_view* TemplateOf(std::string_view code, const auto& table) {
 
 }  // namespace
 
-void TvlxDS_pl006e::CriarDataSets() {
-    TvlxDS_pl005d::CriarDataSets();
-    try {
-        PartsNFeMutable().push_back(&FindDataSet("CANA"));
-        FindDataSet("FORDIA");
-        FindDataSet("DEDUC");
-    } catch (...) {
-        DescartarDocumento();
-        throw;
-    }
+void TvlxDS_pl006e::LocalizarPartes() {
+    TvlxDS_pl005d::LocalizarPartes();
+    PartsNFeMutable().push_back(&FindDataSet("CANA"));
+    FindDataSet("FORDIA");
+    FindDataSet("DEDUC");
 }
 
 std::string TvlxDS_pl006e::GerarInfNFe() {
