@@ -34,8 +34,10 @@ class XmlNode;
 // dictionary spells it. "@", "(" and ")" of the literal text never reach the output.
 //
 // Values are written with their accents removed and "&", "<", ">" (and '"' in attributes)
-// escaped, so every value gives well-formed XML. A value that reads "NULL" in any case writes
-// nothing: rules use it to suppress a tag.
+// escaped, and without the characters XML cannot hold (control characters, U+FFFE, U+FFFF), so
+// every value gives well-formed XML. A value that is not valid UTF-8 is refused with an
+// EvlxDataSetException naming the field. A value that reads "NULL" in any case writes nothing:
+// rules use it to suppress a tag.
 class TvlxXMLDataSet {
 public:
     using PartList = std::vector<std::unique_ptr<TXmlDataSet>>;

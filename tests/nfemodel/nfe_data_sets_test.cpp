@@ -9,6 +9,7 @@
 #include "nfemodel/layout200_fixture.h"
 #include "nfemodel/nfe_data_sets.h"
 #include "nfemodel/rules/rule_clock.h"
+#include "nfemodel/schema_fixture.h"
 
 namespace trevolan {
 namespace {
@@ -215,6 +216,45 @@ TEST(NFeDataSetsTest, RulesRunAroundTheSave) {
     testing::AddMinimalItem200(facade, "1");
     EXPECT_NO_THROW(facade.Salvar());
     EXPECT_EQ(facade.GetLoteNFe().size(), 2u);
+}
+
+// Characters that XML cannot hold are left out of the note; bytes that are not UTF-8 stop the
+// save with a message naming the field, and the batch stays as it was.
+TEST(NFeDataSetsTest, TheWriterOnlyWritesWellFormedNotes) {
+    struct Case {
+        const char* value;
+        const char* written;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"Loja\xEF\xBF\xBE"
+         "Um",
+         "<xNome>LojaUm</xNome>"},
+        {"\xEF\xBF\xBF"
+         "Do\x01is\x1F",
+         "<xNome>Dois</xNome>"},
+        {"A & B <C> \xEF\xBF\xBD", "<xNome>A &amp; B &lt;C&gt; \xEF\xBF\xBD</xNome>"},
+        {"Jos\xE9", nullptr},  // Latin-1
+        {"\xED\xA0\x80"
+         "x",
+         nullptr},              // a UTF-16 surrogate
+        {"\xC0\xAF", nullptr},  // "/" in two bytes
+        {"Tr\xC3", nullptr},    // cut short
+    };
+    for (const Case& c : cases) {
+        TvlxNFeDataSets facade;
+        StartNote200(facade, {{"xNome_E04", c.value}});
+        if (c.written == nullptr) {
+            EXPECT_EQ(MessageOf<EvlxDataSetException>([&] { facade.Salvar(); }),
+                      "O Campo [xNome_E04] referente a [Razão social ou nome] contém texto que "
+                      "não está em UTF-8 válido.");
+            EXPECT_TRUE(facade.GetLoteNFe().empty());
+            continue;
+        }
+        facade.Salvar();
+        const std::string& note = facade.GetLoteNFe().at(0);
+        EXPECT_NE(note.find(c.written), std::string::npos) << note;
+        EXPECT_TRUE(testing::WellFormedForXmllint(note)) << note;
+    }
 }
 
 std::string Today() {

@@ -17,4 +17,10 @@ inline std::string SchemaVerdict(const std::string& infNFe, const std::string& s
                                  ShippedSchemasFolder() + schema);
 }
 
+// Whether xmllint, which shares nothing with our writer, reads the text as well-formed XML.
+inline bool WellFormedForXmllint(const std::string& xml) {
+    const TemporaryFolder folder;
+    return RunProgram({"xmllint", "--noout", folder.Write("nota.xml", xml)}).has_value();
+}
+
 }  // namespace trevolan::testing

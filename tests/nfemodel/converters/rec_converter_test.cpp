@@ -283,6 +283,36 @@ std::string PublicLayoutNote(TVersaoEsquema versao, const std::string& recipient
            transport;
 }
 
+// A text is read as UTF-8 when it is and as Windows-1252 otherwise, so its values reach the
+// writer as UTF-8; characters that XML cannot hold are left out of the note.
+TEST(RecToDsTest, EveryValueOfTheTextGivesAWellFormedNote) {
+    struct Case {
+        const char* name;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Loja\xEF\xBF\xBE"
+         "Um",
+         "<xNome>LojaUm</xNome>"},
+        {"\xEF\xBF\xBF"
+         "Do\x01is",
+         "<xNome>Dois</xNome>"},
+        {"Jos\xE9 & Cia", "<xNome>Jose &amp; Cia</xNome>"},
+    };
+    for (const Case& c : cases) {
+        const std::string recipient = "E|" + std::string(c.name) +
+                                      "||\nE02|11222333000181|\n"
+                                      "E05|Rua B|2||Bairro|3304557|Rio de Janeiro|RJ||||\n";
+        const std::vector<std::string> notes = testing::NonEmptyLines(
+            ConvertedWith(PublicLayoutNote(TVersaoEsquema::pl_006j, recipient, "X|0|\n"),
+                          TVersaoEsquema::pl_006j));
+        ASSERT_EQ(notes.size(), 1u) << c.name;
+        EXPECT_NE(notes[0].find(c.written), std::string::npos) << notes[0];
+        EXPECT_TRUE(testing::WellFormedForXmllint(notes[0])) << notes[0];
+        EXPECT_EQ(testing::SchemaVerdict(notes[0], "vm40/nfe_v2.00.xsd"), "");
+    }
+}
+
 // X03 carries xNome|IE|xEnder|UF|xMun in both published layouts. A recipient identified by CPF
 // writes no CNPJ beside it; a foreign one keeps its empty CNPJ. Each note passes the shipped
 // schema of its version.
