@@ -119,7 +119,8 @@ std::string FormatDueDate(std::string_view date) {
 
 double ParseDanfeNumber(std::string_view text) {
     const auto invalid = [&] {
-        return EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+        return EConvertError("'" + std::string(text) +
+                             "' não é um valor de ponto flutuante válido");
     };
     std::string_view rest = text;
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);

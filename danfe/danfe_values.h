@@ -37,7 +37,8 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string FormatDueDate(std::string_view date);
 
 // A number written the DANFE way ("1.234,5": "." between thousands, "," before the decimals)
-// or as a plain integer. Raises EConvertError "'<text>' is not a valid floating point value".
+// or as a plain integer. Raises EConvertError
+// "'<text>' não é um valor de ponto flutuante válido".
 double ParseDanfeNumber(std::string_view text);
 
 // The general number-to-text form: up to 15 significant digits, no trailing zeros, decimal comma.

@@ -45,7 +45,7 @@ bool ParseInteger(std::string_view text, std::int64_t& value) {
 }
 
 [[noreturn]] void NotInteger(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    throw EConvertError("'" + std::string(text) + "' não é um valor inteiro válido");
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ bool StrToBoolDef(std::string_view text, bool fallback) {
 
 bool StrToBool(std::string_view text) {
     if (const std::optional<bool> value = ParseBoolean(text)) return *value;
-    throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
+    throw EConvertError("'" + std::string(text) + "' não é um valor lógico válido");
 }
 
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }

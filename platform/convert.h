@@ -8,14 +8,14 @@
 namespace trevolan {
 
 // Leading blanks, one sign, decimal or hexadecimal after "$", "0x" or "x"; anything else raises
-// EConvertError "'<text>' is not a valid integer value".
+// EConvertError "'<text>' não é um valor inteiro válido".
 int StrToInt(std::string_view text);
 std::int64_t StrToInt64(std::string_view text);
 int StrToIntDef(std::string_view text, int fallback);
 bool TryStrToInt64(std::string_view text, std::int64_t& value);
 
 // "0" is false, any other whole number true; "true"/"false" in any case; else EConvertError
-// "'<text>' is not a valid boolean value".
+// "'<text>' não é um valor lógico válido".
 bool StrToBool(std::string_view text);
 bool StrToBoolDef(std::string_view text, bool fallback);
 

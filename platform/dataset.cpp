@@ -49,11 +49,12 @@ void Dataset::Fail(std::string_view message) const {
 }
 
 void Dataset::CheckActive() const {
-    if (state_ == DatasetState::Inactive) Fail("Cannot perform this operation on a closed dataset");
+    if (state_ == DatasetState::Inactive)
+        Fail("Não é possível executar esta operação com o conjunto de dados fechado");
 }
 
 void Dataset::CheckEditing() const {
-    if (!IsEditing(state_)) Fail("Dataset not in edit or insert mode");
+    if (!IsEditing(state_)) Fail("Conjunto de dados não está em modo de edição ou inclusão");
 }
 
 // ---- fields ----
@@ -63,12 +64,12 @@ Field& Dataset::AddField(std::string name, FieldKind kind, int size) {
 }
 
 Field& Dataset::AddField(std::unique_ptr<Field> field) {
-    if (Active()) Fail("Cannot perform this operation on an open dataset");
-    if (field->owner_) Fail("Field '" + field->Name() + "' already belongs to a dataset");
-    if (field->Kind() == FieldKind::String && field->Size() < 1) Fail("Invalid field size");
+    if (Active()) Fail("Não é possível executar esta operação com o conjunto de dados aberto");
+    if (field->owner_) Fail("Campo '" + field->Name() + "' já pertence a um conjunto de dados");
+    if (field->Kind() == FieldKind::String && field->Size() < 1) Fail("Tamanho de campo inválido");
     std::string folded = LowerCase(field->Name());
     if (fieldIndexByFoldedName_.contains(folded))
-        Fail("Duplicate field name '" + field->Name() + "'");
+        Fail("Nome de campo '" + field->Name() + "' repetido");
     field->index_ = FieldCount();
     field->owner_ = this;
     fieldIndexByFoldedName_.emplace(std::move(folded), field->index_);
@@ -80,13 +81,13 @@ Field& Dataset::AddField(std::unique_ptr<Field> field) {
 
 Field& Dataset::Fields(int index) {
     if (index < 0 || index >= FieldCount())
-        Fail("List index out of bounds (" + std::to_string(index) + ")");
+        Fail("Índice de lista fora dos limites (" + std::to_string(index) + ")");
     return *fields_[static_cast<std::size_t>(index)];
 }
 
 const Field& Dataset::Fields(int index) const {
     if (index < 0 || index >= FieldCount())
-        Fail("List index out of bounds (" + std::to_string(index) + ")");
+        Fail("Índice de lista fora dos limites (" + std::to_string(index) + ")");
     return *fields_[static_cast<std::size_t>(index)];
 }
 
@@ -109,7 +110,7 @@ Field* Dataset::FindField(std::string_view name) {
 
 Field& Dataset::FieldByName(std::string_view name) {
     Field* field = FindField(name);
-    if (!field) Fail("Field '" + std::string(name) + "' not found");
+    if (!field) Fail("Campo '" + std::string(name) + "' não encontrado");
     return *field;
 }
 
@@ -122,7 +123,7 @@ Dataset::Record* Dataset::CurrentRecord() const {
 
 const std::string& Dataset::Value(int fieldIndex) const {
     if (fieldIndex < 0 || fieldIndex >= FieldCount())
-        Fail("List index out of bounds (" + std::to_string(fieldIndex) + ")");
+        Fail("Índice de lista fora dos limites (" + std::to_string(fieldIndex) + ")");
     const auto column = static_cast<std::size_t>(fieldIndex);
     if (IsEditing(state_)) return buffer_[column];
     const Record* record = CurrentRecord();
@@ -131,13 +132,13 @@ const std::string& Dataset::Value(int fieldIndex) const {
 
 const std::string& Dataset::FieldValue(std::string_view fieldName) const {
     const int index = FieldIndex(fieldName);
-    if (index < 0) Fail("Field '" + std::string(fieldName) + "' not found");
+    if (index < 0) Fail("Campo '" + std::string(fieldName) + "' não encontrado");
     return Value(index);
 }
 
 void Dataset::SetValue(int fieldIndex, std::string_view value) {
     if (fieldIndex < 0 || fieldIndex >= FieldCount())
-        Fail("List index out of bounds (" + std::to_string(fieldIndex) + ")");
+        Fail("Índice de lista fora dos limites (" + std::to_string(fieldIndex) + ")");
     CheckEditing();
     const auto column = static_cast<std::size_t>(fieldIndex);
     std::string fitted = fields_[column]->Fit(value);
@@ -294,7 +295,7 @@ void Dataset::Delete() {
         return;
     }
     Record* doomed = state_ == DatasetState::Edit ? editing_ : CurrentRecord();
-    if (!doomed) Fail("Cannot perform this operation on an empty dataset");
+    if (!doomed) Fail("Não é possível executar esta operação com o conjunto de dados vazio");
     SettleDetails();
     Drop();
     state_ = DatasetState::Browse;
@@ -401,9 +402,9 @@ void Dataset::PlaceCursorOn(const Record* record, std::size_t fallback) {
 // ---- master/detail ----
 
 void Dataset::SetMasterLink(Dataset& master, std::vector<LinkField> fields) {
-    if (fields.empty()) Fail("Master link needs at least one field");
+    if (fields.empty()) Fail("O vínculo com a tabela mestre precisa de pelo menos um campo");
     for (const Dataset* link = &master; link; link = link->master_)
-        if (link == this) Fail("Circular datalinks are not allowed");
+        if (link == this) Fail("Vínculos de dados circulares não são permitidos");
     std::vector<int> masterIndexes;
     std::vector<int> detailIndexes;
     for (const LinkField& link : fields) {

@@ -30,7 +30,8 @@ struct LinkField {
 //   at the end, Insert before the current record). Reads go through a field index computed once
 //   (FieldIndex, Value(int)); reading by name folds case and looks the name up in a table.
 //   Reading with no current record (inactive, empty view) gives "". Writing outside insert/edit
-//   raises EDatabaseError "<name>: Dataset not in edit or insert mode"; there is no automatic Edit.
+//   raises EDatabaseError "<name>: Conjunto de dados não está em modo de edição ou inclusão";
+//   there is no automatic Edit.
 //
 // States
 //   A new dataset is Inactive: add fields, then Open() (the client dataset's CreateDataSet).
@@ -89,7 +90,7 @@ public:
     // Case-insensitive; -1 when there is no such field.
     int FieldIndex(std::string_view name) const;
     Field* FindField(std::string_view name);
-    // Raises EDatabaseError "<name>: Field '<field>' not found".
+    // Raises EDatabaseError "<name>: Campo '<field>' não encontrado".
     Field& FieldByName(std::string_view name);
 
     void Open();

@@ -6,8 +6,8 @@
 
 namespace trevolan {
 
-// A failure of the in-memory dataset layer, worded as the class library words it
-// ("Dados: Dataset not in edit or insert mode").
+// A failure of the in-memory dataset layer, in Portuguese like every text a user reads, after
+// the dataset's name ("Dados: Conjunto de dados não está em modo de edição ou inclusão").
 class EDatabaseError : public Exception {
 public:
     explicit EDatabaseError(std::string message) : Exception(std::move(message)) {}

@@ -20,7 +20,7 @@ const std::string& Field::Value() const {
 }
 
 void Field::SetValue(std::string_view value) {
-    if (!owner_) throw EDatabaseError("Field '" + name_ + "' has no dataset");
+    if (!owner_) throw EDatabaseError("Campo '" + name_ + "' não pertence a um conjunto de dados");
     owner_->SetValue(index_, value);
 }
 

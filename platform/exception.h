@@ -28,7 +28,7 @@ public:
     const char* ClassName() const noexcept override { return "EAbort"; }
 };
 
-// A text that does not convert to the asked type ("'abc' is not a valid integer value").
+// A text that does not convert to the asked type ("'abc' não é um valor inteiro válido").
 class EConvertError : public Exception {
 public:
     explicit EConvertError(std::string message) : Exception(std::move(message)) {}

@@ -18,12 +18,13 @@ namespace {
 
 std::string Reason(int error) { return std::system_category().message(error); }
 
+// Our own words are Portuguese; the system's reason after them stays as the system gives it.
 [[noreturn]] void CannotOpen(const std::string& path, int error) {
-    throw Exception("Cannot open file \"" + path + "\". " + Reason(error));
+    throw Exception("Não foi possível abrir o arquivo \"" + path + "\". " + Reason(error));
 }
 
 [[noreturn]] void CannotCreate(const std::string& path, int error) {
-    throw Exception("Cannot create file \"" + path + "\". " + Reason(error));
+    throw Exception("Não foi possível criar o arquivo \"" + path + "\". " + Reason(error));
 }
 
 // Closes the descriptor when it goes out of scope.
@@ -62,20 +63,21 @@ mode_t CurrentUmask() {
 
 // What a path that is no regular file is, for the message that refuses it.
 std::string KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "an entry of an unknown kind";
+    if (S_ISDIR(mode)) return "uma pasta";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "um dispositivo";
+    if (S_ISFIFO(mode)) return "um FIFO";
+    if (S_ISSOCK(mode)) return "um socket";
+    return "uma entrada de tipo desconhecido";
 }
 
+// action is the verb of the refused step: "abrir" or "criar".
 [[noreturn]] void NotARegularFile(const std::string& action, const std::string& path, mode_t mode) {
-    throw Exception(action + " file \"" + path + "\". The path is " + KindOf(mode) +
-                    ", not a regular file.");
+    throw Exception("Não foi possível " + action + " o arquivo \"" + path + "\". O caminho é " +
+                    KindOf(mode) + ", não um arquivo comum.");
 }
 
 [[noreturn]] void TooLarge(const std::string& path, std::size_t maxBytes) {
-    throw Exception("Cannot open file \"" + path + "\". It is larger than " +
+    throw Exception("Não foi possível abrir o arquivo \"" + path + "\". Ele tem mais de " +
                     std::to_string(maxBytes) + " bytes.");
 }
 
@@ -145,7 +147,7 @@ std::string ReadRegularFileBytes(const std::string& path, std::size_t maxBytes) 
     if (file.Get() < 0) CannotOpen(path, errno);
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) CannotOpen(path, errno);
-    if (!S_ISREG(info.st_mode)) NotARegularFile("Cannot open", path, info.st_mode);
+    if (!S_ISREG(info.st_mode)) NotARegularFile("abrir", path, info.st_mode);
     if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) TooLarge(path, maxBytes);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -163,7 +165,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMo
     struct stat existing {};
     const bool replacing = ::lstat(target.c_str(), &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode)) {
-        NotARegularFile("Cannot create", path, existing.st_mode);
+        NotARegularFile("criar", path, existing.st_mode);
     }
     const mode_t permissions = mode == FileMode::OwnerOnly ? 0600
                                : replacing                 ? existing.st_mode & 07777

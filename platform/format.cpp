@@ -9,8 +9,8 @@ namespace trevolan {
 namespace {
 
 [[noreturn]] void Invalid(std::string_view pattern) {
-    throw EConvertError("Format '" + std::string(pattern) +
-                        "' invalid or incompatible with argument");
+    throw EConvertError("Formato '" + std::string(pattern) +
+                        "' inválido ou incompatível com o argumento");
 }
 
 void Pad(std::string& out, const std::string& value, int width, bool leftAlign) {

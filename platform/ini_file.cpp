@@ -105,7 +105,8 @@ void CheckWritable(const std::string& fileName, std::string_view section, std::s
     if (trimmedSection.empty() || hasLineBreak(section) || section.find(']') != std::string_view::npos ||
         trimmedKey.empty() || hasLineBreak(key) || key.find('=') != std::string_view::npos ||
         trimmedKey[0] == '[' || trimmedKey[0] == ';' || hasLineBreak(value))
-        throw Exception("Unable to write to " + fileName + ": invalid section, key or value");
+        throw Exception("Não foi possível gravar em " + fileName +
+                        ": seção, chave ou valor inválido");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ void StringList::Add(std::string line) { lines_.push_back(std::move(line)); }
 
 void StringList::Delete(std::size_t index) {
     if (index >= lines_.size())
-        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+        throw Exception("Índice de lista fora dos limites (" + std::to_string(index) + ")");
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

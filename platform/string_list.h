@@ -21,7 +21,7 @@ public:
     // Unchecked beyond the standard container's debug checks; callers stay below Count().
     const std::string& operator[](std::size_t index) const { return lines_[index]; }
     std::string& operator[](std::size_t index) { return lines_[index]; }
-    // Raises Exception "List index out of bounds (<index>)" past the end.
+    // Raises Exception "Índice de lista fora dos limites (<index>)" past the end.
     void Delete(std::size_t index);
     void Clear() { lines_.clear(); }
 

@@ -23,6 +23,11 @@ bool IsXmlChar(unsigned long code) {
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
+// U+FFFE and U+FFFF, in UTF-8: no XML document may hold them, not even as references.
+bool StartsWithNonCharacter(std::string_view text) {
+    return text.starts_with("\xEF\xBF\xBE") || text.starts_with("\xEF\xBF\xBF");
+}
+
 }  // namespace
 
 std::size_t XmlReferenceLength(std::string_view text) {
@@ -74,6 +79,10 @@ std::string EscapeXmlText(std::string_view text, bool attributeValue) {
                 out += attributeValue ? "&quot;" : "\"";
                 break;
             default:
+                if (StartsWithNonCharacter(text.substr(index))) {
+                    index += 2;
+                    break;
+                }
                 // Control characters other than tab and line breaks cannot be written in XML.
                 if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
                     out += c;

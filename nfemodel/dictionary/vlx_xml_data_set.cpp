@@ -294,6 +294,11 @@ std::string TvlxXMLDataSet::GerarXmlCampo(const TXmlField& aField) const {
     const std::string& value = aField.Value();
     if (UpperCase(value) == "NULL" || !aField.Visible()) return {};
     if (!aField.GetGeraTagVazia() && value.empty()) return {};
+    // Bytes that are not UTF-8 would make the whole note unreadable; no guess fixes them.
+    if (!IsValidUtf8(value))
+        throw EvlxDataSetException::CreateFmt(
+            "O Campo [%s] referente a [%s] contém texto que não está em UTF-8 válido.",
+            {aField.Name(), aField.DisplayLabel()});
     const std::string tag = aField.Tag();
     if (aField.IsElement())
         return "<" + tag + ">" + EscapeXmlText(RemoveAcentos(value)) + "</" + tag + ">";

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nfemodel/dictionary/xml_data_set.h"
@@ -33,8 +34,10 @@ class XmlNode;
 // dictionary spells it. "@", "(" and ")" of the literal text never reach the output.
 //
 // Values are written with their accents removed and "&", "<", ">" (and '"' in attributes)
-// escaped, so every value gives well-formed XML. A value that reads "NULL" in any case writes
-// nothing: rules use it to suppress a tag.
+// escaped, and without the characters XML cannot hold (control characters, U+FFFE, U+FFFF), so
+// every value gives well-formed XML. A value that is not valid UTF-8 is refused with an
+// EvlxDataSetException naming the field. A value that reads "NULL" in any case writes nothing:
+// rules use it to suppress a tag.
 class TvlxXMLDataSet {
 public:
     using PartList = std::vector<std::unique_ptr<TXmlDataSet>>;
@@ -102,8 +105,11 @@ protected:
 
     // Opens the dictionary file as an XML document.
     std::unique_ptr<TvlxCustomXML> CarregarDicionario(const std::string& aFileName) const;
-    // Leaves the object without parts, for a subclass whose checks of a new dictionary fail.
-    void DescartarPartes() { fListDataSets.clear(); }
+    // Puts aPartes in place of the parts held and gives those back, so that a subclass whose
+    // checks of a new dictionary fail can restore the parts it had.
+    PartList TrocarPartes(PartList aPartes) {
+        return std::exchange(fListDataSets, std::move(aPartes));
+    }
 
 private:
     PartList LoadParts(const std::string& fileName);

@@ -65,16 +65,11 @@ const std::string_view* TemplateOf(std::string_view code, const auto& table) {
 
 }  // namespace
 
-void TvlxDS_pl006e::CriarDataSets() {
-    TvlxDS_pl005d::CriarDataSets();
-    try {
-        PartsNFeMutable().push_back(&FindDataSet("CANA"));
-        FindDataSet("FORDIA");
-        FindDataSet("DEDUC");
-    } catch (...) {
-        DescartarDocumento();
-        throw;
-    }
+void TvlxDS_pl006e::LocalizarPartes() {
+    TvlxDS_pl005d::LocalizarPartes();
+    PartsNFeMutable().push_back(&FindDataSet("CANA"));
+    FindDataSet("FORDIA");
+    FindDataSet("DEDUC");
 }
 
 std::string TvlxDS_pl006e::GerarInfNFe() {
@@ -138,7 +133,7 @@ std::string TvlxDS_pl006e::GerarEmit() {
 
 std::string TvlxDS_pl006e::GerarDest() {
     TXmlDataSet& e = Parte('E');
-    std::string text = GerarXmlCampos(e, {"CNPJ_E02", "CPF_E03", "xNome_E04"});
+    std::string text = GerarIdentificacaoDest(e);
     text += "<enderDest>";
     text +=
         GerarXmlCampos(e, {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10", "xMun_E11",

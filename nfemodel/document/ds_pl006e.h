@@ -14,7 +14,7 @@ class TvlxDS_pl006e : public TvlxDS_pl005d {
 protected:
     // The load of every package, then CANA joins the header parts (after MANAGER), so Incluir
     // starts it and Salvar posts it.
-    void CriarDataSets() override;
+    void LocalizarPartes() override;
 
     std::string GerarInfNFe() override;
     std::string GerarIde() override;

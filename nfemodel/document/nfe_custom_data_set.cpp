@@ -1,6 +1,7 @@
 #include "nfemodel/document/nfe_custom_data_set.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/nfe/access_key.h"
 #include "foundation/exceptions/exceptions.h"
@@ -40,29 +41,32 @@ void TvlxNFeCustomDataSet::LerAtributosCampo(TXmlField& aField, const XmlNode& a
 }
 
 void TvlxNFeCustomDataSet::CriarDataSets() {
-    fLetras.fill(nullptr);
-    fPartsNFe.clear();
-    fPartsNFeItem.clear();
-    TvlxXMLDataSet::CriarDataSets();
+    // The parts held so far stay alive until the new ones have passed every check, so a failed
+    // load puts them back with their records, as if nothing had been tried.
+    PartList previousParts = TrocarPartes({});
+    const std::array<TXmlDataSet*, 26> previousLetters = std::exchange(fLetras, {});
+    std::vector<TXmlDataSet*> previousHeader = std::exchange(fPartsNFe, {});
+    std::vector<TXmlDataSet*> previousItem = std::exchange(fPartsNFeItem, {});
     try {
-        for (char letter = 'A'; letter <= 'Z'; ++letter)
-            fLetras[static_cast<std::size_t>(letter - 'A')] =
-                &FindDataSet(std::string_view(&letter, 1));
-        for (const std::string_view name : kHeaderParts) fPartsNFe.push_back(&FindDataSet(name));
-        for (const std::string_view name : kItemParts) fPartsNFeItem.push_back(&FindDataSet(name));
-        FindDataSet("NREF");
-        FindDataSet("DUP");
+        TvlxXMLDataSet::CriarDataSets();
+        LocalizarPartes();
     } catch (...) {
-        DescartarDocumento();
+        TrocarPartes(std::move(previousParts));
+        fLetras = previousLetters;
+        fPartsNFe = std::move(previousHeader);
+        fPartsNFeItem = std::move(previousItem);
         throw;
     }
 }
 
-void TvlxNFeCustomDataSet::DescartarDocumento() {
-    fLetras.fill(nullptr);
-    fPartsNFe.clear();
-    fPartsNFeItem.clear();
-    DescartarPartes();
+void TvlxNFeCustomDataSet::LocalizarPartes() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        fLetras[static_cast<std::size_t>(letter - 'A')] =
+            &FindDataSet(std::string_view(&letter, 1));
+    for (const std::string_view name : kHeaderParts) fPartsNFe.push_back(&FindDataSet(name));
+    for (const std::string_view name : kItemParts) fPartsNFeItem.push_back(&FindDataSet(name));
+    FindDataSet("NREF");
+    FindDataSet("DUP");
 }
 
 TXmlDataSet& TvlxNFeCustomDataSet::Parte(char aLetra) const {
@@ -222,9 +226,19 @@ std::string TvlxNFeCustomDataSet::GerarEmit() {
         "</emit>");
 }
 
+std::string TvlxNFeCustomDataSet::GerarIdentificacaoDest(TXmlDataSet& aDest) const {
+    const std::string cpf = GerarXmlCampoPorNome(aDest, "CPF_E03");
+    // The empty CNPJ element stands for a foreign recipient; beside a CPF it would be a second
+    // choice of the same group, which the schema refuses.
+    const std::string cnpj = cpf.empty() || !aDest.FieldValue("CNPJ_E02").empty()
+                                 ? GerarXmlCampoPorNome(aDest, "CNPJ_E02")
+                                 : std::string();
+    return cnpj + cpf + GerarXmlCampoPorNome(aDest, "xNome_E04");
+}
+
 std::string TvlxNFeCustomDataSet::GerarDest() {
     TXmlDataSet& e = Parte('E');
-    return "<dest>" + GerarXmlCampos(e, {"CNPJ_E02", "CPF_E03", "xNome_E04"}) + "<enderDest>" +
+    return "<dest>" + GerarIdentificacaoDest(e) + "<enderDest>" +
            GerarXmlCampos(e,
                           {"xLgr_E06", "nro_E07", "xCpl_E08", "xBairro_E09", "cMun_E10", "xMun_E11",
                            "UF_E12", "CEP_E13", "cPais_E14", "xPais_E15", "fone_E16"}) +

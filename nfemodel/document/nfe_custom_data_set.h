@@ -82,8 +82,13 @@ protected:
     // check digit in cDV_B23, posts both parts and gives the infNFe start tag.
     void PrepararChave();
     std::string GravarChave(const std::string& aChave, std::size_t aTamanhoCNF);
-    // Leaves the object without parts, for a dictionary that lacks a part of the note.
-    void DescartarDocumento();
+    // Finds the parts the note is written from in the parts just loaded; a missing one fails
+    // with "Parte %s não encontrada." and the load is undone. A package that writes more parts
+    // looks them up here too.
+    virtual void LocalizarPartes();
+    // CNPJ, CPF and xNome of the recipient. An empty CNPJ (a foreign recipient) is written as
+    // an empty element, but not beside a CPF that writes.
+    std::string GerarIdentificacaoDest(TXmlDataSet& aDest) const;
     // The whole note, infNFe start tag to end tag.
     std::string GerarXmlNFe();
     // PIS or COFINS by CST; the extended table adds 49 to 75 and 98 to the "other" group.

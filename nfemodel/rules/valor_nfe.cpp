@@ -18,7 +18,8 @@ long double StrToValorNFe(std::string_view aTexto) {
     const char* end = plain.data() + plain.size();
     const auto result = std::from_chars(plain.data(), end, value);
     if (separators > 1 || result.ec != std::errc() || result.ptr != end)
-        throw EConvertError("'" + std::string(aTexto) + "' is not a valid floating point value");
+        throw EConvertError("'" + std::string(aTexto) +
+                            "' não é um valor de ponto flutuante válido");
     return value;
 }
 

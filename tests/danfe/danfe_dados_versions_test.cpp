@@ -72,9 +72,9 @@ TEST_F(DanfeVersionsTest, CheckMatrix) {
         {"3.0 type 4 without DPEC data, checks off", Manual::V30, BareNote("4"), false,
          "Protocolo de DPEC não foi informado"},
         {"3.0 without tpEmis", Manual::V30, BareNote(""), true,
-         "EConvertError: '' is not a valid integer value"},
+         "EConvertError: '' não é um valor inteiro válido"},
         {"4.0 without tpEmis, checks off", Manual::V40, BareNote(""), false,
-         "EConvertError: '' is not a valid integer value"},
+         "EConvertError: '' não é um valor inteiro válido"},
         {"3.0 without tpEmis, checks off", Manual::V30, BareNote(""), false, ""},
     };
     for (const Case& test : cases) {

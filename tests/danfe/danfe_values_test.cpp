@@ -117,7 +117,7 @@ TEST(VolumeNumbersTest, ParseTheDanfeFormAndWriteADecimalComma) {
             ADD_FAILURE() << "accepted " << bad;
         } catch (const EConvertError& error) {
             EXPECT_EQ(error.Message(),
-                      "'" + std::string(bad) + "' is not a valid floating point value");
+                      "'" + std::string(bad) + "' não é um valor de ponto flutuante válido");
         }
     }
 

@@ -146,7 +146,7 @@ TEST_F(PrintParametersTest, AbsentImprimirVolumeFails) {
         Read("QtdeCopias=2");
         FAIL() << "an absent ImprimirVolume was accepted";
     } catch (const EConvertError& error) {
-        EXPECT_EQ(error.Message(), "'' is not a valid boolean value");
+        EXPECT_EQ(error.Message(), "'' não é um valor lógico válido");
     }
 }
 

@@ -152,7 +152,7 @@ TEST_F(LibraryTest, ARefusedInvoiceFailsAfterTheWaitWithItsMessage) {
 TEST_F(LibraryTest, SwappedArgumentsAndNullPointersFailCleanly) {
     const std::u16string params = ExportParams(folder_.Path() + "nunca.pdf");
     const std::u16string xml = Utf8ToUtf16(Note().xml);
-    const std::string missingVolume = "'' is not a valid boolean value";
+    const std::string missingVolume = "'' não é um valor lógico válido";
     const struct {
         const char* action;
         const std::u16string* parametros;
@@ -229,7 +229,7 @@ TEST_F(LibraryTest, WindowsFromAnotherThreadFailWithAMessage) {
     EXPECT_NE(result, 0);
     EXPECT_EQ(message,
               "A biblioteca do DANFE só abre suas janelas na thread principal do programa.");
-    EXPECT_EQ(LastMessage(), "'' is not a valid boolean value");
+    EXPECT_EQ(LastMessage(), "'' não é um valor lógico válido");
 }
 
 TEST_F(LibraryTest, TwoIdenticalCallsGiveTheSameDanfe) {

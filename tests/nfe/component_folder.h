@@ -25,14 +25,7 @@ protected:
         fs::copy(fs::path(SourceFolder()) / "data/Templates/vm40/SP", program / "Templates/vm40/SP",
                  fs::copy_options::recursive);
         fs::create_directories(program / "Esquemas/vm40");
-        fs::copy_file(fs::path(SourceFolder()) / "data/Esquemas/vm40/Mapping.txt",
-                      program / "Esquemas/vm40/Mapping.txt");
-        const std::string shared = SharedSchemasFolder();
-        if (!shared.empty() && fs::is_directory(shared + "PL_006j")) {
-            for (const auto& schema : fs::directory_iterator(shared + "PL_006j"))
-                fs::copy_file(schema.path(), program / "Esquemas/vm40" / schema.path().filename());
-            schemasPresent_ = true;
-        }
+        fs::copy(fs::path(ShippedSchemasFolder()) / "vm40", program / "Esquemas/vm40");
         AddToStore(kCurrentUserStore, SharedTestCertificate());
         nfe_->GetNomeCertificado().SetText(SubjectOf(SharedTestCertificate()));
         nfe_->SetVersaoManual(TVersaoManual::vm40);
@@ -51,7 +44,6 @@ protected:
     TemporaryFolder program_;
     ProgramFolderOverride programFolder_{program_.Path()};
     std::unique_ptr<TvlxNFe> nfe_ = TvlxCustomGov::Create<TvlxNFe>();
-    bool schemasPresent_ = false;
 };
 
 }  // namespace trevolan::testing

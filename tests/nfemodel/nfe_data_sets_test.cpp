@@ -9,6 +9,7 @@
 #include "nfemodel/layout200_fixture.h"
 #include "nfemodel/nfe_data_sets.h"
 #include "nfemodel/rules/rule_clock.h"
+#include "nfemodel/schema_fixture.h"
 
 namespace trevolan {
 namespace {
@@ -217,6 +218,45 @@ TEST(NFeDataSetsTest, RulesRunAroundTheSave) {
     EXPECT_EQ(facade.GetLoteNFe().size(), 2u);
 }
 
+// Characters that XML cannot hold are left out of the note; bytes that are not UTF-8 stop the
+// save with a message naming the field, and the batch stays as it was.
+TEST(NFeDataSetsTest, TheWriterOnlyWritesWellFormedNotes) {
+    struct Case {
+        const char* value;
+        const char* written;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"Loja\xEF\xBF\xBE"
+         "Um",
+         "<xNome>LojaUm</xNome>"},
+        {"\xEF\xBF\xBF"
+         "Do\x01is\x1F",
+         "<xNome>Dois</xNome>"},
+        {"A & B <C> \xEF\xBF\xBD", "<xNome>A &amp; B &lt;C&gt; \xEF\xBF\xBD</xNome>"},
+        {"Jos\xE9", nullptr},  // Latin-1
+        {"\xED\xA0\x80"
+         "x",
+         nullptr},              // a UTF-16 surrogate
+        {"\xC0\xAF", nullptr},  // "/" in two bytes
+        {"Tr\xC3", nullptr},    // cut short
+    };
+    for (const Case& c : cases) {
+        TvlxNFeDataSets facade;
+        StartNote200(facade, {{"xNome_E04", c.value}});
+        if (c.written == nullptr) {
+            EXPECT_EQ(MessageOf<EvlxDataSetException>([&] { facade.Salvar(); }),
+                      "O Campo [xNome_E04] referente a [Razão social ou nome] contém texto que "
+                      "não está em UTF-8 válido.");
+            EXPECT_TRUE(facade.GetLoteNFe().empty());
+            continue;
+        }
+        facade.Salvar();
+        const std::string& note = facade.GetLoteNFe().at(0);
+        EXPECT_NE(note.find(c.written), std::string::npos) << note;
+        EXPECT_TRUE(testing::WellFormedForXmllint(note)) << note;
+    }
+}
+
 std::string Today() {
     const LocalDateTime now = LocalNow();
     char text[11];
@@ -247,12 +287,10 @@ TEST(NFeDataSetsTest, ACleanFullyFilledPl006NotePassesEveryRuleAndTheSchema) {
               "[GW04]: 532 - Rejeição: Total do ICMS difere do somatório dos itens.\r\n"
               "Verifique o Campo: ");
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
     const std::string nfe =
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
     EXPECT_EQ(ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
-                                    testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd"),
+                                    testing::ShippedSchemasFolder() + "vm40/nfe_v2.00.xsd"),
               "");
 }
 

@@ -36,7 +36,7 @@ TEST(ConvertTest, StrToIntRejectsWithTheClassLibraryText) {
             StrToInt(text);
             ADD_FAILURE() << "'" << text << "' was accepted";
         } catch (const EConvertError& error) {
-            EXPECT_EQ(error.Message(), std::string("'") + text + "' is not a valid integer value");
+            EXPECT_EQ(error.Message(), std::string("'") + text + "' não é um valor inteiro válido");
             EXPECT_STREQ(error.ClassName(), "EConvertError");
         }
     }
@@ -75,7 +75,7 @@ TEST(ConvertTest, StrToBoolTakesNumbersAndWords) {
             StrToBool(text);
             ADD_FAILURE() << "'" << text << "' was accepted";
         } catch (const EConvertError& error) {
-            EXPECT_EQ(error.Message(), std::string("'") + text + "' is not a valid boolean value");
+            EXPECT_EQ(error.Message(), std::string("'") + text + "' não é um valor lógico válido");
         }
     }
     EXPECT_TRUE(StrToBoolDef("yes", true));

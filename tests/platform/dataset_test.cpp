@@ -53,7 +53,7 @@ TEST_F(DatasetTest, FieldsAreFoundByNameIgnoringCaseAndByIndex) {
         table_.FieldByName("Missing");
         FAIL() << "no exception";
     } catch (const EDatabaseError& error) {
-        EXPECT_EQ(error.Message(), "Tabela: Field 'Missing' not found");
+        EXPECT_EQ(error.Message(), "Tabela: Campo 'Missing' não encontrado");
     }
     EXPECT_THROW(table_.FieldValue("Missing"), EDatabaseError);
     EXPECT_THROW(table_.Value(4), EDatabaseError);
@@ -92,7 +92,8 @@ TEST(DatasetDefinitionTest, RejectsBadFieldDefinitions) {
         data.AddField("Late", FieldKind::String, 10);
         FAIL() << "no exception";
     } catch (const EDatabaseError& error) {
-        EXPECT_EQ(error.Message(), "Dados: Cannot perform this operation on an open dataset");
+        EXPECT_EQ(error.Message(),
+                  "Dados: Não é possível executar esta operação com o conjunto de dados aberto");
     }
 }
 
@@ -158,7 +159,8 @@ TEST_F(DatasetTest, WritingOutsideInsertOrEditRaises) {
             action();
             FAIL() << "no exception";
         } catch (const EDatabaseError& error) {
-            EXPECT_EQ(error.Message(), data.Name() + ": Dataset not in edit or insert mode");
+            EXPECT_EQ(error.Message(),
+                      data.Name() + ": Conjunto de dados não está em modo de edição ou inclusão");
         }
     };
     expectNotEditing(table_, [&] { table_.SetFieldValue("Codigo", "B"); });

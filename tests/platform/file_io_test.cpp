@@ -46,8 +46,8 @@ TEST(FileIoTest, ReadFailuresNameTheFile) {
         ReadFileBytes(missing);
         ADD_FAILURE() << "no error for a missing file";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(),
-                  "Cannot open file \"" + missing + "\". No such file or directory");
+        EXPECT_EQ(error.Message(), "Não foi possível abrir o arquivo \"" + missing +
+                                       "\". No such file or directory");
     }
     EXPECT_THROW(ReadFileBytes(folder.Path()), Exception);  // a folder is no file
 }
@@ -73,7 +73,8 @@ TEST(FileIoTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
         WriteFileAtomically(impossible, "new");
         ADD_FAILURE() << "no error under a regular file";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), "Cannot create file \"" + impossible + "\". Not a directory");
+        EXPECT_EQ(error.Message(),
+                  "Não foi possível criar o arquivo \"" + impossible + "\". Not a directory");
     }
     EXPECT_EQ(testing::ReadFile(blocker), "old content");
 
@@ -190,10 +191,10 @@ TEST(FileIoTest, RefusesToReplaceWhatIsNoRegularFile) {
         const char* kind;
         file_type type;
     } cases[] = {
-        {"fifo.pdf", "a FIFO", file_type::fifo},
-        {"socket.pdf", "a socket", file_type::socket},
-        {"folder.pdf", "a folder", file_type::directory},
-        {"to-fifo.pdf", "a FIFO", file_type::fifo},
+        {"fifo.pdf", "um FIFO", file_type::fifo},
+        {"socket.pdf", "um socket", file_type::socket},
+        {"folder.pdf", "uma pasta", file_type::directory},
+        {"to-fifo.pdf", "um FIFO", file_type::fifo},
     };
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.name);
@@ -202,8 +203,9 @@ TEST(FileIoTest, RefusesToReplaceWhatIsNoRegularFile) {
             WriteFileAtomically(path, "%PDF", FileMode::Default, FileFlush::None);
             ADD_FAILURE() << "written";
         } catch (const Exception& error) {
-            EXPECT_EQ(error.Message(), "Cannot create file \"" + path + "\". The path is " +
-                                           refused.kind + ", not a regular file.");
+            EXPECT_EQ(error.Message(), "Não foi possível criar o arquivo \"" + path +
+                                           "\". O caminho é " + refused.kind +
+                                           ", não um arquivo comum.");
         }
         EXPECT_EQ(std::filesystem::status(path).type(), refused.type);
     }
@@ -223,11 +225,11 @@ TEST(FileIoTest, BoundedReadsTakeOnlyRegularFilesUpToTheLimit) {
         std::size_t limit;
         std::string reason;
     } cases[] = {
-        {small, 99, "It is larger than 99 bytes."},
+        {small, 99, "Ele tem mais de 99 bytes."},
         // With no writer, opening a FIFO to read it would wait forever.
-        {fifo, 1000, "The path is a FIFO, not a regular file."},
-        {"/dev/zero", 1000, "The path is a device, not a regular file."},
-        {folder.Path(), 1000, "The path is a folder, not a regular file."},
+        {fifo, 1000, "O caminho é um FIFO, não um arquivo comum."},
+        {"/dev/zero", 1000, "O caminho é um dispositivo, não um arquivo comum."},
+        {folder.Path(), 1000, "O caminho é uma pasta, não um arquivo comum."},
         {folder.Path() + "missing", 1000, "No such file or directory"},
     };
     for (const auto& refused : cases) {
@@ -236,8 +238,8 @@ TEST(FileIoTest, BoundedReadsTakeOnlyRegularFilesUpToTheLimit) {
             ReadRegularFileBytes(refused.path, refused.limit);
             ADD_FAILURE() << "read";
         } catch (const Exception& error) {
-            EXPECT_EQ(error.Message(),
-                      "Cannot open file \"" + refused.path + "\". " + refused.reason);
+            EXPECT_EQ(error.Message(), "Não foi possível abrir o arquivo \"" + refused.path +
+                                           "\". " + refused.reason);
         }
     }
 }

@@ -52,8 +52,8 @@ TEST(FormatTest, RaisesOnMismatch) {
             Format(pattern, {"only"});
             ADD_FAILURE() << pattern << " did not raise";
         } catch (const EConvertError& error) {
-            EXPECT_EQ(error.Message(),
-                      std::string("Format '") + pattern + "' invalid or incompatible with argument");
+            EXPECT_EQ(error.Message(), std::string("Formato '") + pattern +
+                                           "' inválido ou incompatível com o argumento");
         }
     }
     EXPECT_THROW(Format("%s", {7}), EConvertError);

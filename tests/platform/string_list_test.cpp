@@ -86,7 +86,7 @@ TEST(StringListTest, DeleteChecksTheIndex) {
         list.Delete(2);
         ADD_FAILURE() << "no error past the end";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message(), "List index out of bounds (2)");
+        EXPECT_EQ(error.Message(), "Índice de lista fora dos limites (2)");
     }
     list.Clear();
     EXPECT_EQ(list.Count(), 0u);

@@ -21,7 +21,7 @@ using testing::NFeLayoutVersion;
 using testing::ProgramFolderOverride;
 using testing::ReadFile;
 using testing::SharedSamplesFolder;
-using testing::SharedSchemasFolder;
+using testing::ShippedSchemasFolder;
 using testing::TemporaryFolder;
 
 constexpr const char* kTypesSchema =
@@ -268,15 +268,14 @@ TEST_F(SchemaValidationTest, AKeptSchemaIsReadAgainWhenItsFileChanges) {
 
 // ---- the published schema packages ----------------------------------------------------------
 
-std::string PublishedSchema(const char* package, const char* file) {
-    const std::string folder = SharedSchemasFolder();
-    return folder.empty() ? "" : folder + package + "/" + file;
+std::string PublishedSchema(const char* version, const char* file) {
+    return ShippedSchemasFolder() + version + "/" + file;
 }
 
 TEST(PublishedSchemasTest, ThePortraitSampleIsValidAndABrokenCopyListsEveryFault) {
-    const std::string schema = PublishedSchema("PL_006j", "procNFe_v2.00.xsd");
+    const std::string schema = PublishedSchema("vm40", "procNFe_v2.00.xsd");
     const std::string samples = SharedSamplesFolder();
-    if (schema.empty() || samples.empty()) GTEST_SKIP() << "../shared/schemas or samples absent";
+    if (samples.empty()) GTEST_SKIP() << "the sample invoices (../shared/samples) are absent";
     const std::string sample = ReadFile(samples + "nfe200-portrait.xml");
     EXPECT_EQ(ValidateXmlWithSchema(sample, std::string(kNFeNamespace), schema), "");
     const std::string root =
@@ -285,7 +284,7 @@ TEST(PublishedSchemasTest, ThePortraitSampleIsValidAndABrokenCopyListsEveryFault
     const std::string hinted =
         root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
         std::string(kNFeNamespace) + " procNFe_v2.00.xsd\"" + sample.substr(root.size());
-    EXPECT_EQ(ValidateXmlInSchemaFolder(hinted, SharedSchemasFolder() + "PL_006j"), "");
+    EXPECT_EQ(ValidateXmlInSchemaFolder(hinted, ShippedSchemasFolder() + "vm40"), "");
 
     std::string broken = sample;
     for (const auto& [from, to] :
@@ -306,7 +305,6 @@ TEST(PublishedSchemasTest, ThePortraitSampleIsValidAndABrokenCopyListsEveryFault
 }
 
 TEST(PublishedSchemasTest, NotesOfTheFixtureKitAreValidInTheirVersion) {
-    if (SharedSchemasFolder().empty()) GTEST_SKIP() << "../shared/schemas absent";
     struct Case {
         const char* name;
         NFeFixtureOptions options;
@@ -334,7 +332,7 @@ TEST(PublishedSchemasTest, NotesOfTheFixtureKitAreValidInTheirVersion) {
         const bool v200 = c.options.version == NFeLayoutVersion::V200;
         const std::string file = std::string(c.options.withProtocol ? "procNFe" : "nfe") +
                                  (v200 ? "_v2.00.xsd" : "_v1.10.xsd");
-        const std::string schema = PublishedSchema(v200 ? "PL_006j" : "PL_005f", file.c_str());
+        const std::string schema = PublishedSchema(v200 ? "vm40" : "vm30", file.c_str());
         try {
             EXPECT_EQ(ValidateXmlWithSchema(MakeSignedNFe(c.options).xml,
                                             std::string(kNFeNamespace), schema),

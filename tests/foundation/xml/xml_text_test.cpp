@@ -23,6 +23,11 @@ TEST(XmlTextTest, EscapesMarkupAndKeepsWellFormedReferences) {
         {"a\x01"
          "b\x1B\tc\r\nd\x7F",
          false, "ab\tc\r\nd\x7F"},
+        // U+FFFE and U+FFFF go the same way; U+FFFD and a cut-short sequence stay as they are.
+        {"a\xEF\xBF\xBE"
+         "b\xEF\xBF\xBF"
+         "c\xEF\xBF\xBD\xEF\xBF",
+         true, "abc\xEF\xBF\xBD\xEF\xBF"},
         {"", false, ""},
     };
     for (const Case& c : cases)

@@ -72,7 +72,7 @@ TEST_F(BatchesTest, RequestKeepsTheNotesAsGivenAndTheChecksRunWithoutAccents) {
     options.withDeclaration = false;
     options.accentedTexts = true;
     const NFeFixture note = MakeSignedNFe(options);
-    nfe_->SetValidarEsquemaAntesEnvio(schemasPresent_);
+    nfe_->SetValidarEsquemaAntesEnvio(true);
 
     const std::string request = nfe_->ValidarLoteParaEnvio("7", note.xml);
     EXPECT_EQ(request,
@@ -84,7 +84,7 @@ TEST_F(BatchesTest, RequestKeepsTheNotesAsGivenAndTheChecksRunWithoutAccents) {
     EXPECT_NE(nfe_->ValidarLoteParaEnvio("7</idLote><x>", note.xml)
                   .find("<idLote>7&lt;/idLote&gt;&lt;x&gt;</idLote>"),
               std::string::npos);
-    nfe_->SetValidarEsquemaAntesEnvio(schemasPresent_);
+    nfe_->SetValidarEsquemaAntesEnvio(true);
 
     EXPECT_EQ(
         MessageOf<EvlxNFeCheckParams>([&] { nfe_->ValidarLoteParaEnvio("Lote nº 7", note.xml); }),
@@ -95,7 +95,6 @@ TEST_F(BatchesTest, RequestKeepsTheNotesAsGivenAndTheChecksRunWithoutAccents) {
 }
 
 TEST_F(BatchesTest, AnInvalidRequestStopsWithEveryErrorKept) {
-    if (!schemasPresent_) GTEST_SKIP() << "the published schemas are not in ../shared/schemas";
     NFeFixtureOptions options;
     options.withProtocol = false;
     options.withDeclaration = false;

@@ -11,13 +11,10 @@
 namespace trevolan::testing {
 namespace {
 
-// With validation switched on and the published 2.00 schemas beside the shipped mapping, every
-// request the operations build passes its schema: the templates follow the published layouts.
+// With validation switched on and the shipped 2.00 schemas beside their mapping, every request
+// the operations build passes its schema: the templates follow the published layouts.
 TEST_F(OperationsTest, EveryRequestPassesThePublishedSchemaOfItsCommand) {
-    const std::string schemas = SharedSchemasFolder();
-    if (schemas.empty() || !std::filesystem::exists(schemas + "/PL_006j"))
-        GTEST_SKIP() << "the published schemas (PL_006j) are not beside the repository";
-    std::filesystem::copy(schemas + "/PL_006j", program_.Path() + "Esquemas/vm40",
+    std::filesystem::copy(ShippedSchemasFolder() + "vm40", program_.Path() + "Esquemas/vm40",
                           std::filesystem::copy_options::overwrite_existing |
                               std::filesystem::copy_options::recursive);
     nfe_->SetValidarEsquemaAntesEnvio(true);

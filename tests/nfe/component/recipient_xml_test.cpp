@@ -83,10 +83,8 @@ TEST_F(RecipientXmlTest, ReceiptQueryMakesTheRecipientFilesOfAuthorisedNotes) {
     const std::string recipient = ReadFile(made);
     EXPECT_NE(recipient.find(Between(first_.xml, "<NFe ", "</NFe>")), std::string::npos);
     StringList problems;
-    // Without the published schemas the only problem is the missing schema file.
-    EXPECT_EQ(nfe_->ValidarArquivoXmlDestinatario(recipient, &problems), schemasPresent_)
-        << problems.Text();
-    EXPECT_EQ(problems.Count(), schemasPresent_ ? 0u : 1u);
+    EXPECT_TRUE(nfe_->ValidarArquivoXmlDestinatario(recipient, &problems)) << problems.Text();
+    EXPECT_EQ(problems.Count(), 0u);
 }
 
 TEST_F(RecipientXmlTest, ACheckOfATamperedFileListsEveryProblemWithoutRaising) {
@@ -101,7 +99,7 @@ TEST_F(RecipientXmlTest, ACheckOfATamperedFileListsEveryProblemWithoutRaising) {
     StringList problems;
     problems.Add("linha anterior");
     EXPECT_FALSE(nfe_->ValidarArquivoXmlDestinatario(recipient, &problems));
-    EXPECT_EQ(problems.Count(), schemasPresent_ ? 2u : 3u) << problems.Text();
+    EXPECT_EQ(problems.Count(), 2u) << problems.Text();
     EXPECT_EQ(problems.IndexOf("linha anterior"), -1);
     EXPECT_EQ(problems.IndexOf(
                   "O DigestValue da nota assinada, difere do digVal do protocolo processado"),
@@ -135,7 +133,7 @@ TEST_F(RecipientXmlTest, NoteQueryMakesTheFileOfAKeyWithPendingWork) {
     nfe_->GerarXmlDestinatarioChave(second_.accessKey, queryLog);
     const std::string made = RecipientFolder() + second_.accessKey + "-nfe.xml";
     EXPECT_EQ(events_, std::vector<std::string>{made});
-    EXPECT_EQ(nfe_->ValidarArquivoXmlDestinatario(ReadFile(made), nullptr), schemasPresent_);
+    EXPECT_TRUE(nfe_->ValidarArquivoXmlDestinatario(ReadFile(made), nullptr));
 
     // The same text from given logs, saved where asked, without an event.
     const std::string copy = ProgramFolder() + "copia.xml";

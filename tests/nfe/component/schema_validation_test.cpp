@@ -112,7 +112,6 @@ TEST_F(SchemaValidationTest, ItemsAreReplacedOnTheTreeWhateverSurroundsThem) {
 }
 
 TEST_F(SchemaValidationTest, BatchErrorsNameTheNoteAndTheItem) {
-    if (!schemasPresent_) GTEST_SKIP() << "the published schemas are not in ../shared/schemas";
     nfe_->SetValidarEsquemaAntesEnvio(true);
     std::string second = SignedNote(4);
     const std::size_t item3 = second.find("<det nItem=\"3\">");

@@ -141,8 +141,8 @@ TEST(DicConverterTest, RandomNotesOfTheShippedTemplatesAreValidNotesWithTheirOwn
         TVersaoManual manual;
         const char* schema;
     };
-    for (const Case& c : {Case{"vm30", "1.10", TVersaoManual::vm30, "/PL_005f/nfe_v1.10.xsd"},
-                          Case{"vm40", "2.00", TVersaoManual::vm40, "/PL_006j/nfe_v2.00.xsd"}}) {
+    for (const Case& c : {Case{"vm30", "1.10", TVersaoManual::vm30, "vm30/nfe_v1.10.xsd"},
+                          Case{"vm40", "2.00", TVersaoManual::vm40, "vm40/nfe_v2.00.xsd"}}) {
         TvlxNFeConvDic converter;
         converter.SetDiretorioTemplates(testing::SourceFolder() + "data/Templates/" + c.folder);
         converter.SetSemente(7);
@@ -159,13 +159,10 @@ TEST(DicConverterTest, RandomNotesOfTheShippedTemplatesAreValidNotesWithTheirOwn
             numbers.insert(ExtraiValorTag("nNF", note));
             EXPECT_EQ(std::stoi(key.nNF), std::stoi(ExtraiValorTag("nNF", note)));
             EXPECT_NE(note.find("versao=\"" + std::string(c.versao) + "\""), std::string::npos);
-            if (testing::SharedSchemasFolder().empty()) continue;
             EXPECT_EQ(testing::SchemaVerdict(note, c.schema), "") << note;
         }
         EXPECT_EQ(numbers.size(), 3u) << c.folder;
     }
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
 }
 
 TEST(DicConverterTest, RandomNotesRefuseBadArguments) {

@@ -121,9 +121,7 @@ TEST(RecToDsTest, ThePublishedSamplePairConvertsFieldByFieldAndIsValid) {
             field = "infNFe/det/infAdProd=BLUE HEAVEN F01946  LOTE XXXX";
     EXPECT_EQ(Fields(infNFe), expected);
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
-    EXPECT_EQ(testing::SchemaVerdict(infNFe, "/PL_006j/nfe_v2.00.xsd"), "");
+    EXPECT_EQ(testing::SchemaVerdict(infNFe, "vm40/nfe_v2.00.xsd"), "");
 }
 
 // A 2.00 note in the public layout; items, volumes and references are added by the tests.
@@ -199,10 +197,8 @@ TEST(RecToDsTest, RecordsStartNotesItemsAndRepeatableParts) {
               std::string::npos);
     EXPECT_EQ(notes[1].find("<obsFisco"), std::string::npos);
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
     for (const std::string& note : notes) {
-        EXPECT_EQ(testing::SchemaVerdict(note, "/PL_006j/nfe_v2.00.xsd"), "");
+        EXPECT_EQ(testing::SchemaVerdict(note, "vm40/nfe_v2.00.xsd"), "");
     }
 }
 
@@ -244,7 +240,7 @@ TEST(RecToDsTest, ANoteOfLayout110ConvertsWithTheFirstDictionaryAndIsValid) {
         "Q|\nQ03|03|2.0000|0.5000|1.00|\nS|\nS05|99|0.50|\nS07|10.00|5.00|\n"
         "W|\nW02|0.00|0.00|0.00|0.00|20.00|0.00|0.00|0.00|0.00|2.00|1.00|0.50|0.00|22.00|\n"
         "W23|0.10|||||||\n"
-        "X|1|\nX03|Transportes||Rua D|Campinas|SP|\nX04|11222333000181|\nX18|ABC1234|SP||\n"
+        "X|1|\nX03|Transportes||Rua D|SP|Campinas|\nX04|11222333000181|\nX18|ABC1234|SP||\n"
         "X22|DEF5678|PR||\nY|\nY02|F1|22.00||22.00|\nY07|1|2009-06-20|22.00|\n"
         "Z||Complemento|\nZ04|Pedido|123|\nZ10|PROC1|0|\nZA|SP|Santos|\nZB|EMP1||\n";
     StringList errors;
@@ -260,9 +256,104 @@ TEST(RecToDsTest, ANoteOfLayout110ConvertsWithTheFirstDictionaryAndIsValid) {
           "<genero>00</genero>", "<infAdProd>Obs</infAdProd>"})
         EXPECT_NE(notes[0].find(group), std::string::npos) << group << "\n" << notes[0];
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
-    EXPECT_EQ(testing::SchemaVerdict(notes[0], "/PL_005f/nfe_v1.10.xsd"), "");
+    EXPECT_EQ(testing::SchemaVerdict(notes[0], "vm30/nfe_v1.10.xsd"), "");
+}
+
+// The smallest note of each version in the public layout, around the given recipient and
+// transport records.
+std::string PublicLayoutNote(TVersaoEsquema versao, const std::string& recipient,
+                             const std::string& transport) {
+    const bool v200 = versao == TVersaoEsquema::pl_006j;
+    return std::string(v200
+                           ? "A|2.00|NFe|\n"
+                             "B|35|00001234|Venda|0|55|1|5|2010-05-20|||1|3550308|1|1|0|2|1|0|1.0|"
+                             "||\n"
+                             "C|Emitente Ltda||123456789012||||3|\n"
+                           : "A|1.10|NFe|\n"
+                             "B|35|00001234|Venda|0|55|1|5|2009-05-20||1|3550308|1|1|0|2|1|0|1.0|\n"
+                             "C|Emitente Ltda||123456789012||||\n") +
+           "C02|99999999000191|\nC05|Rua A|1||Centro|3550308|Sao Paulo|SP|01001000||||\n" +
+           recipient +
+           (v200 ? "H|1||\nI|P1||Produto|30049099||5102|UN|2.0000|10.0000|20.00||UN|2.0000|"
+                   "10.0000|||||1|||\n"
+                 : "H|1||\nI|P1||Produto|||00|5102|UN|2.0000|10.0000|20.00||UN|2.0000|10.0000|"
+                   "|||\n") +
+           "M|\nN|\nN06|0|40|\nQ|\nQ04|07|\nS|\nS04|07|\n"
+           "W|\nW02|0.00|0.00|0.00|0.00|20.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|20.00|\n" +
+           transport;
+}
+
+// A text is read as UTF-8 when it is and as Windows-1252 otherwise, so its values reach the
+// writer as UTF-8; characters that XML cannot hold are left out of the note.
+TEST(RecToDsTest, EveryValueOfTheTextGivesAWellFormedNote) {
+    struct Case {
+        const char* name;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Loja\xEF\xBF\xBE"
+         "Um",
+         "<xNome>LojaUm</xNome>"},
+        {"\xEF\xBF\xBF"
+         "Do\x01is",
+         "<xNome>Dois</xNome>"},
+        {"Jos\xE9 & Cia", "<xNome>Jose &amp; Cia</xNome>"},
+    };
+    for (const Case& c : cases) {
+        const std::string recipient = "E|" + std::string(c.name) +
+                                      "||\nE02|11222333000181|\n"
+                                      "E05|Rua B|2||Bairro|3304557|Rio de Janeiro|RJ||||\n";
+        const std::vector<std::string> notes = testing::NonEmptyLines(
+            ConvertedWith(PublicLayoutNote(TVersaoEsquema::pl_006j, recipient, "X|0|\n"),
+                          TVersaoEsquema::pl_006j));
+        ASSERT_EQ(notes.size(), 1u) << c.name;
+        EXPECT_NE(notes[0].find(c.written), std::string::npos) << notes[0];
+        EXPECT_TRUE(testing::WellFormedForXmllint(notes[0])) << notes[0];
+        EXPECT_EQ(testing::SchemaVerdict(notes[0], "vm40/nfe_v2.00.xsd"), "");
+    }
+}
+
+// X03 carries xNome|IE|xEnder|UF|xMun in both published layouts. A recipient identified by CPF
+// writes no CNPJ beside it; a foreign one keeps its empty CNPJ. Each note passes the shipped
+// schema of its version.
+TEST(RecToDsTest, TransportersAndRecipientsOfEitherVersionGiveValidNotes) {
+    const std::string cpfRecipient =
+        "E|Consumidor Final||\nE03|12345678909|\n"
+        "E05|Rua B|2||Bairro|3304557|Rio de Janeiro|RJ||||\n";
+    const std::string foreignRecipient =
+        "E|Foreign Buyer Ltd||\nE02||\nE05|Main Street|1||Centre|9999999|EXTERIOR|EX||||\n";
+    const std::string transporter =
+        "X|0|\nX03|Transportes Ltda|ISENTO|Rua D, 10|SP|Campinas|\nX04|11222333000181|\n";
+    struct Case {
+        TVersaoEsquema versao;
+        const char* schema;
+        const std::string& recipient;
+        const char* dest;
+    };
+    const Case cases[] = {
+        {TVersaoEsquema::pl_005f, "vm30/nfe_v1.10.xsd", cpfRecipient,
+         "<dest><CPF>12345678909</CPF><xNome>"},
+        {TVersaoEsquema::pl_006j, "vm40/nfe_v2.00.xsd", cpfRecipient,
+         "<dest><CPF>12345678909</CPF><xNome>"},
+        {TVersaoEsquema::pl_005f, "vm30/nfe_v1.10.xsd", foreignRecipient,
+         "<dest><CNPJ></CNPJ><xNome>"},
+        {TVersaoEsquema::pl_006j, "vm40/nfe_v2.00.xsd", foreignRecipient,
+         "<dest><CNPJ></CNPJ><xNome>"},
+    };
+    for (const Case& c : cases) {
+        StringList errors;
+        const std::vector<std::string> notes = testing::NonEmptyLines(
+            ConvertedWith(PublicLayoutNote(c.versao, c.recipient, transporter), c.versao, &errors));
+        EXPECT_EQ(errors.Count(), 0u) << errors.Text();
+        ASSERT_EQ(notes.size(), 1u) << c.schema;
+        EXPECT_NE(notes[0].find(c.dest), std::string::npos) << notes[0];
+        EXPECT_NE(notes[0].find("<transporta><CNPJ>11222333000181</CNPJ><xNome>Transportes Ltda"
+                                "</xNome><IE>ISENTO</IE><xEnder>Rua D, 10</xEnder>"
+                                "<xMun>Campinas</xMun><UF>SP</UF></transporta>"),
+                  std::string::npos)
+            << notes[0];
+        EXPECT_EQ(testing::SchemaVerdict(notes[0], c.schema), "") << notes[0];
+    }
 }
 
 }  // namespace

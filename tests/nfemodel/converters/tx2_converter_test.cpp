@@ -60,7 +60,8 @@ TEST(Tx2ConverterTest, LinesThatCannotBeConvertedAreNamedByTheirIndex) {
         {"INCLUIR\r\n\r\n   ", "EvlxNFeConvTX2",
          fieldError + "2]    \rErro: Campo  não encontrado"},
         {"INCLUIR\r\nnItem_H02=1", "EvlxNFeConvTX2",
-         fieldError + "1] nItem_H02=1\rErro: H: Dataset not in edit or insert mode"},
+         fieldError +
+             "1] nItem_H02=1\rErro: H: Conjunto de dados não está em modo de edição ou inclusão"},
         {"INCLUIR\r\nINCLUIRPARTE=NADA", "EvlxDataSetException", "Parte NADA não encontrada."},
         {"INCLUIR\r\nINCLUIRPARTE", "EvlxDataSetException", "Parte INCLUIRPARTE não encontrada."},
         {"INCLUIR\r\nxNome_C03=Empresa", "EvlxNFeDataSetException", "NFe não foi Salva."},

@@ -483,13 +483,12 @@ TEST(NFeDictionaryTest, AFullyFilledNoteIsValidAgainstThePublishedSchema) {
     // Every group of the layout, the escaped "&" and the plain letters of "Remédio".
     EXPECT_EQ(infNFe, WithoutLineBreaks(kFullNote));
 
-    const std::string schemas = testing::SharedSchemasFolder();
-    if (schemas.empty()) GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
+    const std::string schemas = testing::ShippedSchemasFolder();
     const std::string nfe =
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
     const std::string signedNFe = testing::SignNFeXml(nfe);
     EXPECT_EQ(ValidateXmlWithSchema(signedNFe, "http://www.portalfiscal.inf.br/nfe",
-                                    schemas + "/PL_005f/nfe_v1.10.xsd"),
+                                    schemas + "vm30/nfe_v1.10.xsd"),
               "");
 }
 
@@ -498,7 +497,7 @@ std::string ValidatedAgainstPL006j(const std::string& infNFe) {
     const std::string nfe =
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">" + infNFe + "</NFe>";
     return ValidateXmlWithSchema(testing::SignNFeXml(nfe), "http://www.portalfiscal.inf.br/nfe",
-                                 testing::SharedSchemasFolder() + "/PL_006j/nfe_v2.00.xsd");
+                                 testing::ShippedSchemasFolder() + "vm40/nfe_v2.00.xsd");
 }
 
 TEST(NFeDictionaryTest, FullyFilled200NotesAreValidAgainstThePublishedSchema) {
@@ -530,8 +529,6 @@ TEST(NFeDictionaryTest, FullyFilled200NotesAreValidAgainstThePublishedSchema) {
         EXPECT_NE(full.find(group), std::string::npos) << group;
     EXPECT_NE(document.GetLoteNFe().at(1).find("<dhCont>"), std::string::npos);
 
-    if (testing::SharedSchemasFolder().empty())
-        GTEST_SKIP() << "the published schemas (../shared/schemas) are absent";
     for (const std::string& note : document.GetLoteNFe())
         EXPECT_EQ(ValidatedAgainstPL006j(note), "") << note;
 }

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "nfemodel/dictionary_fixture.h"
-#include "foundation/nfe/access_key.h"
 #include "foundation/exceptions/exceptions.h"
+#include "foundation/nfe/access_key.h"
+#include "nfemodel/dictionary_fixture.h"
+#include "nfemodel/layout200_fixture.h"
 #include "nfemodel/note_builder.h"
 
 namespace trevolan {
@@ -154,6 +155,60 @@ TEST(NFeWriterTest, ChecksWhatIsPostedAndKeepsTheNoteOpenOnFailure) {
     TvlxDS_pl005a empty;
     EXPECT_THROW(empty.SalvarItem(), EvlxNfeDataSetConfigException);
     EXPECT_EQ(ExceptionText([&] { empty.Salvar(); }), "Arquivo Estrutura do XML não configurado.");
+}
+
+// What a dictionary load may change: the name, the parts and the lists of header and item parts.
+std::vector<const void*> PartsOf(const TvlxNFeCustomDataSet& document) {
+    std::vector<const void*> parts;
+    for (const auto& part : document.GetListDataSets()) parts.push_back(part.get());
+    parts.push_back(nullptr);
+    parts.insert(parts.end(), document.PartsNFe().begin(), document.PartsNFe().end());
+    parts.push_back(nullptr);
+    parts.insert(parts.end(), document.PartsNFeItem().begin(), document.PartsNFeItem().end());
+    return parts;
+}
+
+TEST(NFeWriterTest, AFailedDictionaryLoadLeavesTheDocumentAsItWas) {
+    testing::TemporaryFolder folder;
+    const std::string broken = folder.Write("broken.xml", "<d><A>");
+    std::string text = testing::ReadFile(testing::ShippedDictionary110());
+    text.erase(text.find("<DUP>"), text.find("</DUP>") + 6 - text.find("<DUP>"));
+    const std::string withoutDup = folder.Write("sem_dup.xml", text);
+
+    TvlxDS_pl005a v110;
+    v110.SetXMLDicionario(testing::ShippedDictionary110());
+    v110.Incluir();
+    FillMinimalHeader(v110);
+    TvlxDS_pl006j v200;
+    v200.SetXMLDicionario(testing::ShippedDictionary200());
+    v200.Incluir();
+    testing::FillMinimalHeader200(v200);
+
+    struct Case {
+        TvlxNFeCustomDataSet& document;
+        std::string dictionary;
+        std::string message;
+    };
+    const Case cases[] = {
+        {v110, broken, "Erro no arquivo " + broken + " ."},
+        {v110, withoutDup, "Parte DUP não encontrada."},
+        // The 1.10 dictionary lacks the sugar-cane parts of the pl_006 packages.
+        {v200, testing::ShippedDictionary110(), "Parte CANA não encontrada."},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.document.GetXMLDicionario();
+        const std::vector<const void*> parts = PartsOf(c.document);
+        EXPECT_EQ(ExceptionText([&] { c.document.SetXMLDicionario(c.dictionary); }), c.message);
+        EXPECT_EQ(c.document.GetXMLDicionario(), name) << c.dictionary;
+        EXPECT_EQ(PartsOf(c.document), parts) << c.dictionary;
+    }
+    // The open notes go on where they were.
+    AddMinimalItem(v110, "1", "P1");
+    v110.Salvar();
+    EXPECT_EQ(v110.GetLoteNFe().size(), 1u);
+    testing::AddMinimalItem200(v200, "1");
+    v200.Salvar();
+    EXPECT_EQ(v200.GetLoteNFe().size(), 1u);
 }
 
 TEST(NFeWriterTest, WritesRepeatedAndOptionalHeaderGroups) {

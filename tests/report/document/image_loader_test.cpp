@@ -187,9 +187,9 @@ TEST(ImageLoader, RefusesOversizedPicturesAndOtherFilesBeforeDecoding) {
         {folder.Write("huge.bmp", bmp), "A imagem BMP é grande demais (30000 x 30000 pixels)."},
         {folder.Write("wide.png", PngDeclaringSize(40000, 2)),
          "A imagem PNG é grande demais (40000 x 2 pixels)."},
-        {folder.Write("long.png", tooManyBytes), "It is larger than 20971520 bytes."},
-        {fifo, "The path is a FIFO, not a regular file."},
-        {"/dev/zero", "The path is a device, not a regular file."},
+        {folder.Write("long.png", tooManyBytes), "Ele tem mais de 20971520 bytes."},
+        {fifo, "O caminho é um FIFO, não um arquivo comum."},
+        {"/dev/zero", "O caminho é um dispositivo, não um arquivo comum."},
     };
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.path);

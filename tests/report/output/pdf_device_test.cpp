@@ -212,8 +212,8 @@ TEST_F(PdfDeviceTest, TheOutputPathIsTreatedAsTheUsersFile) {
         ADD_FAILURE() << "wrote into a FIFO";
     } catch (const ReportError& error) {
         EXPECT_EQ(error.Message(), "Não foi possível gravar o arquivo PDF " + fifo +
-                                       ": Cannot create file \"" + fifo +
-                                       "\". The path is a FIFO, not a regular file.");
+                                       ": Não foi possível criar o arquivo \"" + fifo +
+                                       "\". O caminho é um FIFO, não um arquivo comum.");
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
