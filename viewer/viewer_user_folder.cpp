@@ -17,7 +17,7 @@ std::string ViewerUserFolder() {
 void CreateViewerUserFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw Exception("Cannot create folder " + folder + ": " + error.message());
+    if (error) throw Exception("Não foi possível criar a pasta " + folder + ": " + error.message());
 }
 
 }  // namespace trevolan

@@ -105,22 +105,22 @@ TEST_F(FolderCertificateStoreTest, KeyFilesThatAreNotSmallRegularFilesAreRefused
         std::string reason;
     } cases[] = {
         {"FIFO", [&] { ASSERT_EQ(::mkfifo(keyFile.c_str(), 0600), 0); },
-         "The path is a FIFO, not a regular file."},
+         "O caminho é um FIFO, não um arquivo comum."},
         {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", keyFile); },
-         "The path is a device, not a regular file."},
+         "O caminho é um dispositivo, não um arquivo comum."},
         {"huge file",
          [&] {
              folder_.Write("grande.key", "");
              fs::copy_file(folder_.Path() + "grande.key", keyFile);
              fs::resize_file(keyFile, 64ll << 20);
          },
-         "It is larger than 1048576 bytes."},
+         "Ele tem mais de 1048576 bytes."},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.kind);
         fs::remove(keyFile);
         test.make();
-        const std::string refusal = "Cannot open file \"" + keyFile + "\". " + test.reason;
+        const std::string refusal = "Não foi possível abrir o arquivo \"" + keyFile + "\". " + test.reason;
 
         TvlxXMLExtension holder;
         holder.SetPinCode("1234");
