@@ -61,19 +61,6 @@ constexpr int minimumPreviewHeight = 160;
 // The least size the window gets when it is not maximised, unless the user makes it smaller.
 constexpr QSize smallestRestoredSize(800, 560);
 
-// A menu takes its width from its items, not from the titles of its sections: with short file
-// names the title of the recent files would be cut.
-void FitSectionTitle(QMenu& menu, const QString& title) {
-    // The style draws a section's title inset, with a stub of its rule after it.
-    constexpr int titleInsets = 24;
-    const QStyle* style = menu.style();
-    const int frame = style->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &menu) +
-                      style->pixelMetric(QStyle::PM_MenuHMargin, nullptr, &menu);
-    const QMargins margins = menu.contentsMargins();
-    menu.setMinimumWidth(menu.fontMetrics().horizontalAdvance(title) + titleInsets + 2 * frame +
-                         margins.left() + margins.right());
-}
-
 // The first of the dropped files when it is a local XML file; empty otherwise.
 QString DroppedNfe(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
@@ -267,7 +254,6 @@ void TFrmZurAruza::BuildRibbon() {
         menu.addAction(Action(name));
     }
     recentSection_ = menu.addSection(QStringLiteral("Documentos recentes"));
-    FitSectionTitle(menu, recentSection_->text());
     recentEnd_ = menu.addSeparator();
     menu.addAction(Action("ActExit"));
     for (const char* name : {"ActOpen", "ActExport", "ActPrint"}) {

@@ -304,7 +304,8 @@ TEST_F(MainFormTest, RecentItemsCarryTheirPathAndAMissingOneIsReported) {
     EXPECT_EQ(boxes.boxes, (std::vector<Box>{{"information", "Arquivo não encontrado: " + copy}}));
 }
 
-// The menu is as wide as the title of the recent files needs, also when the names are short.
+// The menu is as wide as the title of the recent files needs, also when the names are short (the
+// file actions' keys widen it).
 TEST_F(MainFormTest, TheRecentFilesTitleReadsWholeBesideShortNames) {
     form_->AddRecentFiles(QString::fromStdString(folder_.Write("a.xml", "")));
     QMenu& menu = form_->Ribbon().ApplicationMenu();

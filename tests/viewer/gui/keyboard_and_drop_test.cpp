@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         form_ = NewForm();
         form_->show();
-        QApplication::setActiveWindow(form_.get());
+        form_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     }
 
