@@ -96,8 +96,8 @@ void WindowsPlugin::ShowDesigner(report::Report& report) { Load().FrontEnd().Sho
 
 std::optional<report::PrintChoice> WindowsPlugin::Ask(
     const std::vector<report::PrinterDestination>& destinations,
-    const report::PrintChoice& proposal) {
-    return Load().PrintDialog().Ask(destinations, proposal);
+    const report::PrintChoice& proposal, int pageCount) {
+    return Load().PrintDialog().Ask(destinations, proposal, pageCount);
 }
 
 void WindowsPlugin::ShowInformation(const std::string& text) {

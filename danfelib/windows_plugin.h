@@ -28,8 +28,9 @@ public:
     void ShowPreview(report::Report& report,
                      std::shared_ptr<const report::Document> document) override;
     void ShowDesigner(report::Report& report) override;
-    std::optional<report::PrintChoice> Ask(const std::vector<report::PrinterDestination>& destinations,
-                                           const report::PrintChoice& proposal) override;
+    std::optional<report::PrintChoice> Ask(
+        const std::vector<report::PrinterDestination>& destinations,
+        const report::PrintChoice& proposal, int pageCount) override;
     void ShowInformation(const std::string& text) override;
     void ShowError(const std::string& text, const std::string& detail) override;
     std::optional<std::string> AskSaveFileName(const std::string& title,

@@ -17,8 +17,9 @@ public:
     // shows it on request, the console writes it to standard error.
     virtual void ShowError(const std::string& text, const std::string& detail) = 0;
     void ShowError(const std::string& text) { ShowError(text, std::string()); }
-    // filter lists "Description|*.ext" pairs separated by "|", as the save dialogs take them.
-    // std::nullopt when the user cancels.
+    // defaultName is a file name, or a path whose folder the dialog opens in. filter lists
+    // "Description|*.ext" pairs separated by "|", as the save dialogs take them. std::nullopt
+    // when the user cancels.
     virtual std::optional<std::string> AskSaveFileName(const std::string& title,
                                                        const std::string& defaultName,
                                                        const std::string& filter) = 0;

@@ -267,8 +267,11 @@ void TDmActions::ExportToPdfNfe(const std::string& aFileName, const std::string&
                                 const std::string& aType, const std::string& aPath) {
     try {
         if (!CheckAndLoad(aFileName, aModel, aType, aPath)) return;
+        // The dialog opens in the note's folder, offering the note's name.
         const std::optional<std::string> chosen = CurrentUserInterface().AskSaveFileName(
-            "Exportar para PDF", ExtractOnlyName(aFileName) + ".pdf", "Arquivos PDF|*.pdf");
+            "Exportar para PDF",
+            ExtractFilePath(NormalizeSeparators(aFileName)) + ExtractOnlyName(aFileName) + ".pdf",
+            "Arquivos PDF|*.pdf");
         if (!chosen) return;
         fPathExportFile = *chosen;
         RefuseLineBreaks(fPathExportFile);

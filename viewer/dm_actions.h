@@ -74,7 +74,8 @@ public:
                         const std::string& aPath);
     void PrintNfe(const std::string& aFileName, const std::string& aModel, const std::string& aType,
                   const std::string& aPath);
-    // Asks for the PDF file ("Exportar para PDF"); a cancelled dialog does nothing. A failure
+    // Asks for the PDF file ("Exportar para PDF") in the note's folder, offering the note's name
+    // with ".pdf"; a cancelled dialog does nothing. A failure
     // shows "Não foi possível exportar o arquivo: <file>" and is passed on.
     void ExportToPdfNfe(const std::string& aFileName, const std::string& aModel,
                         const std::string& aType, const std::string& aPath);

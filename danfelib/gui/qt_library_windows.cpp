@@ -72,9 +72,9 @@ public:
 
     std::optional<report::PrintChoice> Ask(
         const std::vector<report::PrinterDestination>& destinations,
-        const report::PrintChoice& proposal) override {
+        const report::PrintChoice& proposal, int pageCount) override {
         RequireApplication();
-        return frontEnd_.Ask(destinations, proposal);
+        return frontEnd_.Ask(destinations, proposal, pageCount);
     }
 
     void ShowInformation(const std::string& text) override {

@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include "report/front_end.h"
+#include "report/gui/qt_texts_supplement.h"
 
 // Outside any namespace, as Qt's resource initialiser must be.
 static void InitialiseWindowResources() { Q_INIT_RESOURCE(report_gui); }
@@ -44,9 +45,12 @@ QApplication* GuiApplication::Ensure() {
     // Never destroyed: the host may call again at any time until the process ends.
     auto* application = new QApplication(argumentCount, arguments);
     QApplication::setWindowIcon(WindowIcon());
+    QLocale::setDefault(Portuguese());
     InstallTranslations(*application);
     return application;
 }
+
+QLocale GuiApplication::Portuguese() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
 
 QIcon GuiApplication::WindowIcon() {
     InitialiseWindowResources();
@@ -58,19 +62,19 @@ void GuiApplication::InstallTranslations(QApplication& application) {
         return;
     }
     application.setProperty(translationsInstalled, true);
-    if (std::unique_ptr<QTranslator> translator = QtTranslation(QLocale())) {
+    auto* supplement = new QtTextsSupplement(&application);
+    QCoreApplication::installTranslator(supplement);
+    if (std::unique_ptr<QTranslator> translator = QtTranslation()) {
         translator->setParent(&application);
         QCoreApplication::installTranslator(translator.release());
     }
 }
 
-std::unique_ptr<QTranslator> GuiApplication::QtTranslation(const QLocale& locale) {
+std::unique_ptr<QTranslator> GuiApplication::QtTranslation() {
     QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // qtbase holds the texts of the widgets and dialogs this engine shows.
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
-        translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), folder)) {
+    if (translator->load(Portuguese(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
         return translator;
     }
     return nullptr;

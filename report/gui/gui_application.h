@@ -17,18 +17,22 @@ public:
     // True when windows can be shown: a Qt GUI application runs, or a display is there to start
     // one.
     static bool DisplayAvailable();
-    // The running QApplication or a new one, with Qt's own texts (buttons, file dialogs) in the
-    // user's language; nullptr when there is no display, or when the host runs a Qt application
-    // without windows.
+    // The running QApplication or a new one, with Qt's own texts (buttons, file dialogs) in
+    // Portuguese, and in a new one Portuguese as Qt's locale too; nullptr when there is no
+    // display, or when the host runs a Qt application without windows.
     static QApplication* Ensure();
+    // Brazilian Portuguese, the language of every window. A program that makes its own
+    // QApplication sets it as Qt's default locale, so that Qt's dialogs name file kinds and
+    // write dates in it; in a host's application the locale stays the host's choice.
+    static QLocale Portuguese();
     // The icon of the engine's windows.
     static QIcon WindowIcon();
-    // Qt's own texts for the locale's language, Portuguese (Brazil) when Qt has none for it;
-    // nullptr when not even that is installed.
-    static std::unique_ptr<QTranslator> QtTranslation(const QLocale& locale);
+    // Qt's own texts in Portuguese (Brazil), whatever the user's locale: every other text of the
+    // windows is Portuguese. nullptr when Qt's translations are not installed.
+    static std::unique_ptr<QTranslator> QtTranslation();
 
 private:
-    // Qt's texts for the user's locale, once per application.
+    // Qt's Portuguese texts, with the few its translation lacks, once per application.
     static void InstallTranslations(QApplication& application);
 };
 

@@ -35,8 +35,8 @@ public:
     explicit WindowPrintDialog(QWidget& window) : window_(window) {}
 
     std::optional<PrintChoice> Ask(const std::vector<PrinterDestination>& destinations,
-                                   const PrintChoice& proposal) override {
-        return PrintDialogWindow::Ask(destinations, proposal, &window_);
+                                   const PrintChoice& proposal, int pageCount) override {
+        return PrintDialogWindow::Ask(destinations, proposal, pageCount, &window_);
     }
 
 private:

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -34,7 +37,7 @@ QString DestinationText(const PrinterDestination& destination) {
 }  // namespace
 
 PrintDialogWindow::PrintDialogWindow(const std::vector<PrinterDestination>& destinations,
-                                     const PrintChoice& proposal, QWidget* parent)
+                                     const PrintChoice& proposal, int pageCount, QWidget* parent)
     : QDialog(parent),
       destinations_(destinations),
       printers_(new QListWidget(this)),
@@ -62,6 +65,7 @@ PrintDialogWindow::PrintDialogWindow(const std::vector<PrinterDestination>& dest
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Cópias:"), copies_);
+    form->addRow(QStringLiteral("Páginas:"), PageRangeRow(proposal.pages, pageCount));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(printers_);
     layout->addLayout(form);
@@ -76,15 +80,53 @@ PrintChoice PrintDialogWindow::Choice() const {
         choice.printerName = destinations_[static_cast<std::size_t>(row)].name;
     }
     choice.copies = copies_->value();
+    if (pageRange_->isChecked()) choice.pages = {firstPage_->value(), lastPage_->value()};
     return choice;
+}
+
+QLayout* PrintDialogWindow::PageRangeRow(const PageRange& proposal, int pageCount) {
+    allPages_ = new QRadioButton(QStringLiteral("Todas"), this);
+    allPages_->setObjectName(QStringLiteral("allPages"));
+    pageRange_ = new QRadioButton(QStringLiteral("De"), this);
+    pageRange_->setObjectName(QStringLiteral("pageRange"));
+    firstPage_ = new QSpinBox(this);
+    firstPage_->setObjectName(QStringLiteral("firstPage"));
+    lastPage_ = new QSpinBox(this);
+    lastPage_->setObjectName(QStringLiteral("lastPage"));
+    const int lastOfDocument = std::max(pageCount, 1);
+    for (QSpinBox* page : {firstPage_, lastPage_}) page->setRange(1, lastOfDocument);
+    const bool all = proposal.CoversAll(pageCount);
+    firstPage_->setValue(all ? 1 : proposal.first);
+    lastPage_->setValue(all ? lastOfDocument : proposal.last);
+    (all ? allPages_ : pageRange_)->setChecked(true);
+    // A range runs forwards: moving one end past the other takes the other along.
+    connect(firstPage_, &QSpinBox::valueChanged, this, [this](int first) {
+        lastPage_->setValue(std::max(first, lastPage_->value()));
+        pageRange_->setChecked(true);
+    });
+    connect(lastPage_, &QSpinBox::valueChanged, this, [this](int last) {
+        firstPage_->setValue(std::min(last, firstPage_->value()));
+        pageRange_->setChecked(true);
+    });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(allPages_);
+    row->addWidget(pageRange_);
+    row->addWidget(firstPage_);
+    auto* to = new QLabel(QStringLiteral("até"), this);
+    to->setBuddy(lastPage_);
+    row->addWidget(to);
+    row->addWidget(lastPage_);
+    row->addStretch();
+    return row;
 }
 
 void PrintDialogWindow::UpdateButtons() { printButton_->setEnabled(printers_->currentRow() >= 0); }
 
 std::optional<PrintChoice> PrintDialogWindow::Ask(
-    const std::vector<PrinterDestination>& destinations, const PrintChoice& proposal,
+    const std::vector<PrinterDestination>& destinations, const PrintChoice& proposal, int pageCount,
     QWidget* parent) {
-    PrintDialogWindow dialog(destinations, proposal,
+    PrintDialogWindow dialog(destinations, proposal, pageCount,
                              parent != nullptr ? parent : QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted || dialog.Choice().printerName.empty()) {
         return std::nullopt;

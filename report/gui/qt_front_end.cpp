@@ -30,8 +30,8 @@ void QtFrontEnd::ShowDesigner(Report& report) {
 }
 
 std::optional<PrintChoice> QtFrontEnd::Ask(const std::vector<PrinterDestination>& destinations,
-                                           const PrintChoice& proposal) {
-    return PrintDialogWindow::Ask(destinations, proposal);
+                                           const PrintChoice& proposal, int pageCount) {
+    return PrintDialogWindow::Ask(destinations, proposal, pageCount);
 }
 
 bool QtFrontEnd::Install() {

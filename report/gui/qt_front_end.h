@@ -16,7 +16,7 @@ public:
     void ShowPreview(Report& report, std::shared_ptr<const Document> document) override;
     void ShowDesigner(Report& report) override;
     std::optional<PrintChoice> Ask(const std::vector<PrinterDestination>& destinations,
-                                   const PrintChoice& proposal) override;
+                                   const PrintChoice& proposal, int pageCount) override;
 
     // Registers the preview, the designer, the print dialog and the user-interface services,
     // making a QApplication when the host has none (it lives until the process ends). Returns

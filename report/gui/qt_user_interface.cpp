@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QStringList>
 
 namespace trevolan::report::gui {
@@ -22,11 +24,26 @@ QString WithLineFeeds(const std::string& text) {
     return shown;
 }
 
+// Window managers cut a title that is wider than its window. Title bars draw in a bold font and
+// hold an icon and buttons beside the title, which the box's own sizing does not count.
+void WidenForTitle(QMessageBox& box) {
+    constexpr int titleBarControlsWidth = 130;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width =
+        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + titleBarControlsWidth;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 void ShowBox(QMessageBox::Icon icon, const std::string& text, const std::string& detail = {}) {
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), WithLineFeeds(text),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (!detail.empty()) box.setDetailedText(WithLineFeeds(detail));
+    WidenForTitle(box);
     box.exec();
 }
 

@@ -82,8 +82,9 @@ CupsDestinationPtr FindDestination(const std::string& name) {
 }
 
 // The PDF goes to the scheduler as the job's one document, straight from memory.
-int SendJob(const std::string& printerName, const std::string& title, int copies,
+int SendJob(const PrintChoice& choice, const std::string& title, int pageCount,
             const std::string& pdf) {
+    const std::string& printerName = choice.printerName;
     CupsDestinationPtr destination = FindDestination(printerName);
     if (!destination) {
         throw ReportError("A impressora " + printerName + " não foi encontrada.");
@@ -93,7 +94,11 @@ int SendJob(const std::string& printerName, const std::string& title, int copies
     for (int index = 0; index < destination->num_options; ++index) {
         options.Add(destination->options[index].name, destination->options[index].value);
     }
-    options.Add("copies", std::to_string(copies));
+    options.Add("copies", std::to_string(choice.copies));
+    if (!choice.pages.CoversAll(pageCount)) {
+        options.Add("page-ranges",
+                    std::to_string(choice.pages.first) + "-" + std::to_string(choice.pages.last));
+    }
 
     const char* queue = destination->name;
     int jobId = Cups().createJob(CUPS_HTTP_DEFAULT, queue, title.c_str(), options.Count(),
@@ -171,7 +176,8 @@ std::optional<PrintedJob> PrinterDevice::Print(const Document& document,
                                           [](const auto& entry) { return entry.isDefault; });
             choice.printerName =
                 (preferred != destinations.end() ? *preferred : destinations.front()).name;
-            std::optional<PrintChoice> confirmed = dialog->Ask(destinations, choice);
+            std::optional<PrintChoice> confirmed =
+                dialog->Ask(destinations, choice, static_cast<int>(document.PageCount()));
             if (!confirmed) {
                 return std::nullopt;
             }
@@ -187,7 +193,7 @@ std::optional<PrintedJob> PrinterDevice::Print(const Document& document,
         }
     }
     std::string pdf = PdfDevice::WriteToBytes(document);
-    int jobId = SendJob(choice.printerName, request.jobTitle, choice.copies, pdf);
+    int jobId = SendJob(choice, request.jobTitle, static_cast<int>(document.PageCount()), pdf);
     return PrintedJob{choice.printerName, jobId, choice.copies};
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/document/document.h"
@@ -21,10 +22,26 @@ struct PrinterDestination {
     bool operator==(const PrinterDestination&) const = default;
 };
 
+// Pages of a document, numbered from 1, both ends included. The default range is every page.
+struct PageRange {
+    int first = 0;
+    int last = 0;
+
+    // True for the whole document: the default range, or one that spans all its pages.
+    bool CoversAll(int pageCount) const {
+        return (first == 0 && last == 0) || (first <= 1 && last >= pageCount);
+    }
+    bool operator==(const PageRange&) const = default;
+};
+
 // What the print dialog proposes and what the user confirms.
 struct PrintChoice {
+    PrintChoice(std::string printer = {}, int copyCount = 1, PageRange range = {})
+        : printerName(std::move(printer)), copies(copyCount), pages(range) {}
+
     std::string printerName;
     int copies = 1;
+    PageRange pages;
 
     bool operator==(const PrintChoice&) const = default;
 };
@@ -35,9 +52,10 @@ class PrintDialog {
 public:
     virtual ~PrintDialog() = default;
 
-    // Lists the destinations with the proposal selected; std::nullopt when the user cancels.
+    // Lists the destinations with the proposal selected and offers the pages of a document of
+    // pageCount pages; std::nullopt when the user cancels.
     virtual std::optional<PrintChoice> Ask(const std::vector<PrinterDestination>& destinations,
-                                           const PrintChoice& proposal) = 0;
+                                           const PrintChoice& proposal, int pageCount) = 0;
 };
 
 // The caller keeps the dialog alive while it is registered; nullptr removes it (no display).
@@ -67,7 +85,8 @@ struct PrintedJob {
 };
 
 // Sends documents to CUPS as PDF, with the number of copies as the job's copies attribute (the
-// pages go once; the queue makes the copies).
+// pages go once; the queue makes the copies) and a chosen range of pages as its page-ranges
+// attribute (the queue's filters pick the pages).
 class PrinterDevice {
 public:
     // Every destination the system knows, the default one marked.

@@ -213,14 +213,6 @@ protected:
 
     void ExpectSampleInBothLayouts(const std::string& xml, const std::string& name);
 
-    static int PdfPages(const std::string& pdf) {
-        std::string info = PdfInfo(pdf);
-        std::smatch match;
-        return std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)"))
-                   ? std::stoi(match[1])
-                   : -1;
-    }
-
     // Renders are kept in the folder TREVOLAN_DANFE_RENDER_FOLDER names, for a human look.
     std::string OutputFolder() const {
         const char* folder = std::getenv("TREVOLAN_DANFE_RENDER_FOLDER");
@@ -424,7 +416,7 @@ TEST_F(DanfeLayoutTest, FixtureNoteInEveryTemplate) {
                                          std::string("fixture-") + VersionFolder(version) + "-" +
                                              layout);
             ASSERT_EQ(danfe.notes.size(), 1u) << what;
-            EXPECT_EQ(PdfPages(danfe.pdf), 1) << what;
+            EXPECT_EQ(PdfPageCount(danfe.pdf), 1) << what;
             ASSERT_EQ(danfe.pages.size(), 1u) << what;
             ExpectShowsNote(danfe.pages[0], danfe.notes[0], what);
             EXPECT_NE(danfe.pages[0].find("FOLHA: 1/1"), std::string::npos) << what;
@@ -494,7 +486,7 @@ void DanfeLayoutTest::ExpectSampleInBothLayouts(const std::string& xml, const st
         ExportedDanfe danfe = Export(xml, VersionOf(xml), layout, name + "-" + layout);
         ASSERT_EQ(danfe.notes.size(), 1u) << what;
         const int pages = static_cast<int>(danfe.document->PageCount());
-        EXPECT_EQ(PdfPages(danfe.pdf), pages) << what;
+        EXPECT_EQ(PdfPageCount(danfe.pdf), pages) << what;
         ASSERT_EQ(static_cast<int>(danfe.pages.size()), pages) << what;
         ExpectShowsNote(danfe.pages[0], danfe.notes[0], what);
         for (int page = 1; page <= pages; ++page) {
@@ -563,7 +555,7 @@ TEST_F(DanfeLayoutTest, ManyItemsRunOverSeveralPages) {
         const report::Document& document = *danfe.document;
         const int pages = static_cast<int>(document.PageCount());
         ASSERT_GE(pages, 3) << layout;
-        EXPECT_EQ(PdfPages(danfe.pdf), pages) << layout;
+        EXPECT_EQ(PdfPageCount(danfe.pdf), pages) << layout;
         ASSERT_EQ(static_cast<int>(danfe.pages.size()), pages) << layout;
         const std::string key = Groups(danfe.notes[0].at("CodBarra"), " ");
         for (int page = 1; page <= pages; ++page) {

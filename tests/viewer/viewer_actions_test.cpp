@@ -95,11 +95,11 @@ TEST_F(ViewerActionsTest, AMissingTemplateStopsTheActionQuietlyAfterTwoBoxes) {
     EXPECT_TRUE(output_.calls.empty());
 }
 
-TEST_F(ViewerActionsTest, ExportOffersTheNotesNameAndDoesNothingWhenCancelled) {
+TEST_F(ViewerActionsTest, ExportOffersTheNotesNameInItsFolderAndDoesNothingWhenCancelled) {
     dm_.ExportToPdfNfe(note_, "Padrao", "", "");
     EXPECT_EQ(userInterface_.saveQuestions,
               (std::vector<RecordingUserInterface::SaveQuestion>{
-                  {"Exportar para PDF", "nota.pdf", "Arquivos PDF|*.pdf"}}));
+                  {"Exportar para PDF", Folder() + "nota.pdf", "Arquivos PDF|*.pdf"}}));
     EXPECT_TRUE(output_.calls.empty());
     EXPECT_TRUE(userInterface_.boxes.empty());
 }

@@ -19,6 +19,15 @@ namespace trevolan::viewer {
 
 const QString TFrmSobre::Caption = QStringLiteral("Sobre o Ruvadidaru de Danfe - Korvalis");
 
+namespace {
+
+// The links are grey, and silver under the mouse. Qt's own grey is too pale to read on the
+// window's light blue; this one reads well on it and stays a grey.
+const QColor linkGrey(0x59, 0x59, 0x59);
+const QColor linkSilver(0xc0, 0xc0, 0xc0);
+
+}  // namespace
+
 QStringList TFrmSobre::TextLines() {
     return {
         QStringLiteral("Ruvadidaru de Danfe"),
@@ -57,7 +66,7 @@ TFrmSobre::TFrmSobre(UrlOpener& urlOpener, QWidget* parent) : QDialog(parent) {
         cursor.setBlockFormat(centred);
     }
 
-    lblKorva_ = new LinkLabel(MakerUrl().toString(), Qt::gray, QColor(0xc0, 0xc0, 0xc0), this);
+    lblKorva_ = new LinkLabel(MakerUrl().toString(), linkGrey, linkSilver, this);
     lblKorva_->setObjectName(QStringLiteral("lblKorva"));
     QFont bold = lblKorva_->font();
     bold.setBold(true);
@@ -68,8 +77,7 @@ TFrmSobre::TFrmSobre(UrlOpener& urlOpener, QWidget* parent) : QDialog(parent) {
     product->setPixmap(ViewerArtwork::ProductPicture(QSize(40, 40)));
     auto* productName = new QLabel(QStringLiteral("Conheça também o nosso emissor de NF-e"), this);
     productName->setFont(bold);
-    saibaMais_ =
-        new LinkLabel(QStringLiteral("Saiba Mais"), Qt::gray, QColor(0xc0, 0xc0, 0xc0), this);
+    saibaMais_ = new LinkLabel(QStringLiteral("Saiba Mais"), linkGrey, linkSilver, this);
     saibaMais_->setObjectName(QStringLiteral("lblSaibaMais"));
     connect(saibaMais_, &LinkLabel::Clicked, this, [&urlOpener] { urlOpener.Open(ProductUrl()); });
 

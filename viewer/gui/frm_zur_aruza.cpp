@@ -4,13 +4,18 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -24,6 +29,7 @@
 #include "viewer/gui/nfe_open_dialog.h"
 #include "viewer/gui/ribbon_bar.h"
 #include "viewer/gui/ribbon_group.h"
+#include "viewer/gui/window_size_settings.h"
 
 namespace trevolan::viewer {
 
@@ -48,6 +54,20 @@ std::string ToPath(const QString& path) { return path.toStdString(); }
 // A "&" in a file name would mark a keyboard shortcut in a menu.
 QString MenuText(const QString& text) {
     return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Below the ribbon and the status bar, room for at least a strip of the page.
+constexpr int minimumPreviewHeight = 160;
+// The least size the window gets when it is not maximised, unless the user makes it smaller.
+constexpr QSize smallestRestoredSize(800, 560);
+
+// The first of the dropped files when it is a local XML file; empty otherwise.
+QString DroppedNfe(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+    const QUrl first = data->urls().constFirst();
+    if (!first.isLocalFile()) return {};
+    const QString path = first.toLocalFile();
+    return path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ? path : QString();
 }
 
 }  // namespace
@@ -75,8 +95,11 @@ TFrmZurAruza::TFrmZurAruza(TDmActions& dmActions, const std::string& userFolder,
     dm_.SetPreview(ppDanfeViewer_);
 
     BuildActions();
+    AssignShortcuts();
     BuildRibbon();
     BuildStatusBar();
+    SetUpRestoredSize();
+    setAcceptDrops(true);
     // Scrolling changes the page too; without a file the page panel stays empty.
     connect(ppDanfeViewer_, &PreviewWidget::PageChanged, this, [this] {
         if (open_) PageSync();
@@ -202,6 +225,26 @@ void TFrmZurAruza::BuildActions() {
         ->setCheckable(true);
 }
 
+void TFrmZurAruza::AssignShortcuts() {
+    // As GNOME and KDE programs bind them.
+    const struct {
+        const char* action;
+        QKeySequence keys;
+    } shortcuts[] = {
+        {"ActOpen", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"ActExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"ActPrint", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {"ActClose", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"ActExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto& shortcut : shortcuts) {
+        QAction* action = Action(shortcut.action);
+        action->setShortcut(shortcut.keys);
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(
+            action->text(), shortcut.keys.toString(QKeySequence::NativeText)));
+    }
+}
+
 void TFrmZurAruza::BuildRibbon() {
     ribbon_ = new RibbonBar(this);
     setMenuWidget(ribbon_);
@@ -301,6 +344,34 @@ void TFrmZurAruza::BuildStatusBar() {
     pagePanel_ = panel("PanelPagina", QString(), 150);
 }
 
+void TFrmZurAruza::SetUpRestoredSize() {
+    // The main window's layout takes the ribbon and the status bar by their height only, so a
+    // narrower window would draw their texts over each other.
+    const QSize ribbon = ribbon_->minimumSizeHint();
+    const QSize status = statusBar()->minimumSizeHint();
+    setMinimumSize(std::max(ribbon.width(), status.width()),
+                   ribbon.height() + status.height() + minimumPreviewHeight);
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    // The size the user gave it last time, else one that fits the ribbon and the status bar,
+    // the screen permitting.
+    QSize restored = WindowSizeSettings::Read();
+    if (!restored.isValid()) {
+        const int naturalWidth =
+            std::max(ribbon_->sizeHint().width(), statusBar()->sizeHint().width());
+        restored = (available.size() * 2 / 3)
+                       .expandedTo(QSize(naturalWidth, 0))
+                       .expandedTo(smallestRestoredSize);
+        if (available.isValid()) restored = restored.boundedTo(available.size());
+    }
+    restored = restored.expandedTo(minimumSize());
+    // Maximised at start; un-maximised it comes back centred.
+    setGeometry(available.isValid()
+                    ? QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, restored, available)
+                    : QRect(QPoint(), restored));
+}
+
 void TFrmZurAruza::OpenNfe(const QString& aFileName) {
     if (aFileName.isEmpty() || !QFileInfo(aFileName).isFile()) return;
     const QString fileName = QFileInfo(aFileName).absoluteFilePath();
@@ -329,6 +400,8 @@ void TFrmZurAruza::OpenNfe(const QString& aFileName) {
     SetPageMaximum();
     PageSync();
     UpdateStatusBar();
+    // Page keys then turn the pages, whichever road the file came by.
+    ppDanfeViewer_->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmZurAruza::FecharNfe() {
@@ -545,8 +618,27 @@ void TFrmZurAruza::showEvent(QShowEvent* event) {
 
 void TFrmZurAruza::closeEvent(QCloseEvent* event) {
     // The check mark means something only once it was read from the settings.
-    if (shownOnce_) settings_.WriteWelcome(Action("ActWelcome")->isChecked());
+    if (shownOnce_) {
+        settings_.WriteWelcome(Action("ActWelcome")->isChecked());
+        // The size it had, or would have, when not maximised.
+        WindowSizeSettings::Write(normalGeometry().size());
+    }
     QMainWindow::closeEvent(event);
+}
+
+void TFrmZurAruza::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedNfe(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TFrmZurAruza::dropEvent(QDropEvent* event) {
+    const QString fileName = DroppedNfe(event->mimeData());
+    if (fileName.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: the program that the file came from waits for its end, and
+    // the open may show boxes.
+    QMetaObject::invokeMethod(
+        this, [this, fileName] { RunGuarded([this, &fileName] { OpenNfe(fileName); }); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace trevolan::viewer

@@ -14,6 +14,8 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QSpinBox;
@@ -36,7 +38,8 @@ class UrlOpener;
 // with the recent files, a quick-access bar), the embedded DANFE preview and a status bar. It
 // keeps the user's state (current file, layout word, model variant, whether a file is shown),
 // hands every file action to the data module and drives zoom and pages on the preview. Every
-// action runs guarded: failures are shown in a box, the silent abort shows nothing.
+// action runs guarded: failures are shown in a box, the silent abort shows nothing. An XML file
+// dropped on the window opens as with "Abrir".
 class TFrmZurAruza : public QMainWindow {
     Q_OBJECT
 
@@ -50,7 +53,8 @@ public:
                  QWidget* parent = nullptr);
     ~TFrmZurAruza() override;
 
-    // Opens and shows an NF-e file; a missing file does nothing. Failures pass on to the caller.
+    // Opens and shows an NF-e file, the keyboard then on the page; a missing file does nothing.
+    // Failures pass on to the caller.
     void OpenNfe(const QString& aFileName);
     // Enables (or disables) the viewing controls.
     void HabilitaVisualizacao(bool aEnable);
@@ -90,6 +94,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QAction* NewAction(const char* name, const QString& text, bool enabled,
@@ -97,6 +103,12 @@ private:
     void BuildActions();
     void BuildRibbon();
     void BuildStatusBar();
+    // The desktop's usual keys for the file actions, shown beside them in the menu and in the
+    // buttons' tips.
+    void AssignShortcuts();
+    // The size the window takes when it is not maximised, and the least that keeps the ribbon
+    // and the status bar readable.
+    void SetUpRestoredSize();
     // Connects the action to a handler that runs guarded.
     template <typename Handler>
     void OnTriggered(QAction* action, Handler handler);

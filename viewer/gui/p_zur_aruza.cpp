@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <clocale>
 
 #include "platform/exception.h"
+#include "report/gui/gui_application.h"
 #include "report/gui/qt_front_end.h"
 #include "viewer/dm_actions.h"
 #include "viewer/gui/action_guard.h"
@@ -40,6 +42,8 @@ void StartUp(TFrmZurAruza& form, UrlOpener& urlOpener, const std::string& userFo
 
 int RunZurAruza(int argc, char** argv) {
     QApplication application(argc, argv);
+    // Qt's own dialogs speak Portuguese, as the rest of the program does, whatever the locale.
+    QLocale::setDefault(report::gui::GuiApplication::Portuguese());
     // Boxes take their title from here. No display name: Qt would append it to every title.
     QCoreApplication::setApplicationName(QStringLiteral("Ruvadidaru de Danfes"));
     QApplication::setWindowIcon(ViewerArtwork::Icon(ViewerArtwork::IconKind::Welcome));

@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace trevolan::viewer {
 
 namespace {
@@ -37,7 +39,8 @@ QToolButton* RibbonGroup::AddLargeButton(QAction* action) {
     button->setIconSize(QSize(largeIconSize, largeIconSize));
     button->setAutoRaise(true);
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    button->setMinimumWidth(56);
+    // A least width set on a widget replaces the one its text needs, so it is never below that.
+    button->setMinimumWidth(std::max(56, button->sizeHint().width()));
     row_->addWidget(button);
     return button;
 }

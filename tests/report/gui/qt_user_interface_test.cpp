@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <filesystem>
 
@@ -108,24 +114,21 @@ TEST_F(QtUserInterfaceTest, FolderDialogGivesTheChosenFolder) {
     EXPECT_EQ(services_.AskFolder("Pasta"), folder);
 }
 
-// Qt's own buttons speak the user's language, and Portuguese where Qt has no translation for
-// the locale's language.
-TEST_F(QtUserInterfaceTest, QtsOwnButtonsArePortugueseUnderABrazilianLocale) {
-    struct Case {
-        const char* locale;
-        const char* yes;
-    };
-    for (Case tested : {Case{"pt_BR", "&Sim"}, Case{"C", "&Sim"}, Case{"de_DE", "&Ja"}}) {
-        std::unique_ptr<QTranslator> translator =
-            GuiApplication::QtTranslation(QLocale(QString::fromLatin1(tested.locale)));
+// Qt's own buttons speak Portuguese, as every other text of the windows does, whatever the
+// user's locale.
+TEST_F(QtUserInterfaceTest, QtsOwnButtonsArePortugueseUnderEveryLocale) {
+    const QLocale previous;
+    for (const char* locale : {"pt_BR", "C", "en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        std::unique_ptr<QTranslator> translator = GuiApplication::QtTranslation();
         ASSERT_NE(translator, nullptr) << "qt6-translations-l10n is not installed";
-        EXPECT_EQ(translator->translate("QPlatformTheme", "&Yes"), QString::fromUtf8(tested.yes))
-            << tested.locale;
+        EXPECT_EQ(translator->translate("QPlatformTheme", "&Yes"), QStringLiteral("&Sim"))
+            << locale;
     }
+    QLocale::setDefault(previous);
 
-    // The application's translator is the one for the process's locale; a box made under a
-    // Brazilian one shows "Sim", "Não" and "Cancelar".
-    std::unique_ptr<QTranslator> brazilian = GuiApplication::QtTranslation(QLocale("pt_BR"));
+    // A box shows "Sim", "Não" and "Cancelar".
+    std::unique_ptr<QTranslator> brazilian = GuiApplication::QtTranslation();
     QCoreApplication::installTranslator(brazilian.get());
     QMessageBox question(QMessageBox::Question, QStringLiteral("Título"), QStringLiteral("Salvar?"),
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -133,6 +136,87 @@ TEST_F(QtUserInterfaceTest, QtsOwnButtonsArePortugueseUnderABrazilianLocale) {
     EXPECT_EQ(question.button(QMessageBox::No)->text(), QStringLiteral("&Não"));
     EXPECT_EQ(question.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancelar"));
     QCoreApplication::removeTranslator(brazilian.get());
+}
+
+// Every text of Qt's own in a file dialog: labels, buttons and their tips, line edits' hints,
+// the items of its menus and boxes, the names of its list's columns and the kinds it gives the
+// entries listed. Paths are left out.
+QStringList FileDialogTexts(QFileDialog& dialog, const QStringList& entries) {
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        texts << button->text() << button->toolTip();
+    }
+    for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        texts << edit->placeholderText();
+    for (const QAction* action : dialog.findChildren<QAction*>()) texts << action->text();
+    for (const QComboBox* box : dialog.findChildren<QComboBox*>()) {
+        for (int index = 0; index < box->count(); ++index) texts << box->itemText(index);
+    }
+    for (const QTreeView* view : dialog.findChildren<QTreeView*>()) {
+        for (int column = 0; column < view->header()->count(); ++column) {
+            texts << view->model()->headerData(column, Qt::Horizontal).toString();
+        }
+    }
+    if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+        for (const QString& entry : entries) {
+            for (int attempt = 0; attempt < 100 && files->type(files->index(entry)).isEmpty();
+                 ++attempt) {
+                QTest::qWait(20);
+            }
+            texts << files->type(files->index(entry));
+        }
+    }
+    texts.removeIf(
+        [](const QString& text) { return text.isEmpty() || text.contains(QLatin1Char('/')); });
+    return texts;
+}
+
+// Qt's dialogs speak Portuguese whatever the process's locale (ctest runs this case again under
+// pt_BR.UTF-8, C.UTF-8 and en_US.UTF-8): none of the dialog's own texts is left as Qt's English
+// one, which the same dialog shows without translations and in the C locale.
+TEST_F(QtUserInterfaceTest, FileDialogsSpeakOnlyPortuguese) {
+    const std::string subfolder = folder_.Path() + "pasta";
+    std::filesystem::create_directories(subfolder);
+    const QString folderEntry = QString::fromStdString(subfolder);
+    const QString fileEntry = QString::fromStdString(folder_.Write("nota.pdf", "%PDF-1.4\n"));
+    auto textsOfBothDialogs = [&] {
+        QStringList texts;
+        for (bool save : {true, false}) {
+            testing::WhenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
+                dialog.setViewMode(QFileDialog::Detail);
+                texts << FileDialogTexts(
+                    dialog, save ? QStringList{folderEntry, fileEntry} : QStringList{folderEntry});
+                dialog.reject();
+            });
+            if (save) {
+                services_.AskSaveFileName("Exportar para PDF", folder_.Path() + "nota.pdf",
+                                          "Arquivos PDF|*.pdf");
+            } else {
+                services_.AskFolder("");
+            }
+        }
+        return texts;
+    };
+
+    const QList<QTranslator*> translators =
+        QCoreApplication::instance()->findChildren<QTranslator*>();
+    ASSERT_FALSE(translators.isEmpty()) << "qt6-translations-l10n is not installed";
+    const QLocale locale;
+    for (QTranslator* translator : translators) QCoreApplication::removeTranslator(translator);
+    QLocale::setDefault(QLocale::c());
+    QStringList english = textsOfBothDialogs();
+    QLocale::setDefault(locale);
+    for (QTranslator* translator : translators) QCoreApplication::installTranslator(translator);
+    const QStringList shown = textsOfBothDialogs();
+
+    // The texts the program gave the dialog are the same in both.
+    english.removeAll(QStringLiteral("Exportar para PDF"));
+    english.removeAll(QStringLiteral("Arquivos PDF (*.pdf)"));
+    ASSERT_GE(english.size(), 10) << english.join(QLatin1Char('|')).toStdString();
+    for (const QString& text : shown) {
+        EXPECT_FALSE(english.contains(text)) << text.toStdString();
+    }
 }
 
 TEST(QtUserInterfaceFilters, DelphiFiltersBecomeQtNameFilters) {

@@ -35,16 +35,18 @@ public:
     explicit RecordingDialog(std::optional<PrintChoice> answer) : answer_(std::move(answer)) {}
 
     std::optional<PrintChoice> Ask(const std::vector<PrinterDestination>& destinations,
-                                   const PrintChoice& proposal) override {
+                                   const PrintChoice& proposal, int pageCount) override {
         ++calls;
         shown = destinations;
         proposed = proposal;
+        offeredPages = pageCount;
         return answer_;
     }
 
     int calls = 0;
     std::vector<PrinterDestination> shown;
     PrintChoice proposed;
+    int offeredPages = 0;
 
 private:
     std::optional<PrintChoice> answer_;
@@ -167,6 +169,46 @@ TEST_F(PrinterDeviceWithDefaultTest, TemplateSettingsAndAnUnknownPrinter) {
         FAIL() << "printed on a queue that does not exist";
     } catch (const ReportError& error) {
         EXPECT_EQ(error.Message(), "A impressora Inexistente não foi encontrada.");
+    }
+}
+
+class PrinterDevicePageRangeTest : public PrinterDeviceTest {
+protected:
+    static void SetUpTestSuite() { StartScheduler({{"Paginas", true, true}}); }
+};
+
+// The dialog is offered the document's pages; the range it gives reaches the queue as the job's
+// page-ranges, which CUPS's own PDF filter applies. A range over every page asks for nothing.
+TEST_F(PrinterDevicePageRangeTest, TheChosenPagesArePrinted) {
+    const struct {
+        PageRange pages;
+        std::vector<int> printed;
+    } cases[] = {
+        {{2, 3}, {2, 3}},
+        {{3, 3}, {3}},
+        {{1, 3}, {1, 2, 3}},
+        {{}, {1, 2, 3}},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(std::to_string(tested.pages.first) + "-" + std::to_string(tested.pages.last));
+        RecordingDialog dialog(PrintChoice{"Paginas", 1, tested.pages});
+
+        std::optional<PrintedJob> printed =
+            PrinterDevice::Print(*ThreePages(), {"", 1, true, "DANFE"}, &dialog);
+
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(dialog.offeredPages, 3);
+        EXPECT_EQ(scheduler_->FinishedJob(printed->jobId).state, IPP_JSTATE_COMPLETED);
+        const std::string output = scheduler_->OutputPath("Paginas");
+        EXPECT_EQ(testing::PdfPageCount(output), static_cast<int>(tested.printed.size()));
+        const std::string text = testing::PdfText(output);
+        for (int page = 1; page <= 3; ++page) {
+            const bool wanted = std::find(tested.printed.begin(), tested.printed.end(), page) !=
+                                tested.printed.end();
+            EXPECT_EQ(text.find("DANFE FOLHA " + std::to_string(page) + "/3") != std::string::npos,
+                      wanted)
+                << text;
+        }
     }
 }
 

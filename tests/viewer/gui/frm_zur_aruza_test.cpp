@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTest>
@@ -303,18 +304,41 @@ TEST_F(MainFormTest, RecentItemsCarryTheirPathAndAMissingOneIsReported) {
     EXPECT_EQ(boxes.boxes, (std::vector<Box>{{"information", "Arquivo não encontrado: " + copy}}));
 }
 
+// The menu is as wide as the title of the recent files needs, also when the names are short (the
+// file actions' keys widen it).
+TEST_F(MainFormTest, TheRecentFilesTitleReadsWholeBesideShortNames) {
+    form_->AddRecentFiles(QString::fromStdString(folder_.Write("a.xml", "")));
+    QMenu& menu = form_->Ribbon().ApplicationMenu();
+    menu.popup(form_->mapToGlobal(QPoint()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QAction* title = nullptr;
+    for (QAction* item : menu.actions()) {
+        if (item->isSeparator() && !item->text().isEmpty()) title = item;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Documentos recentes"));
+    // The style draws the title five pixels in from either side.
+    EXPECT_GE(menu.actionGeometry(title).width(),
+              menu.fontMetrics().horizontalAdvance(title->text()) + 10);
+    menu.hide();
+}
+
 TEST_F(MainFormTest, ExportsThroughTheSaveDialog) {
     form_->OpenNfe(QString::fromStdString(sample_));
     form_->Ribbon().SetCurrentTab(TFrmZurAruza::HomeTab);
     const std::string pdf = folder_.Path() + "saida.pdf";
     QString offered;
+    QString openedIn;
     report::gui::testing::WhenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
         offered = dialog.selectedFiles().value(0).section(QLatin1Char('/'), -1);
+        openedIn = dialog.directory().absolutePath();
         dialog.selectFile(QString::fromStdString(pdf));
         QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
     });
     Click(*form_, "ActExport");
     EXPECT_EQ(offered, QStringLiteral("nfe-exemplo.pdf"));
+    // Enter saves beside the note, not in the program's current folder.
+    EXPECT_EQ(openedIn, QFileInfo(QString::fromStdString(sample_)).absolutePath());
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(trevolan::testing::ReadFile(pdf).substr(0, 5), "%PDF-");
     // The preview still shows the DANFE.

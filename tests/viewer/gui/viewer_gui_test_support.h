@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 
@@ -34,12 +35,14 @@ public:
 
 // Base of the viewer's window tests: the Qt services and windows installed as the program does,
 // Qt's own (not the desktop's) file dialogs so the test can drive them, the shipped templates
-// as the program folder's, and a user folder of the test's own.
+// as the program folder's, and a user folder and a folder for Qt's settings of the test's own.
 class ViewerTest : public report::gui::testing::QtTest {
 protected:
     ViewerTest() {
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         QCoreApplication::setApplicationName(QStringLiteral("Ruvadidaru de Danfes"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(configFolder_));
     }
 
     std::unique_ptr<TFrmZurAruza> NewForm() {
@@ -80,6 +83,8 @@ protected:
 
     trevolan::testing::TemporaryFolder folder_;
     std::string userFolder_ = folder_.Path() + "Korvalis/Ruvadidaru de Danfe/";
+    // Stands in for $XDG_CONFIG_HOME.
+    std::string configFolder_ = folder_.Path() + "config/";
     trevolan::testing::ProgramFolderOverride programFolder_{trevolan::testing::SourceFolder() +
                                                             "data/"};
     std::string sample_ = trevolan::testing::SampleInvoicePath();

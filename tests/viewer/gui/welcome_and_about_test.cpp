@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cmath>
+
 #include "viewer/gui/frm_bemvindo.h"
 #include "viewer/gui/frm_sobre.h"
 #include "viewer/gui/link_label.h"
@@ -18,6 +21,22 @@ namespace {
 
 class WelcomeAndAboutTest : public testing::ViewerTest {
 protected:
+    // The contrast of two colours as the Web Content Accessibility Guidelines measure it; 4.5
+    // and above reads well for text of ordinary size.
+    static double ContrastRatio(const QColor& one, const QColor& other) {
+        auto luminance = [](const QColor& colour) {
+            auto linear = [](double channel) {
+                return channel <= 0.03928 ? channel / 12.92
+                                          : std::pow((channel + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+                   0.0722 * linear(colour.blueF());
+        };
+        const double lighter = std::max(luminance(one), luminance(other));
+        const double darker = std::min(luminance(one), luminance(other));
+        return (lighter + 0.05) / (darker + 0.05);
+    }
+
     static void Hover(LinkLabel& link, bool over) {
         if (over) {
             QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
@@ -65,7 +84,18 @@ TEST_F(WelcomeAndAboutTest, AboutWindowTextsAndLinks) {
     Hover(about.LblKorva(), true);
     EXPECT_EQ(about.LblKorva().TextColor(), QColor(0xc0, 0xc0, 0xc0));
     Hover(about.LblKorva(), false);
-    EXPECT_EQ(about.LblKorva().TextColor(), QColor(Qt::gray));
+    // Grey, and dark enough to read on the window's background beside it.
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    const QImage shown = about.grab().toImage();
+    for (LinkLabel* link : {&about.LblKorva(), &about.SaibaMais()}) {
+        const QColor colour = link->TextColor();
+        EXPECT_TRUE(colour.red() == colour.green() && colour.green() == colour.blue())
+            << colour.name().toStdString();
+        const QPoint beside = link->mapTo(&about, QPoint(-4, link->height() / 2));
+        EXPECT_GE(ContrastRatio(colour, shown.pixelColor(beside)), 4.5)
+            << link->text().toStdString();
+    }
     QTest::mouseClick(&about.LblKorva(), Qt::LeftButton);
     QTest::mouseClick(&about.SaibaMais(), Qt::LeftButton);
     EXPECT_EQ(urlOpener_.opened, (std::vector<QUrl>{MakerUrl(), ProductUrl()}));
