@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trevolan::fuzz {
 
@@ -21,5 +22,9 @@ const std::string& ScratchFolder();
 
 // Writes bytes to the file name in the scratch folder and returns its full path.
 std::string WriteScratchFile(std::string_view name, std::string_view bytes);
+
+// The text cut at each line "--" into exactly count parts (the last takes the rest, missing
+// ones are empty), for targets that read several files or values from one input.
+std::vector<std::string> SplitParts(std::string_view text, std::size_t count);
 
 }  // namespace trevolan::fuzz
