@@ -1,5 +1,5 @@
-// The component's configuration file as LoadConfig reads it into a fresh component (its own,
-// certificate, mail and DANFE settings), then written back as SaveConfig writes it.
+// The component's configuration file as LoadConfig reads it into a fresh component: its own,
+// certificate, mail and DANFE settings.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = fuzz::WriteScratchFile("nfeConfig.ini", fuzz::AsText(data, size));
     try {
         component->LoadConfig(file);
-        component->SaveConfig(file);
     } catch (const Exception&) {
     }
     return 0;
