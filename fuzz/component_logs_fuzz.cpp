@@ -8,7 +8,6 @@
 #include "foundation/xml/tag_value.h"
 #include "fuzz/fuzz_component.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/exception.h"
 #include "platform/string_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,19 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& mask = parts[0];
     const std::string& text = parts[1];
     const std::string log = fuzz::WriteScratchFile("Log/1-7-env-lot.xml", text);
-    const auto attempt = [](auto&& read) {
-        try {
-            read();
-        } catch (const Exception&) {
-        }
-    };
-    attempt([&] {
+    fuzz::Attempt([&] {
         StringList logs;
         component.ListarLogs(&logs, lfCustom, mask);
         component.ListarLogs(&logs, lfEnvLot, mask);
     });
-    attempt([&] { component.LerLog(log); });
-    attempt([&] { component.VisualizarDanfeLog(log); });
+    fuzz::Attempt([&] { component.LerLog(log); });
+    fuzz::Attempt([&] { component.VisualizarDanfeLog(log); });
     ExtraiValorTag("cStat", text);
     ExtraiNumeroRecibo(text);
     return 0;

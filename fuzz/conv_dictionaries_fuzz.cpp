@@ -34,8 +34,8 @@ const std::string& TemplatesFolder() {
     static const std::string folder = [] {
         const std::string made = fuzz::ScratchFolder() + "conversor/";
         std::filesystem::create_directories(made + "Conversor");
-        std::filesystem::copy(fuzz::SourcePath("data/Templates/vm40/Conversor"),
-                              made + "Conversor", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(fuzz::SourcePath("data/Templates/vm40/Conversor"), made + "Conversor",
+                              std::filesystem::copy_options::overwrite_existing);
         return made;
     }();
     return folder;

@@ -8,7 +8,6 @@
 #include "foundation/signatures/signature_verifier.h"
 #include "fuzz/fuzz_component.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/exception.h"
 #include "platform/string_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,22 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& protocol = parts[1];
     const std::string& batch = parts[2];
     const std::string key = "35120311222333000181550010000048211382182560";
-    const auto attempt = [](auto&& check) {
-        try {
-            check();
-        } catch (const Exception&) {
-        }
-    };
-    attempt([&] { VerificaAssinaturaXml(note, "xmlns:na='http://www.w3.org/2000/09/xmldsig#'"); });
-    attempt([&] { DigestConfere(note, protocol); });
-    attempt([&] {
+    fuzz::Attempt(
+        [&] { VerificaAssinaturaXml(note, "xmlns:na='http://www.w3.org/2000/09/xmldsig#'"); });
+    fuzz::Attempt([&] { DigestConfere(note, protocol); });
+    fuzz::Attempt([&] {
         StringList problems;
         component.ValidarArquivoXmlDestinatario(note, &problems);
     });
-    attempt([&] { component.GerarXMLEnvioDestinatario(key, note, protocol, ""); });
-    attempt([&] { component.GerarXMLCancelamentoDestinatario(key, note, protocol, ""); });
-    attempt([&] { component.ValidarQtdeNotas(batch); });
-    attempt([&] { component.ExtrairNota(component.ContarNotas(batch) - 1, batch); });
-    attempt([&] { component.ChecarAssinatura(batch); });
+    fuzz::Attempt([&] { component.GerarXMLEnvioDestinatario(key, note, protocol, ""); });
+    fuzz::Attempt([&] { component.GerarXMLCancelamentoDestinatario(key, note, protocol, ""); });
+    fuzz::Attempt([&] { component.ValidarQtdeNotas(batch); });
+    fuzz::Attempt([&] { component.ExtrairNota(component.ContarNotas(batch) - 1, batch); });
+    fuzz::Attempt([&] { component.ChecarAssinatura(batch); });
     return 0;
 }

@@ -29,7 +29,9 @@ const Template kTemplates[] = {
     {"pedido_consultarecibo.xml",
      [](TvlxNFe& nfe) { nfe.GetNFe().GetPedido_ConsultaRecibo("351000000012345"); }},
     {"pedido_cancelarnf.xml",
-     [](TvlxNFe& nfe) { nfe.GetNFe().GetPedido_CancelarNF("<?xml version=\"1.0\"?>\r\n<cancNFe/>"); }},
+     [](TvlxNFe& nfe) {
+         nfe.GetNFe().GetPedido_CancelarNF("<?xml version=\"1.0\"?>\r\n<cancNFe/>");
+     }},
     {"pedido_inutilizarnf.xml",
      [](TvlxNFe& nfe) { nfe.GetNFe().GetPedido_InutilizarNF("<inutNFe/>\r\n"); }},
     {"pedido_consultacadastro.xml",
