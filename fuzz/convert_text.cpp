@@ -7,13 +7,11 @@
 
 namespace trevolan::fuzz {
 
-void ConvertText(TLayoutConvKind layout, const std::uint8_t* data, std::size_t size) {
-    const std::string text(AsText(data, size));
-    const std::string templates = SourcePath("data/Templates/vm40");
+void ConvertText(TLayoutConvKind layout, const std::string& text, const std::string& templates) {
     try {
         if (layout == TLayoutConvKind::lkTXTDic) {
             // The converter object reads the dictionaries of the program folder; this one is
-            // pointed at the shipped ones.
+            // pointed at the given ones.
             TvlxNFeConvDic converter;
             converter.SetDiretorioTemplates(templates);
             converter.SetArquivo(WriteScratchFile("nota.txt", text));
@@ -25,6 +23,10 @@ void ConvertText(TLayoutConvKind layout, const std::uint8_t* data, std::size_t s
         converter.ConvertToXml(text, "2.00", layout, TVersaoEsquema::pl_006j);
     } catch (const Exception&) {
     }
+}
+
+void ConvertText(TLayoutConvKind layout, const std::uint8_t* data, std::size_t size) {
+    ConvertText(layout, std::string(AsText(data, size)), SourcePath("data/Templates/vm40"));
 }
 
 }  // namespace trevolan::fuzz

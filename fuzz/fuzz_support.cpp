@@ -36,4 +36,18 @@ std::string WriteScratchFile(std::string_view name, std::string_view bytes) {
     return path;
 }
 
+std::vector<std::string> SplitParts(std::string_view text, std::size_t count) {
+    constexpr std::string_view separator = "\n--\n";
+    std::vector<std::string> parts;
+    while (parts.size() + 1 < count) {
+        const std::size_t end = text.find(separator);
+        if (end == std::string_view::npos) break;
+        parts.emplace_back(text.substr(0, end));
+        text.remove_prefix(end + separator.size());
+    }
+    parts.emplace_back(text);
+    parts.resize(count);
+    return parts;
+}
+
 }  // namespace trevolan::fuzz

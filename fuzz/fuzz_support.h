@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/exception.h"
 
 namespace trevolan::fuzz {
 
@@ -21,5 +24,19 @@ const std::string& ScratchFolder();
 
 // Writes bytes to the file name in the scratch folder and returns its full path.
 std::string WriteScratchFile(std::string_view name, std::string_view bytes);
+
+// The text cut at each line "--" into exactly count parts (the last takes the rest, missing
+// ones are empty), for targets that read several files or values from one input.
+std::vector<std::string> SplitParts(std::string_view text, std::size_t count);
+
+// Runs one read of the input; a refusal, one of the tree's exceptions, is an answer like any
+// other, and the next read goes on.
+template <typename Read>
+void Attempt(Read&& read) {
+    try {
+        read();
+    } catch (const Exception&) {
+    }
+}
 
 }  // namespace trevolan::fuzz

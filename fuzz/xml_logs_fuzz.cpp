@@ -6,7 +6,6 @@
 #include "foundation/nfe/nfe_xml_logs.h"
 #include "foundation/text/string_stream.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/exception.h"
 #include "platform/string_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,20 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string log(fuzz::AsText(data, size));
     const std::string folder = fuzz::ScratchFolder();
     const std::string key = "35100599999999000191550010000012331000012351";
-    const auto attempt = [](auto&& search) {
-        try {
-            search();
-        } catch (const Exception&) {
-        }
-    };
-    attempt([&] { TvlxNFeXMLLogs::AchaNFeAssinadaLogEnvio(key, log, folder); });
-    attempt([&] { TvlxNFeXMLLogs::AchaInfProtLogConsRec(key, log, folder); });
-    attempt([&] { TvlxNFeXMLLogs::AchaInfProtLogConsNF(key, log, folder); });
-    attempt([&] {
+    fuzz::Attempt([&] { TvlxNFeXMLLogs::AchaNFeAssinadaLogEnvio(key, log, folder); });
+    fuzz::Attempt([&] { TvlxNFeXMLLogs::AchaInfProtLogConsRec(key, log, folder); });
+    fuzz::Attempt([&] { TvlxNFeXMLLogs::AchaInfProtLogConsNF(key, log, folder); });
+    fuzz::Attempt([&] {
         StringList keys;
         TvlxNFeXMLLogs::ListaChavesLogRecibo(log, 100, keys, folder);
     });
-    attempt([&] {
+    fuzz::Attempt([&] {
         TvlxStringStream ids;
         TvlxNFeXMLLogs::ListaChavesLogEnv(log, ids, folder);
     });

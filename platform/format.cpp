@@ -20,10 +20,16 @@ void Pad(std::string& out, const std::string& value, int width, bool leftAlign) 
     if (leftAlign && width > length) out.append(static_cast<std::size_t>(width - length), ' ');
 }
 
+// Patterns may come from files (request templates): a longer index or width is a fault of the
+// pattern, and would overflow or pad the text out to that many characters.
+constexpr int kMaximumNumber = 99999;
+
 int ReadNumber(std::string_view pattern, std::size_t& i) {
     int number = 0;
-    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
         number = number * 10 + (pattern[i++] - '0');
+        if (number > kMaximumNumber) Invalid(pattern);
+    }
     return number;
 }
 

@@ -30,7 +30,7 @@ private:
 // Delphi-like Format in one pass: %s, %d, %%, the index form %0:s and a width or "-" flag.
 // Arguments are never read as patterns, so outside text holding '%' is safe.
 // Raises EConvertError ("Formato '...' inválido ou incompatível com o argumento") on too few
-// arguments, a wrong argument kind or an unknown directive.
+// arguments, a wrong argument kind, an unknown directive or an index or width above 99999.
 std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args);
 std::string Format(std::string_view pattern, const FormatArg* args, std::size_t count);
 

@@ -20,7 +20,9 @@ findings="$sanitize_build_dir/fuzz/$name-findings"
 # The targets' scratch folders go here, so that a run that is stopped leaves nothing in /tmp.
 export TMPDIR="$sanitize_build_dir/fuzz/tmp"
 mkdir -p "$work" "$findings" "$TMPDIR"
-# The 50 MB hostile inputs belong to the tests; here inputs stay small enough to run fast.
-"$sanitize_build_dir/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+# The 50 MB hostile inputs belong to the tests; here inputs stay small enough to run fast. An
+# input may still take seconds under the sanitizers (a picture of a few hundred bytes may declare
+# one at the pixel bound, and is decoded whole), so only a unit that runs far longer is a hang.
+"$sanitize_build_dir/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
   -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 "$@" \
   "$work" "$root/fuzz/corpus/$name"

@@ -13,13 +13,14 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 sanitize_build_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 
 # Configures (once) and builds the given targets, or everything, with clang, both sanitizers and
-# the fuzz targets.
+# the fuzz targets; SANITIZE_DEBUG_INFO (full, lines or none) chooses the debug information.
 sanitize_build() {
   if [[ ! -f "$sanitize_build_dir/build.ninja" ]]; then
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$sanitize_build_dir" -G Ninja \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVOLAN_FUZZ=ON -DTREVOLAN_WITH_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVOLAN_DEBUG_INFO=${SANITIZE_DEBUG_INFO:-full} \
+      -DTREVOLAN_FUZZ=ON -DTREVOLAN_WITH_BENCH=OFF \
       "${launcher[@]}" >/dev/null
   fi
   local targets=()

@@ -1,6 +1,7 @@
 #include "viewer/recent_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,12 +13,18 @@
 #include "platform/exception.h"
 #include "platform/file_io.h"
 #include "platform/string_list.h"
+#include "platform/text.h"
 #include "viewer/viewer_user_folder.h"
 
 namespace trevolan {
 namespace {
 
 constexpr std::chrono::milliseconds kLockStep{100};
+
+// The list holds six paths, none longer than the system takes: a line beyond that is no path,
+// and a file beyond room for six of them (with blank lines besides) was not written here.
+constexpr std::size_t kMaximumPathBytes = PATH_MAX;
+constexpr std::size_t kMaximumFileBytes = 64 * 1024;
 
 // An exclusive advisory lock on "recent.dat.lock", released when the object goes. The lock file
 // stays: removing it would let two updates lock two different files.
@@ -79,7 +86,7 @@ std::vector<std::string> RecentFiles::Load() const {
     if (fileName_.empty() || !FileExists(fileName_)) return {};
     StringList lines;
     try {
-        lines.LoadFromFile(fileName_);
+        lines.SetText(DecodeTextBytes(ReadRegularFileBytes(fileName_, kMaximumFileBytes)));
     } catch (const Exception& failure) {
         std::cerr << "zuraruza: the recent-files list could not be read: " << failure.Message()
                   << '\n';
@@ -87,7 +94,9 @@ std::vector<std::string> RecentFiles::Load() const {
     }
     std::vector<std::string> paths;
     for (const std::string& line : lines.Lines()) {
-        if (!line.empty()) paths.push_back(line);
+        if (line.empty() || line.size() > kMaximumPathBytes) continue;
+        paths.push_back(line);
+        if (paths.size() == MaximumCount) break;
     }
     return paths;
 }

@@ -23,8 +23,9 @@ public:
 
     const std::string& FileName() const { return fileName_; }
 
-    // The paths in file order; empty when the file is missing or cannot be read. Blank lines
-    // do not count.
+    // The first MaximumCount paths in file order; empty when the file is missing, cannot be read,
+    // is no regular file or is larger than six paths need. Blank lines, and lines longer than
+    // any path, do not count.
     std::vector<std::string> Load() const;
     // Puts the file (made absolute) on top of the list and saves it, creating the folder when
     // missing. Returns the list as it stands afterwards.

@@ -22,6 +22,7 @@ TEST(FormatTest, FillsTextsAndNumbers) {
     // Widths count characters, so accented text lines up.
     EXPECT_EQ(Format("[%4s]", {"\xC3\xA3o"}), "[  \xC3\xA3o]");
     EXPECT_EQ(Format("[%1s]", {"long"}), "[long]");
+    EXPECT_EQ(Format("%99999s", {"a"}).size(), 99999u);
 }
 
 TEST(FormatTest, OutsideTextHoldingPercentIsNeverReadAsPattern) {
@@ -46,6 +47,9 @@ TEST(FormatTest, RaisesOnMismatch) {
         "%x",     // unknown directive
         "abc %",  // pattern ends inside a directive
         "%5",
+        "%100000s",  // a width no text is padded to
+        "%99999999999999999999s",  // beyond any number
+        "%99999999999:s",
     };
     for (const char* pattern : patterns) {
         try {

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,9 +79,34 @@ TEST_F(RecentFilesTest, ReadsAnyLineBreakSkipsBlankLinesAndCapsAHandEditedList) 
     std::string text = "/n/1\n\n/n/2\r/n/3\r\n\r\n";
     for (int line = 4; line <= 10; ++line) text += "/n/" + std::to_string(line) + "\n";
     std::ofstream(recent_.FileName(), std::ios::binary) << text;
-    EXPECT_EQ(recent_.Load().size(), 10u);
+    EXPECT_EQ(recent_.Load(), (Paths{"/n/1", "/n/2", "/n/3", "/n/4", "/n/5", "/n/6"}));
     EXPECT_EQ(recent_.Add("/n/x"), (Paths{"/n/x", "/n/1", "/n/2", "/n/3", "/n/4", "/n/5"}));
     EXPECT_EQ(recent_.Load().size(), RecentFiles::MaximumCount);
+}
+
+TEST_F(RecentFilesTest, ReadsNoMoreThanSixPathsNeed) {
+    std::filesystem::create_directories(userFolder_);
+    const std::string longest(PATH_MAX, 'x');
+    const struct {
+        const char* what;
+        std::string text;
+        Paths loaded;
+    } cases[] = {
+        {"a path of the longest length", "/n/1\r\n" + longest + "\r\n", {"/n/1", longest}},
+        {"a longer line is no path", "/n/1\r\n" + longest + "y\r\n/n/2\r\n", {"/n/1", "/n/2"}},
+        {"a file far beyond six paths", "/n/1\r\n" + std::string(1 << 20, '\n'), {}},
+    };
+    for (const auto& test : cases) {
+        std::ofstream(recent_.FileName(), std::ios::binary | std::ios::trunc) << test.text;
+        EXPECT_EQ(recent_.Load(), test.loaded) << test.what;
+        // The next update writes the list afresh.
+        EXPECT_EQ(recent_.Add("/n/a").front(), "/n/a") << test.what;
+        EXPECT_LE(recent_.Load().size(), RecentFiles::MaximumCount) << test.what;
+    }
+    // Something other than a file is not waited on.
+    std::filesystem::remove(recent_.FileName());
+    ASSERT_EQ(::mkfifo(recent_.FileName().c_str(), 0600), 0);
+    EXPECT_TRUE(recent_.Load().empty());
 }
 
 TEST_F(RecentFilesTest, StoresARelativePathAsAbsolute) {
