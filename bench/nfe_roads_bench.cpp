@@ -73,9 +73,14 @@ std::string UnsignedNote(int itemCount) {
     return text;
 }
 
-EvpPkeyPtr TestKey() {
-    BioPtr bio = MemoryBio(SharedTestCertificate().privateKeyPem);
-    return EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+// One key object for the process, as the memory store hands the signer the same key each time
+// (its first use prepares what later private-key operations reuse).
+EVP_PKEY* TestKey() {
+    static const EvpPkeyPtr key = [] {
+        BioPtr bio = MemoryBio(SharedTestCertificate().privateKeyPem);
+        return EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    }();
+    return key.get();
 }
 
 X509Ptr TestCertificate() {
@@ -86,7 +91,7 @@ X509Ptr TestCertificate() {
 void SignNFe(benchmark::State& state) {
     // The throw-away certificate with its key in the process's memory store.
     const X509Ptr certificate = TestCertificate();
-    OpenCertificateStore(kMemoryStore)->Add(certificate.get(), TestKey().get(), "");
+    OpenCertificateStore(kMemoryStore)->Add(certificate.get(), TestKey(), "");
     const std::string note = UnsignedNote(static_cast<int>(state.range(0)));
     TvlxXmlSigner signer;
     signer.SetCertificateData(SharedTestCertificate().certificateBase64);
@@ -104,13 +109,14 @@ void SignNFe(benchmark::State& state) {
 
 // The floor of signing: one RSA-2048 PKCS #1 v1.5 signature of a SHA-1 digest with the same key.
 void RsaPrivateKeyOperation(benchmark::State& state) {
-    const EvpPkeyPtr key = TestKey();
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key.get(), nullptr);
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(TestKey(), nullptr);
     EVP_PKEY_sign_init(context);
     EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING);
     EVP_PKEY_CTX_set_signature_md(context, EVP_sha1());
     const unsigned char digest[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
     unsigned char signature[512];
+    std::size_t length = sizeof signature;
+    EVP_PKEY_sign(context, signature, &length, digest, sizeof digest);  // warm
     for (auto _ : state)
         benchmark::DoNotOptimize(SignDigest(context, digest, signature, sizeof signature));
     EVP_PKEY_CTX_free(context);
