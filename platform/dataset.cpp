@@ -99,7 +99,11 @@ std::vector<const Field*> Dataset::VisibleFields() const {
 }
 
 int Dataset::FieldIndex(std::string_view name) const {
-    const auto found = fieldIndexByFoldedName_.find(LowerCase(name));
+    return FieldIndexOfLowerCase(LowerCase(name));
+}
+
+int Dataset::FieldIndexOfLowerCase(const std::string& lowerCaseName) const {
+    const auto found = fieldIndexByFoldedName_.find(lowerCaseName);
     return found == fieldIndexByFoldedName_.end() ? -1 : found->second;
 }
 
