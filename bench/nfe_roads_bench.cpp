@@ -123,12 +123,7 @@ void RsaPrivateKeyOperation(benchmark::State& state) {
 }
 
 void ValidateSignedNote(benchmark::State& state) {
-    const std::string schemas = testing::SharedSchemasFolder();
-    if (schemas.empty()) {
-        state.SkipWithError("the published schemas (../shared/schemas) are absent");
-        return;
-    }
-    const std::string schema = schemas + "/PL_006j/nfe_v2.00.xsd";
+    const std::string schema = testing::ShippedSchemasFolder() + "vm40/nfe_v2.00.xsd";
     testing::NFeFixtureOptions options;
     options.withProtocol = false;
     const std::string xml = testing::MakeSignedNFe(options).xml;
