@@ -2,22 +2,16 @@
 // out (parse, fill the datasets, lay out, write): the outside sample invoices of one and 41
 // items, and notes of 1, 41 and 1000 items made by the fixture kit.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <string>
 
 #include "bench_samples.h"
 #include "danfe/nfe_danfe.h"
 #include "generated_notes.h"
+#include "page_faults.h"
 
 namespace trevolan {
 namespace {
-
-long MinorPageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
 
 // page_faults: the minor page faults one export costs, averaged over the timed loop; a warm
 // export that reuses its memory stays near zero.
@@ -29,14 +23,13 @@ void ExportDanfe(benchmark::State& state, const std::string& xml) {
         "ModeloPaisagem=" TREVOLAN_DATA_DIR "/Templates/vm40/Danfe/Paisagem.rtm\r\n" +
         "SalvarComo=" + pdf + "\r\n";
     TvlxNFeDanfe danfe;
-    const long faultsBefore = MinorPageFaults();
+    const PageFaultCounter faults;
     for (auto _ : state) {
         danfe.SetXML(xml);
         danfe.SetParams(params);
         danfe.Exportar();
     }
-    state.counters["page_faults"] = benchmark::Counter(
-        static_cast<double>(MinorPageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
+    faults.Report(state);
 }
 
 void ExportSample(benchmark::State& state, const char* sample) {

@@ -96,7 +96,7 @@ TvlxNFeXMLField& TvlxNFeDataSets::Campo(std::string_view aGrupo, int aPosicao) c
         for (const auto& part : ListDataSets())
             for (int index = 0; index < part->FieldCount(); ++index) {
                 auto& field = static_cast<TvlxNFeXMLField&>(part->XmlField(index));
-                const std::string& rec = field.GetRec();
+                const std::string_view rec = field.GetRec();
                 if (rec.empty()) continue;
                 for (std::size_t begin = 0;;) {
                     const std::size_t end = rec.find(',', begin);
@@ -108,7 +108,8 @@ TvlxNFeXMLField& TvlxNFeDataSets::Campo(std::string_view aGrupo, int aPosicao) c
             }
     }
     const std::string position = std::to_string(aPosicao);
-    const auto found = fCamposPorPosicao.find(UpperCase(std::string(aGrupo) + "=" + position));
+    // Digits and "=" are their own upper case.
+    const auto found = fCamposPorPosicao.find(UpperCase(aGrupo) + "=" + position);
     if (found == fCamposPorPosicao.end())
         throw EvlxDataSetFieldNotFoundException::CreateFmt(
             "Não foi encontrado campo configurado para o Grupo %s na posição %s",

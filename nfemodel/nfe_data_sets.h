@@ -1,9 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/nfe/nfe_versions.h"
@@ -116,7 +116,7 @@ private:
     bool fValidaRegrasNegocioKorva = false;
     // Upper-cased "GROUP=position" items to their first field; built on the first look-up of
     // a loaded dictionary, dropped with the document object.
-    mutable std::map<std::string, TvlxNFeXMLField*> fCamposPorPosicao;
+    mutable std::unordered_map<std::string, TvlxNFeXMLField*> fCamposPorPosicao;
 };
 
 }  // namespace trevolan

@@ -67,12 +67,11 @@ Field& Dataset::AddField(std::unique_ptr<Field> field) {
     if (Active()) Fail("Não é possível executar esta operação com o conjunto de dados aberto");
     if (field->owner_) Fail("Campo '" + field->Name() + "' já pertence a um conjunto de dados");
     if (field->Kind() == FieldKind::String && field->Size() < 1) Fail("Tamanho de campo inválido");
-    std::string folded = LowerCase(field->Name());
-    if (fieldIndexByFoldedName_.contains(folded))
+    // One hash look-up both refuses a repeated name and files the new one.
+    if (!fieldIndexByFoldedName_.try_emplace(LowerCase(field->Name()), FieldCount()).second)
         Fail("Nome de campo '" + field->Name() + "' repetido");
     field->index_ = FieldCount();
     field->owner_ = this;
-    fieldIndexByFoldedName_.emplace(std::move(folded), field->index_);
     // Records kept across Close gain the new column empty.
     for (auto& record : storage_) record->values.emplace_back();
     fields_.push_back(std::move(field));
@@ -99,7 +98,11 @@ std::vector<const Field*> Dataset::VisibleFields() const {
 }
 
 int Dataset::FieldIndex(std::string_view name) const {
-    const auto found = fieldIndexByFoldedName_.find(LowerCase(name));
+    return FieldIndexOfLowerCase(LowerCase(name));
+}
+
+int Dataset::FieldIndexOfLowerCase(const std::string& lowerCaseName) const {
+    const auto found = fieldIndexByFoldedName_.find(lowerCaseName);
     return found == fieldIndexByFoldedName_.end() ? -1 : found->second;
 }
 

@@ -89,6 +89,9 @@ public:
     std::vector<const Field*> VisibleFields() const;
     // Case-insensitive; -1 when there is no such field.
     int FieldIndex(std::string_view name) const;
+    // The same for a name already folded with LowerCase, so that a caller looking one name up in
+    // many datasets folds it once.
+    int FieldIndexOfLowerCase(const std::string& lowerCaseName) const;
     Field* FindField(std::string_view name);
     // Raises EDatabaseError "<name>: Campo '<field>' não encontrado".
     Field& FieldByName(std::string_view name);

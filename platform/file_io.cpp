@@ -205,4 +205,11 @@ bool DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string FileStamp(const std::string& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    const auto size = std::filesystem::file_size(path, error);
+    return std::to_string(time.time_since_epoch().count()) + ":" + std::to_string(size);
+}
+
 }  // namespace trevolan

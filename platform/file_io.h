@@ -37,5 +37,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes,
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// The file's modification time and size as text; it changes when the file is edited or
+// replaced, so whatever was made from the file can be kept while it stays the same.
+std::string FileStamp(const std::string& path);
 
 }  // namespace trevolan

@@ -87,6 +87,13 @@ char32_t FoldLower(char32_t c) {
 
 template <typename Fold>
 std::string MapCodePoints(std::string_view text, Fold fold) {
+    // Most names and values are ASCII: those are folded in place, byte by byte.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
+        return out;
+    }
     std::string out;
     out.reserve(text.size());
     std::size_t offset = 0;
@@ -288,8 +295,17 @@ std::string TrimRight(std::string_view text) {
 
 std::string Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
-std::string UpperCase(std::string_view text) { return MapCodePoints(text, FoldUpper); }
-std::string LowerCase(std::string_view text) { return MapCodePoints(text, FoldLower); }
+// ASCII letters, most of what is folded, are folded in line.
+std::string UpperCase(std::string_view text) {
+    return MapCodePoints(text, [](char32_t c) {
+        return c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 32 : c) : FoldUpper(c);
+    });
+}
+std::string LowerCase(std::string_view text) {
+    return MapCodePoints(text, [](char32_t c) {
+        return c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : FoldLower(c);
+    });
+}
 
 int CompareText(std::string_view a, std::string_view b) {
     std::size_t offsetA = 0;

@@ -24,6 +24,7 @@ XmlSecLibrary Load() {
     library.Resolve("xmlSecKeyCreate", xmlSec.keyCreate);
     library.Resolve("xmlSecKeyDestroy", xmlSec.keyDestroy);
     library.Resolve("xmlSecKeySetValue", xmlSec.keySetValue);
+    library.Resolve("xmlSecKeyEnsureData", xmlSec.keyEnsureData);
     library.Resolve("xmlSecKeyDataDestroy", xmlSec.keyDataDestroy);
     library.Resolve("xmlSecDSigCtxCreate", xmlSec.dSigCtxCreate);
     library.Resolve("xmlSecDSigCtxDestroy", xmlSec.dSigCtxDestroy);

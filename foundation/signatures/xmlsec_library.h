@@ -34,6 +34,7 @@ struct XmlSecLibrary {
     decltype(&::xmlSecKeyCreate) keyCreate;
     decltype(&::xmlSecKeyDestroy) keyDestroy;
     decltype(&::xmlSecKeySetValue) keySetValue;
+    decltype(&::xmlSecKeyEnsureData) keyEnsureData;
     decltype(&::xmlSecKeyDataDestroy) keyDataDestroy;
     decltype(&::xmlSecDSigCtxCreate) dSigCtxCreate;
     decltype(&::xmlSecDSigCtxDestroy) dSigCtxDestroy;

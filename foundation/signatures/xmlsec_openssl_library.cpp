@@ -14,7 +14,7 @@ XmlSecOpenSslLibrary Load() {
     library.Resolve("xmlSecOpenSSLAppInit", openSsl.appInit);
     library.Resolve("xmlSecOpenSSLInit", openSsl.init);
     library.Resolve("xmlSecOpenSSLAppDefaultKeysMngrInit", openSsl.appDefaultKeysMngrInit);
-    library.Resolve("xmlSecOpenSSLAppKeyCertLoadMemory", openSsl.appKeyCertLoadMemory);
+    library.Resolve("xmlSecOpenSSLKeyDataX509AdoptCert", openSsl.keyDataX509AdoptCert);
     library.Resolve("xmlSecOpenSSLEvpKeyAdopt", openSsl.evpKeyAdopt);
     library.Resolve("xmlSecOpenSSLKeyDataX509GetKlass", openSsl.keyDataX509GetKlass);
     library.Resolve("xmlSecOpenSSLTransformSha1GetKlass", openSsl.transformSha1GetKlass);

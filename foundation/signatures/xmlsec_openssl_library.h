@@ -16,7 +16,7 @@ struct XmlSecOpenSslLibrary {
     decltype(&::xmlSecOpenSSLAppInit) appInit;
     decltype(&::xmlSecOpenSSLInit) init;
     decltype(&::xmlSecOpenSSLAppDefaultKeysMngrInit) appDefaultKeysMngrInit;
-    decltype(&::xmlSecOpenSSLAppKeyCertLoadMemory) appKeyCertLoadMemory;
+    decltype(&::xmlSecOpenSSLKeyDataX509AdoptCert) keyDataX509AdoptCert;
     decltype(&::xmlSecOpenSSLEvpKeyAdopt) evpKeyAdopt;
     decltype(&::xmlSecOpenSSLKeyDataX509GetKlass) keyDataX509GetKlass;
     decltype(&::xmlSecOpenSSLTransformSha1GetKlass) transformSha1GetKlass;

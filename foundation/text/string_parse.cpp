@@ -28,6 +28,15 @@ std::string TvlxStringParse::GetItem(int aPosicao) const {
     return ExtraiItem(fDelimiter, fText, aPosicao);
 }
 
+std::vector<std::string> TvlxStringParse::Items() const {
+    std::vector<std::string> items;
+    if (fDelimiter.empty()) return items;
+    for (std::size_t start = 0, found; (found = fText.find(fDelimiter, start)) != std::string::npos;
+         start = found + fDelimiter.size())
+        items.push_back(fText.substr(start, found - start));
+    return items;
+}
+
 std::string TvlxStringParse::ExtraiItem(std::string_view delimiter, std::string_view text,
                                         int position) {
     if (position < 1 || delimiter.empty()) return {};

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trevolan {
 
@@ -20,6 +21,8 @@ public:
     int GetCount() const;
     // The item at aPosicao (1-based) of Text.
     std::string GetItem(int aPosicao) const;
+    // Every item of Text in order (GetItem of positions 1 to GetCount), read in one pass.
+    std::vector<std::string> Items() const;
 
     // The item at position (1-based) of text split at delimiter; "" for a position below 1,
     // past the last item, or for an empty delimiter.

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/file_io.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -44,14 +45,6 @@ std::recursive_mutex& ValidationLock() {
 std::map<std::string, std::shared_ptr<const CompiledSchema>>& CompiledSchemas() {
     static std::map<std::string, std::shared_ptr<const CompiledSchema>> schemas;
     return schemas;
-}
-
-// Changes when a member file is replaced or edited, so a kept schema is compiled again.
-std::string FileStamp(const std::string& file) {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(file, error);
-    const auto size = std::filesystem::file_size(file, error);
-    return std::to_string(time.time_since_epoch().count()) + ":" + std::to_string(size);
 }
 
 std::string FolderOf(const std::string& file) {

@@ -51,6 +51,23 @@ std::string DumpDocument(xmlDoc* document) {
     return text;
 }
 
+std::string AttributeText(const xmlAttr* attribute) {
+    // A value of one text node is that node's text, as the library's own reading gives it.
+    const xmlNode* value = attribute->children;
+    if (value != nullptr && value->next == nullptr && value->type == XML_TEXT_NODE)
+        return XmlText(value->content);
+    XmlCharPtr content(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute)));
+    return XmlText(content.get());
+}
+
+// Whether the library's text is exactly expected. Most names differ in their first character,
+// so the walk stops there without measuring the text.
+bool IsWholeText(const xmlChar* text, std::string_view expected) {
+    for (std::size_t index = 0; index < expected.size(); ++index)
+        if (text[index] != static_cast<xmlChar>(expected[index]) || text[index] == 0) return false;
+    return text[expected.size()] == 0;
+}
+
 std::string QualifiedName(const xmlNode* node) {
     std::string name = XmlText(node->name);
     if (node->ns != nullptr && node->ns->prefix != nullptr) {
@@ -114,17 +131,38 @@ std::string XmlNode::Xml() const {
 }
 
 std::string XmlNode::GetAttribute(std::string_view name) const {
-    for (const XmlNode& attribute : Attributes()) {
-        if (attribute.NodeName() == name) return attribute.Text();
-    }
-    return "";
+    const xmlAttr* attribute = FindAttribute(name);
+    return attribute != nullptr ? AttributeText(attribute) : std::string();
 }
 
-bool XmlNode::HasAttribute(std::string_view name) const {
-    for (const XmlNode& attribute : Attributes()) {
-        if (attribute.NodeName() == name) return true;
+std::optional<std::string> XmlNode::FindAttributeValue(std::string_view name) const {
+    const xmlAttr* attribute = FindAttribute(name);
+    if (attribute == nullptr) return std::nullopt;
+    return AttributeText(attribute);
+}
+
+bool XmlNode::HasAttribute(std::string_view name) const { return FindAttribute(name) != nullptr; }
+
+const xmlAttr* XmlNode::FindAttribute(std::string_view name) const {
+    if (node_ == nullptr || node_->type != XML_ELEMENT_NODE || name.empty()) return nullptr;
+    for (const xmlAttr* attribute = node_->properties; attribute != nullptr;
+         attribute = attribute->next) {
+        const bool prefixed = attribute->ns != nullptr && attribute->ns->prefix != nullptr;
+        // Most attributes differ from the name in their first character.
+        if ((prefixed ? attribute->ns->prefix : attribute->name)[0] !=
+            static_cast<xmlChar>(name[0]))
+            continue;
+        if (!prefixed) {
+            if (IsWholeText(attribute->name, name)) return attribute;
+            continue;
+        }
+        const std::size_t prefixEnd = name.find(':');
+        if (prefixEnd != std::string_view::npos &&
+            IsWholeText(attribute->ns->prefix, name.substr(0, prefixEnd)) &&
+            IsWholeText(attribute->name, name.substr(prefixEnd + 1)))
+            return attribute;
     }
-    return false;
+    return nullptr;
 }
 
 XmlNodeList XmlNode::Attributes() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     // An attribute by its name as written (a prefixed name includes the prefix); "" when absent.
     std::string GetAttribute(std::string_view name) const;
     bool HasAttribute(std::string_view name) const;
+    // The attribute's value, or nothing when the element has no such attribute.
+    std::optional<std::string> FindAttributeValue(std::string_view name) const;
     XmlNodeList Attributes() const;
 
     XmlNodeList ChildNodes() const;
@@ -56,6 +59,10 @@ public:
     const SharedXmlDoc& Document() const { return document_; }
 
 private:
+    // The first attribute whose name as written is name; null when there is none. Names are
+    // compared in place, so a look-up builds nothing.
+    const xmlAttr* FindAttribute(std::string_view name) const;
+
     SharedXmlDoc document_;
     xmlNode* node_ = nullptr;
 };

@@ -199,14 +199,14 @@ void TvlxXmlSigner::SignWithStoreKey() {
         CheckXmlSec(xmlSec.keySetValue(key.get(), keyValue.get()) >= 0, "xmlSecKeySetValue", errors);
         keyValue.release();  // adopted by key
 
-        const int derSize = Crypto().i2dX509(pair.certificate.get(), nullptr);
-        std::string der(derSize > 0 ? static_cast<std::size_t>(derSize) : 0, '\0');
-        auto* cursor = reinterpret_cast<unsigned char*>(der.data());
-        Crypto().i2dX509(pair.certificate.get(), &cursor);
-        CheckXmlSec(openSsl.appKeyCertLoadMemory(
-                        key.get(), reinterpret_cast<const xmlSecByte*>(der.data()),
-                        static_cast<xmlSecSize>(der.size()), xmlSecKeyDataFormatDer) >= 0,
-                    "xmlSecCryptoAppKeyCertLoadMemory", errors);
+        xmlSecKeyDataPtr x509Data =
+            xmlSec.keyEnsureData(key.get(), openSsl.keyDataX509GetKlass());
+        CheckXmlSec(x509Data != nullptr, "xmlSecKeyEnsureData", errors);
+        X509Ptr certificate = ShareX509(DecodedCertificate(pair.certificate.get()));
+        CheckXmlSec(certificate != nullptr, "d2i_X509", errors);
+        CheckXmlSec(openSsl.keyDataX509AdoptCert(x509Data, certificate.get()) >= 0,
+                    "xmlSecOpenSSLKeyDataX509AdoptCert", errors);
+        certificate.release();  // adopted by x509Data
 
         RegisterIds(FSignature->doc);
         PrepareKeyInfo(FSignature);
@@ -221,6 +221,20 @@ void TvlxXmlSigner::SignWithStoreKey() {
         throw EvlxSignatureException(failure.Message());
     }
     TightenBase64(FSignature);
+}
+
+X509* TvlxXmlSigner::DecodedCertificate(X509* storeCertificate) {
+    const int derSize = Crypto().i2dX509(storeCertificate, nullptr);
+    std::string der(derSize > 0 ? static_cast<std::size_t>(derSize) : 0, '\0');
+    auto* cursor = reinterpret_cast<unsigned char*>(der.data());
+    Crypto().i2dX509(storeCertificate, &cursor);
+    if (der != FDecodedCertificateDer || !FDecodedCertificate) {
+        const auto* input = reinterpret_cast<const unsigned char*>(der.data());
+        FDecodedCertificate.reset(
+            Crypto().d2iX509(nullptr, &input, static_cast<long>(der.size())));
+        FDecodedCertificateDer = FDecodedCertificate ? std::move(der) : std::string();
+    }
+    return FDecodedCertificate.get();
 }
 
 void TvlxXmlSigner::Sign() {

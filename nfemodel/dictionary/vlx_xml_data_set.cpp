@@ -1,14 +1,13 @@
 #include "nfemodel/dictionary/vlx_xml_data_set.h"
 
 #include <algorithm>
-#include <charconv>
-#include <set>
 #include <utility>
 
 #include "foundation/text/accents.h"
 #include "foundation/exceptions/exceptions.h"
-#include "foundation/xml/xml_document.h"
+#include "foundation/xml/xml_node.h"
 #include "foundation/xml/xml_text.h"
+#include "nfemodel/dictionary/dictionary_file.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -26,23 +25,15 @@ std::string AsciiUpper(std::string_view text) {
     return upper;
 }
 
-bool IsIdentifier(std::string_view name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_';
-    });
-}
-
-std::vector<XmlNode> ElementChildren(const XmlNode& node) {
-    std::vector<XmlNode> elements;
-    for (XmlNode child = node.FirstChild(); child; child = child.NextSibling())
-        if (child.Raw()->type == XML_ELEMENT_NODE) elements.push_back(child);
-    return elements;
-}
-
-bool Flag(const XmlNode& element, std::string_view name) {
-    return element.GetAttribute(name) == "s";
+// Whether upper is text with its ASCII letters upper-cased, compared in place.
+bool IsAsciiUpperOf(std::string_view upper, std::string_view text) {
+    if (upper.size() != text.size()) return false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        if (upper[index] != (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -65,67 +56,40 @@ void TvlxXMLDataSet::SetXMLDicionario(const std::string& value) {
     }
 }
 
-std::unique_ptr<TvlxCustomXML> TvlxXMLDataSet::CarregarDicionario(
+std::shared_ptr<const DictionaryFile> TvlxXMLDataSet::CarregarDicionario(
     const std::string& aFileName) const {
     const std::string path = ResolvePath(aFileName);
     if (!FileExists(path))
         throw EvlxDataSetFileNotFoundException::CreateFmt("Arquivo:  %s não encontrado.",
                                                           {aFileName});
-    auto document = std::make_unique<TvlxCustomXML>();
-    std::string text;
-    try {
-        text = ReadTextFile(path);
-    } catch (const Exception&) {
+    std::shared_ptr<const DictionaryFile> dictionary = DictionaryFile::Shared(path);
+    if (!dictionary)
         throw EvlxDataSetLoadTemplateException::CreateFmt("Erro no arquivo %s .", {aFileName});
-    }
-    if (!document->LoadXml(text) || !document->DocumentElement())
-        throw EvlxDataSetLoadTemplateException::CreateFmt("Erro no arquivo %s .", {aFileName});
-    return document;
+    return dictionary;
 }
 
 TvlxXMLDataSet::PartList TvlxXMLDataSet::LoadParts(const std::string& fileName) {
-    const std::unique_ptr<TvlxCustomXML> document = CarregarDicionario(fileName);
-    const auto fail = [&fileName](const std::string& reason) {
-        return EvlxDataSetLoadTemplateException(Format("Erro no arquivo %s .", {fileName}) +
-                                                "\r\n" + reason);
-    };
+    const std::shared_ptr<const DictionaryFile> dictionary = CarregarDicionario(fileName);
+    if (!dictionary->Defect().empty())
+        throw EvlxDataSetLoadTemplateException(Format("Erro no arquivo %s .", {fileName}) +
+                                               "\r\n" + dictionary->Defect());
 
     PartList parts;
-    std::set<std::string> partNames;
-    for (const XmlNode& partElement : ElementChildren(document->DocumentElement())) {
-        const std::string partName = partElement.NodeName();
-        if (!IsIdentifier(partName)) throw fail("Nome de parte inválido: " + partName);
-        if (!partNames.insert(partName).second) throw fail("Parte repetida: " + partName);
-        const std::vector<XmlNode> sections = ElementChildren(partElement);
-        if (sections.size() < 2) throw fail("Parte " + partName + " sem campos ou sem vínculo");
-
-        auto part = std::make_unique<TXmlDataSet>(partName);
-        for (const XmlNode& fieldElement : ElementChildren(sections[0])) {
-            const std::string name = fieldElement.GetAttribute("nome");
-            const std::string sizeText = fieldElement.GetAttribute("tamanho");
-            int size = 0;
-            const auto [end, error] =
-                std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-            if (!IsIdentifier(name)) throw fail("Parte " + partName + ": campo sem nome válido");
-            if (error != std::errc() || end != sizeText.data() + sizeText.size() || size < 1)
-                throw fail("Parte " + partName + ", campo " + name + ": tamanho inválido");
-            if (part->FindField(name)) throw fail("Parte " + partName + ": campo repetido " + name);
-
-            std::unique_ptr<TXmlField> created = CriarCampo(name, size);
+    for (const DictionaryFile::PartEntry& entry : dictionary->Parts()) {
+        auto part = std::make_unique<TXmlDataSet>(entry.name);
+        for (const DictionaryFile::FieldEntry& fieldEntry : entry.fields) {
+            std::unique_ptr<TXmlField> created = CriarCampo(fieldEntry.name, fieldEntry.size);
             TXmlField& field = *created;
-            field.SetRequired(Flag(fieldElement, "requerido"));
-            field.SetGeraTagVazia(Flag(fieldElement, "tagvazia"));
-            field.SetVisible(Flag(fieldElement, "visible"));
+            field.SetRequired(fieldEntry.required);
+            field.SetGeraTagVazia(fieldEntry.emptyTag);
+            field.SetVisible(fieldEntry.visible);
             part->AddField(std::move(created));
-            LerAtributosCampo(field, fieldElement);
+            LerAtributosCampo(field, fieldEntry.element);
         }
-        if (!part->FindField("handle")) throw fail("Parte " + partName + " sem campo handle");
-
-        const XmlNode& link = sections[1];
-        if (link.Raw()->properties != nullptr) {
-            part->SetXMLMasterSource(link.GetAttribute("mastersource"));
-            part->SetXMLMasterField(link.GetAttribute("masterfield"));
-            part->SetXMLKeyField(link.GetAttribute("keyfield"));
+        if (entry.linked) {
+            part->SetXMLMasterSource(entry.masterSource);
+            part->SetXMLMasterField(entry.masterField);
+            part->SetXMLKeyField(entry.keyField);
         }
         part->Open();
         TXmlDataSet* hooked = part.get();
@@ -133,19 +97,6 @@ TvlxXMLDataSet::PartList TvlxXMLDataSet::LoadParts(const std::string& fileName) 
         part->SetBeforeInsert([this, hooked](Dataset&) { DataSetBeforeInsert(*hooked); });
         part->SetAfterInsert([this, hooked](Dataset&) { DataSetAfterInsert(*hooked); });
         parts.push_back(std::move(part));
-    }
-
-    // Links are checked here so that a dictionary naming a missing master or field never loads.
-    for (const auto& part : parts) {
-        if (part->GetXMLMasterSource().empty()) continue;
-        const auto master = std::find_if(parts.begin(), parts.end(), [&](const auto& candidate) {
-            return candidate->Name() == AsciiUpper(part->GetXMLMasterSource());
-        });
-        if (master == parts.end())
-            throw fail("Parte " + part->GetXMLMasterSource() + " não encontrada.");
-        if (!(*master)->FindField(part->GetXMLMasterField()) ||
-            !part->FindField(part->GetXMLKeyField()))
-            throw fail("Parte " + part->Name() + ": vínculo com campo inexistente");
     }
     return parts;
 }
@@ -162,10 +113,11 @@ std::unique_ptr<TXmlField> TvlxXMLDataSet::CriarCampo(std::string aNome, int aTa
 }
 
 void TvlxXMLDataSet::LerAtributosCampo(TXmlField& aField, const XmlNode& aElement) {
-    if (aElement.HasAttribute("tpnode")) aField.SetTpNode(aElement.GetAttribute("tpnode"));
-    if (aElement.HasAttribute("enum")) aField.SetEnum(aElement.GetAttribute("enum"));
-    if (aElement.HasAttribute("dica")) aField.SetDica(aElement.GetAttribute("dica"));
-    if (aElement.HasAttribute("display")) aField.SetDisplayLabel(aElement.GetAttribute("display"));
+    if (auto tpnode = aElement.FindAttributeValue("tpnode")) aField.SetTpNode(std::move(*tpnode));
+    if (auto values = aElement.FindAttributeValue("enum")) aField.SetEnum(*values);
+    if (auto dica = aElement.FindAttributeValue("dica")) aField.SetDica(std::move(*dica));
+    if (auto display = aElement.FindAttributeValue("display"))
+        aField.SetDisplayLabel(std::move(*display));
 }
 
 void TvlxXMLDataSet::SetActiveMasterSource(bool value) {
@@ -183,15 +135,17 @@ void TvlxXMLDataSet::SetActiveMasterSource(bool value) {
 }
 
 TXmlDataSet& TvlxXMLDataSet::FindDataSet(std::string_view aName) const {
-    const std::string name = AsciiUpper(aName);
     for (const auto& part : fListDataSets)
-        if (part->Name() == name) return *part;
-    throw EvlxDataSetException::CreateFmt("Parte %s não encontrada.", {name});
+        if (IsAsciiUpperOf(part->Name(), aName)) return *part;
+    throw EvlxDataSetException::CreateFmt("Parte %s não encontrada.", {AsciiUpper(aName)});
 }
 
 TXmlField& TvlxXMLDataSet::Campo(std::string_view aNome) const {
-    for (const auto& part : fListDataSets)
-        if (TXmlField* field = part->FindXmlField(aNome)) return *field;
+    const std::string lowerCaseName = LowerCase(aNome);  // once for all the parts
+    for (const auto& part : fListDataSets) {
+        const int index = part->FieldIndexOfLowerCase(lowerCaseName);
+        if (index >= 0) return part->XmlField(index);
+    }
     throw EvlxDataSetFieldNotFoundException::CreateFmt("Campo %s não encontrado", {aNome});
 }
 
@@ -292,7 +246,7 @@ bool TvlxXMLDataSet::PossuiDados(const TXmlDataSet& aPart) const {
 
 std::string TvlxXMLDataSet::GerarXmlCampo(const TXmlField& aField) const {
     const std::string& value = aField.Value();
-    if (UpperCase(value) == "NULL" || !aField.Visible()) return {};
+    if (IsAsciiUpperOf("NULL", value) || !aField.Visible()) return {};
     if (!aField.GetGeraTagVazia() && value.empty()) return {};
     // Bytes that are not UTF-8 would make the whole note unreadable; no guess fixes them.
     if (!IsValidUtf8(value))

@@ -13,7 +13,7 @@
 
 namespace trevolan {
 
-class TvlxCustomXML;
+class DictionaryFile;
 class XmlNode;
 
 // The dictionary object: an XML dictionary file becomes one in-memory part per document group.
@@ -103,8 +103,9 @@ protected:
     static void CancelPending(const std::vector<TXmlDataSet*>& aParts);
     static int LinkDepth(const Dataset& aPart);
 
-    // Opens the dictionary file as an XML document.
-    std::unique_ptr<TvlxCustomXML> CarregarDicionario(const std::string& aFileName) const;
+    // The dictionary file, read once per process while it stays unchanged and shared with every
+    // other object that names it.
+    std::shared_ptr<const DictionaryFile> CarregarDicionario(const std::string& aFileName) const;
     // Puts aPartes in place of the parts held and gives those back, so that a subclass whose
     // checks of a new dictionary fail can restore the parts it had.
     PartList TrocarPartes(PartList aPartes) {

@@ -19,8 +19,7 @@ void TXmlField::SetEnum(std::string_view text) {
     TvlxStringParse parse;
     parse.SetDelimiter(",");
     parse.SetText(text);
-    const int count = parse.GetCount();
-    for (int position = 1; position <= count; ++position) fEnum.Add(parse.GetItem(position));
+    for (std::string& item : parse.Items()) fEnum.Add(std::move(item));
 }
 
 void TXmlField::ValidarConteudo() const {

@@ -36,8 +36,8 @@ std::unique_ptr<TXmlField> TvlxNFeCustomDataSet::CriarCampo(std::string aNome, i
 
 void TvlxNFeCustomDataSet::LerAtributosCampo(TXmlField& aField, const XmlNode& aElement) {
     TvlxXMLDataSet::LerAtributosCampo(aField, aElement);
-    if (aElement.HasAttribute("rec"))
-        static_cast<TvlxNFeXMLField&>(aField).SetRec(aElement.GetAttribute("rec"));
+    if (auto rec = aElement.FindAttributeValue("rec"))
+        static_cast<TvlxNFeXMLField&>(aField).SetRec(std::move(*rec));
 }
 
 void TvlxNFeCustomDataSet::CriarDataSets() {

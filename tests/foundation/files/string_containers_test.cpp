@@ -75,6 +75,7 @@ TEST(StringParseTest, SplitsItemsAtTheDelimiter) {
         EXPECT_EQ(parse.GetCount(), testCase.count);
         for (std::size_t i = 0; i < testCase.items.size(); ++i)
             EXPECT_EQ(parse.GetItem(static_cast<int>(i) + 1), testCase.items[i]) << i + 1;
+        EXPECT_EQ(parse.Items(), testCase.items);
         EXPECT_EQ(parse.GetItem(static_cast<int>(testCase.items.size()) + 1), "");
         EXPECT_EQ(parse.GetItem(0), "");
         EXPECT_EQ(parse.GetItem(-1), "");

@@ -202,6 +202,21 @@ TEST_F(XmlSignerTest, KeysOfTheCurrentUserStoreSignAndAreFoundByIndex) {
     }
 }
 
+TEST_F(XmlSignerTest, EverySignatureCarriesTheCertificateTheStoreReturnsForIt) {
+    const TestCertificate other = MakeTestCertificate();
+    AddToStore(kMemoryStore, other);
+    // The same certificate twice, another one, then the first again.
+    const TestCertificate* const signings[] = {certificate_, certificate_, &other, certificate_};
+    for (const TestCertificate* signing : signings) {
+        signer_.SetCertificateData(signing->certificateBase64);
+        signer_.SetRSAKey(ContainerOf(*signing));
+        std::string xml = UnsignedNote();
+        signer_.SignXML(xml);
+        EXPECT_EQ(ElementText(xml, "X509Certificate"), signing->certificateBase64);
+        EXPECT_NO_THROW(VerificaAssinaturaXml(xml, kBinding));
+    }
+}
+
 TEST_F(XmlSignerTest, SignFileWritesOneVerifiableLine) {
     TemporaryFolder folder;
     const std::string file = folder.Write("nota.xml", UnsignedNote());

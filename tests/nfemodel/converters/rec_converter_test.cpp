@@ -11,6 +11,7 @@
 #include "nfemodel/nfe_data_sets.h"
 #include "nfemodel/converters/nfe_rec_to_ds.h"
 #include "nfemodel/converters/rec_parser.h"
+#include "nfemodel/rec_text_fixture.h"
 #include "nfemodel/schema_fixture.h"
 
 namespace trevolan {
@@ -124,47 +125,20 @@ TEST(RecToDsTest, ThePublishedSamplePairConvertsFieldByFieldAndIsValid) {
     EXPECT_EQ(testing::SchemaVerdict(infNFe, "vm40/nfe_v2.00.xsd"), "");
 }
 
-// A 2.00 note in the public layout; items, volumes and references are added by the tests.
-std::string Header200(const std::string& nNF) {
-    return "A|2.00|NFe|\n"
-           "B|35|00001234|Venda|0|55|1|" +
-           nNF +
-           "|2010-05-20|||1|3550308|1|1|0|2|1|0|1.0|||\n"
-           "C|Emitente Ltda||123456789012||||3|\n"
-           "C02|99999999000191|\n"
-           "C05|Rua A|1||Centro|3550308|Sao Paulo|SP|01001000||||\n"
-           "E|Destino SA|ISENTO|||\n"
-           "E02|11222333000181|\n"
-           "E05|Rua B|2||Bairro|3304557|Rio de Janeiro|RJ||||\n";
-}
-
-std::string Item200(const std::string& number) {
-    return "H|" + number +
-           "||\n"
-           "I|P" +
-           number +
-           "||Produto|30049099||5102|UN|2.0000|10.0000|20.00||UN|2.0000|10.0000|||||1|||\n"
-           "M|\nN|\nN06|0|40|||\n"
-           "Q|\nQ04|07|\nS|\nS04|07|\n";
-}
-
-const char* const kTotals200 =
-    "W|\nW02|0.00|0.00|0.00|0.00|20.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|20.00|\n"
-    "X|0|\n";
-
 TEST(RecToDsTest, RecordsStartNotesItemsAndRepeatableParts) {
-    const std::string text = "notafiscal|2\n" + Header200("1") +
+    const std::string text = "notafiscal|2\n" + testing::RecHeader200("1") +
                              "B13|35100599999999000191550010000012331000012351|\n"
                              "B14|35|0904|99999999000191|01|1|77|\n" +
-                             Item200("1") +
+                             testing::RecItem200("1") +
                              "I18|0912345678|2010-04-01|Santos|SP|2010-04-02|EXP1|\n"
                              "I25|1|1|FAB1||\n"
                              "I25|2|1|FAB2||\n" +
-                             Item200("2") + kTotals200 +
+                             testing::RecItem200("2") + testing::kRecTotals200 +
                              "X26|1|Caixa||||||\nX33|L1|\nX33|L2|\n"
                              "X26|2|Caixa||||||\nX33|L3|\n"
                              "Z|Fisco||\nZ07|Regime|Especial|\n" +
-                             Header200("2") + Item200("1") + kTotals200;
+                             testing::RecHeader200("2") + testing::RecItem200("1") +
+                             testing::kRecTotals200;
     StringList errors;
     const std::string lote = ConvertedWith(text, TVersaoEsquema::pl_006j, &errors);
     // X26 carries six values and two empty extra ones beyond the layout.
@@ -205,7 +179,8 @@ TEST(RecToDsTest, RecordsStartNotesItemsAndRepeatableParts) {
 TEST(RecToDsTest, FailingActionsEndTheConversionWhileValueErrorsAreListed) {
     // The 1.10 dictionary has no sugar-cane parts.
     try {
-        ConvertedWith(Header200("1") + "ZC01|2010/2011|05/2010|||||||\n", TVersaoEsquema::pl_005f);
+        ConvertedWith(testing::RecHeader200("1") + "ZC01|2010/2011|05/2010|||||||\n",
+                      TVersaoEsquema::pl_005f);
         FAIL() << "no exception";
     } catch (const EvlxDataSetException& error) {
         EXPECT_STREQ(error.what(), "Parte CANA não encontrada.");
@@ -217,7 +192,8 @@ TEST(RecToDsTest, FailingActionsEndTheConversionWhileValueErrorsAreListed) {
     TvlxNFeDataSets facade;
     facade.SetVersaoEsquema(TVersaoEsquema::pl_006j);
     facade.SetXMLDicionario(testing::ShippedDictionary200());
-    converter.SetTXT(Header200("7") + Item200("1") + "W|1|\n" + kTotals200);
+    converter.SetTXT(testing::RecHeader200("7") + testing::RecItem200("1") + "W|1|\n" +
+                     testing::kRecTotals200);
     converter.Converter(facade);
     EXPECT_EQ(converter.ErrorList().Count(), 1u) << "W carries no value of its own";
     EXPECT_EQ(facade.GetLoteNFe().size(), 1u);
