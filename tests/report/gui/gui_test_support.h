@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -69,6 +70,23 @@ QPointer<QTimer> WhenModalOpens(std::function<void(Window&)> action) {
     });
     timer->start();
     return timer;
+}
+
+// Chooses path in a file dialog and confirms it. The confirmation is repeated until the dialog
+// closes: on a loaded machine the dialog may still be taking in the choice when it first comes.
+inline void ChooseAndAccept(QFileDialog& dialog, const QString& path) {
+    dialog.selectFile(path);
+    auto* retry = new QTimer(&dialog);
+    retry->setInterval(50);
+    QObject::connect(retry, &QTimer::timeout, &dialog, [&dialog, retry] {
+        if (dialog.isVisible()) {
+            QMetaObject::invokeMethod(&dialog, "accept");
+        } else {
+            retry->stop();
+        }
+    });
+    QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+    retry->start();
 }
 
 // Pictures of windows for people to look at, written into the folder that

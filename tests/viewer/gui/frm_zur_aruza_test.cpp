@@ -112,8 +112,7 @@ TEST_F(MainFormTest, OpensAFileChosenInTheOpenDialogOfTheApplicationMenu) {
     QStringList filters;
     report::gui::testing::WhenModalOpens<QFileDialog>([this, &filters](QFileDialog& dialog) {
         filters = dialog.nameFilters();
-        dialog.selectFile(QString::fromStdString(sample_));
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        report::gui::testing::ChooseAndAccept(dialog, QString::fromStdString(sample_));
     });
     open->trigger();
 
@@ -332,8 +331,7 @@ TEST_F(MainFormTest, ExportsThroughTheSaveDialog) {
     report::gui::testing::WhenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
         offered = dialog.selectedFiles().value(0).section(QLatin1Char('/'), -1);
         openedIn = dialog.directory().absolutePath();
-        dialog.selectFile(QString::fromStdString(pdf));
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        report::gui::testing::ChooseAndAccept(dialog, QString::fromStdString(pdf));
     });
     Click(*form_, "ActExport");
     EXPECT_EQ(offered, QStringLiteral("nfe-exemplo.pdf"));

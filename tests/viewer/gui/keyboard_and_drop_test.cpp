@@ -75,8 +75,7 @@ TEST_F(KeyboardAndDropTest, TheKeysOpenCloseAndTurnThePage) {
     bool dialogOpened = false;
     report::gui::testing::WhenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
         dialogOpened = true;
-        dialog.selectFile(QString::fromStdString(longInvoice));
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        report::gui::testing::ChooseAndAccept(dialog, QString::fromStdString(longInvoice));
     });
     QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(dialogOpened);

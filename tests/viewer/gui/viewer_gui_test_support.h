@@ -76,8 +76,7 @@ protected:
     // Picks the file in the next open or save dialog and confirms it.
     static void ChooseInFileDialog(const std::string& path) {
         report::gui::testing::WhenModalOpens<QFileDialog>([path](QFileDialog& dialog) {
-            dialog.selectFile(QString::fromStdString(path));
-            QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+            report::gui::testing::ChooseAndAccept(dialog, QString::fromStdString(path));
         });
     }
 
