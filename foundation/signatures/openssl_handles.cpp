@@ -27,6 +27,24 @@ std::string BioBytes(BIO* bio) {
     return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
 }
 
+std::string CertificateDer(X509* certificate) {
+    const int size = Crypto().i2dX509(certificate, nullptr);
+    if (size <= 0) return {};
+    std::string der(static_cast<std::size_t>(size), '\0');
+    auto* cursor = reinterpret_cast<unsigned char*>(der.data());
+    Crypto().i2dX509(certificate, &cursor);
+    return der;
+}
+
+std::string Base64(std::string_view bytes) {
+    std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length = Crypto().evpEncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                               reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               static_cast<int>(bytes.size()));
+    encoded.resize(static_cast<std::size_t>(length));
+    return encoded;
+}
+
 std::string TakeOpenSslErrors() {
     std::string text;
     for (unsigned long code = Crypto().errGetError(); code != 0; code = Crypto().errGetError()) {

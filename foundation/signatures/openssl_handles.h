@@ -43,6 +43,11 @@ BioPtr MemoryBio(std::string_view bytes);
 // What a memory BIO holds.
 std::string BioBytes(BIO* bio);
 
+// The certificate in DER; "" when it cannot be encoded.
+std::string CertificateDer(X509* certificate);
+// The bytes in base 64 on one line.
+std::string Base64(std::string_view bytes);
+
 // The reasons on the current thread's error queue, oldest first, joined with "; ", and the
 // queue emptied; "" when it was empty.
 std::string TakeOpenSslErrors();

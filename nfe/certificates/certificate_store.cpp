@@ -82,17 +82,8 @@ std::string CertificateThumbprint(X509* certificate) {
 }
 
 std::string CertificateBase64(X509* certificate) {
-    const int derSize = Crypto().i2dX509(certificate, nullptr);
-    if (derSize <= 0) return {};
-    std::string der(static_cast<std::size_t>(derSize), '\0');
-    auto* cursor = reinterpret_cast<unsigned char*>(der.data());
-    Crypto().i2dX509(certificate, &cursor);
-    std::string base64(4 * ((der.size() + 2) / 3) + 1, '\0');
-    const int written =
-        Crypto().evpEncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
-                        reinterpret_cast<const unsigned char*>(der.data()), derSize);
-    base64.resize(static_cast<std::size_t>(written));
-    return base64;
+    const std::string der = CertificateDer(certificate);
+    return der.empty() ? std::string() : Base64(der);
 }
 
 }  // namespace trevolan

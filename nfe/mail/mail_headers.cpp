@@ -8,7 +8,7 @@
 #include <mutex>
 #include <random>
 
-#include "foundation/signatures/crypto_library.h"
+#include "foundation/signatures/openssl_handles.h"
 #include "foundation/text/accents.h"
 #include "platform/text.h"
 
@@ -20,15 +20,6 @@ bool IsAscii(const std::string& text) {
 }
 
 bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-std::string Base64(std::string_view bytes) {
-    std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = Crypto().evpEncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                               reinterpret_cast<const unsigned char*>(bytes.data()),
-                                               static_cast<int>(bytes.size()));
-    encoded.resize(static_cast<std::size_t>(length));
-    return encoded;
-}
 
 // Where the "<address>" part starts: the last "<" outside double quotes; npos when there is none.
 std::size_t AngleAddressStart(const std::string& address) {

@@ -224,10 +224,7 @@ void TvlxXmlSigner::SignWithStoreKey() {
 }
 
 X509* TvlxXmlSigner::DecodedCertificate(X509* storeCertificate) {
-    const int derSize = Crypto().i2dX509(storeCertificate, nullptr);
-    std::string der(derSize > 0 ? static_cast<std::size_t>(derSize) : 0, '\0');
-    auto* cursor = reinterpret_cast<unsigned char*>(der.data());
-    Crypto().i2dX509(storeCertificate, &cursor);
+    std::string der = CertificateDer(storeCertificate);
     if (der != FDecodedCertificateDer || !FDecodedCertificate) {
         const auto* input = reinterpret_cast<const unsigned char*>(der.data());
         FDecodedCertificate.reset(
