@@ -57,7 +57,7 @@ void TvlxNFeDataSets::SetLoteNFe(std::vector<std::string> value) {
 }
 
 void TvlxNFeDataSets::TrocarDocumento() {
-    fCamposPorPosicao.clear();
+    fCamposPorPosicao.Clear();
     fActiveDSVersao.reset();
     fActiveDSVersao = CriarDocumento(fVersaoEsquema);
 }
@@ -92,29 +92,16 @@ TvlxNFeXMLField& TvlxNFeDataSets::Campo(std::string_view aGrupo, int aPosicao) c
     if (ListDataSets().empty())
         throw EvlxNFeCheckParams(
             "Não existem DataSets carregados. Verifique se o XMLDicionário foi informado.");
-    if (fCamposPorPosicao.empty()) {
+    if (fCamposPorPosicao.Empty())
         for (const auto& part : ListDataSets())
             for (int index = 0; index < part->FieldCount(); ++index) {
                 auto& field = static_cast<TvlxNFeXMLField&>(part->XmlField(index));
-                const std::string_view rec = field.GetRec();
-                if (rec.empty()) continue;
-                for (std::size_t begin = 0;;) {
-                    const std::size_t end = rec.find(',', begin);
-                    fCamposPorPosicao.try_emplace(UpperCase(rec.substr(begin, end - begin)),
-                                                  &field);
-                    if (end == std::string::npos) break;
-                    begin = end + 1;
-                }
+                if (!field.GetRec().empty()) fCamposPorPosicao.Add(field.GetRec(), field);
             }
-    }
-    const std::string position = std::to_string(aPosicao);
-    // Digits and "=" are their own upper case.
-    const auto found = fCamposPorPosicao.find(UpperCase(aGrupo) + "=" + position);
-    if (found == fCamposPorPosicao.end())
-        throw EvlxDataSetFieldNotFoundException::CreateFmt(
-            "Não foi encontrado campo configurado para o Grupo %s na posição %s",
-            {aGrupo, position});
-    return *found->second;
+    if (TvlxNFeXMLField* field = fCamposPorPosicao.Find(aGrupo, aPosicao)) return *field;
+    throw EvlxDataSetFieldNotFoundException::CreateFmt(
+        "Não foi encontrado campo configurado para o Grupo %s na posição %s",
+        {aGrupo, std::to_string(aPosicao)});
 }
 
 void TvlxNFeDataSets::Incluir() { fActiveDSVersao->Incluir(); }

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/nfe/nfe_versions.h"
-#include "nfemodel/rules/controller_rules_nfe.h"
-#include "nfemodel/document/nfe_custom_data_set.h"
 #include "nfemodel/dictionary/nfe_xml_field.h"
+#include "nfemodel/dictionary/rec_position_index.h"
+#include "nfemodel/document/nfe_custom_data_set.h"
+#include "nfemodel/rules/controller_rules_nfe.h"
 
 namespace trevolan {
 
@@ -114,9 +114,9 @@ private:
     bool fValidaRegrasNegocio = false;
     std::string fExcecoesDeRegras;
     bool fValidaRegrasNegocioKorva = false;
-    // Upper-cased "GROUP=position" items to their first field; built on the first look-up of
-    // a loaded dictionary, dropped with the document object.
-    mutable std::unordered_map<std::string, TvlxNFeXMLField*> fCamposPorPosicao;
+    // The fields by their record positions: built on the first look-up of a loaded
+    // dictionary, dropped with the document object.
+    mutable RecPositionIndex fCamposPorPosicao;
 };
 
 }  // namespace trevolan

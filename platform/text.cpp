@@ -87,16 +87,17 @@ char32_t FoldLower(char32_t c) {
 
 template <typename Fold>
 std::string MapCodePoints(std::string_view text, Fold fold) {
-    // Most names and values are ASCII: those are folded in place, byte by byte.
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out(text);
-        for (char& c : out) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
-        return out;
-    }
-    std::string out;
-    out.reserve(text.size());
+    // Most names and values are ASCII: those are folded in place, byte by byte, up to the
+    // first byte that needs decoding.
+    std::string out(text);
     std::size_t offset = 0;
+    for (; offset < out.size(); ++offset) {
+        const auto c = static_cast<unsigned char>(out[offset]);
+        if (c >= 0x80) break;
+        out[offset] = static_cast<char>(fold(c));
+    }
+    if (offset == out.size()) return out;
+    out.resize(offset);
     while (offset < text.size()) {
         // Most names and values are ASCII: those bytes need no decoding.
         if (static_cast<unsigned char>(text[offset]) < 0x80) {
@@ -215,7 +216,8 @@ std::string Utf8ToWindows1252(std::string_view text) {
 }
 
 std::string DecodeTextBytes(std::string_view bytes) {
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return std::string(bytes.substr(3));
     const bool littleEndian = bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE";
     const bool bigEndian = bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF";
     if (littleEndian || bigEndian) {
@@ -265,7 +267,8 @@ std::string Copy(std::string_view text, long long index, long long count) {
     const std::size_t begin = ByteOffsetOfCodePoint(text, static_cast<std::size_t>(index - 1));
     if (begin >= text.size()) return {};
     const std::string_view rest = text.substr(begin);
-    return std::string(rest.substr(0, ByteOffsetOfCodePoint(rest, static_cast<std::size_t>(count))));
+    return std::string(
+        rest.substr(0, ByteOffsetOfCodePoint(rest, static_cast<std::size_t>(count))));
 }
 
 long long Pos(std::string_view needle, std::string_view text) {

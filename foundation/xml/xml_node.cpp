@@ -145,20 +145,26 @@ bool XmlNode::HasAttribute(std::string_view name) const { return FindAttribute(n
 
 const xmlAttr* XmlNode::FindAttribute(std::string_view name) const {
     if (node_ == nullptr || node_->type != XML_ELEMENT_NODE || name.empty()) return nullptr;
+    const std::size_t prefixEnd = name.find(':');
+    if (prefixEnd == std::string_view::npos) {
+        // A name without a prefix matches only an attribute without one: the common walk, kept
+        // to a comparison of first characters for most attributes.
+        const auto first = static_cast<xmlChar>(name[0]);
+        for (const xmlAttr* attribute = node_->properties; attribute != nullptr;
+             attribute = attribute->next)
+            if (attribute->name[0] == first && IsWholeText(attribute->name, name) &&
+                (attribute->ns == nullptr || attribute->ns->prefix == nullptr))
+                return attribute;
+        return nullptr;
+    }
     for (const xmlAttr* attribute = node_->properties; attribute != nullptr;
          attribute = attribute->next) {
-        const bool prefixed = attribute->ns != nullptr && attribute->ns->prefix != nullptr;
-        // Most attributes differ from the name in their first character.
-        if ((prefixed ? attribute->ns->prefix : attribute->name)[0] !=
-            static_cast<xmlChar>(name[0]))
-            continue;
-        if (!prefixed) {
+        if (attribute->ns == nullptr || attribute->ns->prefix == nullptr) {
+            // An attribute outside any namespace may still carry a colon in its name.
             if (IsWholeText(attribute->name, name)) return attribute;
             continue;
         }
-        const std::size_t prefixEnd = name.find(':');
-        if (prefixEnd != std::string_view::npos &&
-            IsWholeText(attribute->ns->prefix, name.substr(0, prefixEnd)) &&
+        if (IsWholeText(attribute->ns->prefix, name.substr(0, prefixEnd)) &&
             IsWholeText(attribute->name, name.substr(prefixEnd + 1)))
             return attribute;
     }
