@@ -11,7 +11,6 @@
 #include "nfemodel/document/ds_pl006g.h"
 #include "nfemodel/document/ds_pl006i.h"
 #include "nfemodel/document/ds_pl006j.h"
-#include "platform/text.h"
 
 namespace trevolan {
 

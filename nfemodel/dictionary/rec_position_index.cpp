@@ -40,7 +40,7 @@ void RecPositionIndex::Add(std::string_view rec, TvlxNFeXMLField& field) {
         const std::string_view item = rec.substr(begin, end - begin);
         const std::size_t equals = item.rfind('=');
         int position = 0;
-        // Any other item can never be asked for.
+        // Only a group, "=" and a plain int can ever be asked for.
         if (equals != std::string_view::npos && IsPlainInt(item.substr(equals + 1), position)) {
             std::string group = UpperCase(item.substr(0, equals));
             if (buckets_.empty() || entries_.size() >= buckets_.size()) Grow();
