@@ -6,7 +6,7 @@
 
 #include "foundation/xml/entities.h"
 #include "foundation/xml/tag_value.h"
-#include "platform/exception.h"
+#include "platform/convert.h"
 #include "platform/text.h"
 
 namespace trevolan {
@@ -118,10 +118,6 @@ std::string FormatDueDate(std::string_view date) {
 }
 
 double ParseDanfeNumber(std::string_view text) {
-    const auto invalid = [&] {
-        return EConvertError("'" + std::string(text) +
-                             "' não é um valor de ponto flutuante válido");
-    };
     std::string_view rest = text;
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
@@ -143,13 +139,13 @@ double ParseDanfeNumber(std::string_view text) {
             plain += '.';
             seenComma = true;
         } else {
-            throw invalid();
+            throw NotAFloatError(text);
         }
     }
-    if (!seenDigit) throw invalid();
+    if (!seenDigit) throw NotAFloatError(text);
     double value = 0;
     const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (result.ec != std::errc() || result.ptr != plain.data() + plain.size()) throw invalid();
+    if (result.ec != std::errc() || result.ptr != plain.data() + plain.size()) throw NotAFloatError(text);
     return value;
 }
 

@@ -44,17 +44,13 @@ bool ParseInteger(std::string_view text, std::int64_t& value) {
     return true;
 }
 
-[[noreturn]] void NotInteger(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' não é um valor inteiro válido");
-}
-
 }  // namespace
 
 bool TryStrToInt64(std::string_view text, std::int64_t& value) { return ParseInteger(text, value); }
 
 std::int64_t StrToInt64(std::string_view text) {
     std::int64_t value = 0;
-    if (!ParseInteger(text, value)) NotInteger(text);
+    if (!ParseInteger(text, value)) throw NotAnIntegerError(text);
     return value;
 }
 
@@ -62,7 +58,7 @@ int StrToInt(std::string_view text) {
     std::int64_t value = 0;
     if (!ParseInteger(text, value) || value < std::numeric_limits<int>::min() ||
         value > std::numeric_limits<int>::max())
-        NotInteger(text);
+        throw NotAnIntegerError(text);
     return static_cast<int>(value);
 }
 
@@ -98,6 +94,14 @@ bool StrToBool(std::string_view text) {
 }
 
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+
+EConvertError NotAnIntegerError(std::string_view text) {
+    return EConvertError("'" + std::string(text) + "' não é um valor inteiro válido");
+}
+
+EConvertError NotAFloatError(std::string_view text) {
+    return EConvertError("'" + std::string(text) + "' não é um valor de ponto flutuante válido");
+}
 
 bool TryParseDecimal(std::string_view text, double& value) {
     const std::string trimmed = Trim(text);

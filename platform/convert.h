@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exception.h"
+
 // Conversions between text and numbers with the class library's rules, never the process locale.
 namespace trevolan {
 
@@ -20,6 +22,11 @@ bool StrToBool(std::string_view text);
 bool StrToBoolDef(std::string_view text, bool fallback);
 
 std::string IntToStr(std::int64_t value);
+
+// The errors of every parser of numbers, worded once: "'<text>' não é um valor inteiro válido"
+// and "'<text>' não é um valor de ponto flutuante válido".
+EConvertError NotAnIntegerError(std::string_view text);
+EConvertError NotAFloatError(std::string_view text);
 
 // Decimal numbers with '.' as the separator, as XML holds them.
 bool TryParseDecimal(std::string_view text, double& value);

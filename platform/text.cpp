@@ -99,7 +99,7 @@ std::string MapCodePoints(std::string_view text, Fold fold) {
     if (offset == out.size()) return out;
     out.resize(offset);
     while (offset < text.size()) {
-        // Most names and values are ASCII: those bytes need no decoding.
+        // ASCII bytes after the first other one need no decoding either.
         if (static_cast<unsigned char>(text[offset]) < 0x80) {
             out.push_back(static_cast<char>(fold(static_cast<unsigned char>(text[offset++]))));
             continue;

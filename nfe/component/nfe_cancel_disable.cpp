@@ -11,7 +11,7 @@
 #include "foundation/text/text_helpers.h"
 #include "foundation/xml/xml_text.h"
 #include "nfe/component/operation_checks_p.h"
-#include "platform/exception.h"
+#include "platform/convert.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -27,7 +27,7 @@ int InteiroDecimal(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end)
-        throw EConvertError("'" + text + "' não é um valor inteiro válido");
+        throw NotAnIntegerError(text);
     return value;
 }
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "platform/exception.h"
+#include "platform/convert.h"
 
 namespace trevolan {
 
@@ -18,8 +18,7 @@ long double StrToValorNFe(std::string_view aTexto) {
     const char* end = plain.data() + plain.size();
     const auto result = std::from_chars(plain.data(), end, value);
     if (separators > 1 || result.ec != std::errc() || result.ptr != end)
-        throw EConvertError("'" + std::string(aTexto) +
-                            "' não é um valor de ponto flutuante válido");
+        throw NotAFloatError(aTexto);
     return value;
 }
 
