@@ -366,10 +366,16 @@ void TFrmZurAruza::SetUpRestoredSize() {
         if (available.isValid()) restored = restored.boundedTo(available.size());
     }
     restored = restored.expandedTo(minimumSize());
-    // Maximised at start; un-maximised it comes back centred.
-    setGeometry(available.isValid()
-                    ? QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, restored, available)
-                    : QRect(QPoint(), restored));
+    // Maximised at start; un-maximised it comes back centred, and a window larger than the
+    // screen (a size kept on a larger monitor) from the screen's corner, so that its title bar
+    // stays within reach.
+    QRect geometry(QPoint(), restored);
+    if (available.isValid()) {
+        geometry = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, restored, available);
+        geometry.moveTo(std::max(geometry.left(), available.left()),
+                        std::max(geometry.top(), available.top()));
+    }
+    setGeometry(geometry);
 }
 
 void TFrmZurAruza::OpenNfe(const QString& aFileName) {

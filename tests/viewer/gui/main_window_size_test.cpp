@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -9,6 +11,7 @@
 #include "viewer/gui/frm_zur_aruza.h"
 #include "viewer/gui/ribbon_bar.h"
 #include "viewer/gui/ribbon_group.h"
+#include "viewer/gui/window_size_settings.h"
 #include "viewer/viewer_settings.h"
 #include "viewer_gui_test_support.h"
 
@@ -103,6 +106,18 @@ TEST_F(MainWindowSizeTest, TheUsersSizeComesBackUnmaximizedAtTheNextStart) {
     EXPECT_EQ(trevolan::testing::ReadFile(ViewerSettings(userFolder_).FileName()),
               "[zuraruza]\r\nWelcome=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(userFolder_ + "recent.dat"));
+}
+
+// A size kept on a larger monitor comes back from this screen's corner, its title bar within
+// reach.
+TEST_F(MainWindowSizeTest, AWindowLargerThanTheScreenComesBackWithItsTitleBarOnIt) {
+    WindowSizeSettings::Write(QSize(5000, 4000));
+    auto form = ShowMaximized();
+    Unmaximize(*form);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form->size(), QSize(5000, 4000));
+    EXPECT_GE(form->geometry().top(), available.top());
+    EXPECT_GE(form->geometry().left(), available.left());
 }
 
 }  // namespace
