@@ -47,7 +47,6 @@ CryptoLibrary Load() {
     library.Resolve("X509_NAME_ENTRY_get_object", crypto.x509NameEntryGetObject);
     library.Resolve("X509_NAME_ENTRY_get_data", crypto.x509NameEntryGetData);
     library.Resolve("i2d_X509", crypto.i2dX509);
-    library.Resolve("d2i_X509", crypto.d2iX509);
     library.Resolve("PEM_read_bio_X509", crypto.pemReadBioX509);
     library.Resolve("PEM_write_bio_X509", crypto.pemWriteBioX509);
     library.Resolve("PEM_read_bio_PrivateKey", crypto.pemReadBioPrivateKey);

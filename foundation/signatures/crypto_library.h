@@ -55,7 +55,6 @@ struct CryptoLibrary {
     decltype(&::X509_NAME_ENTRY_get_object) x509NameEntryGetObject;
     decltype(&::X509_NAME_ENTRY_get_data) x509NameEntryGetData;
     decltype(&::i2d_X509) i2dX509;
-    decltype(&::d2i_X509) d2iX509;
     decltype(&::PEM_read_bio_X509) pemReadBioX509;
     decltype(&::PEM_write_bio_X509) pemWriteBioX509;
     decltype(&::PEM_read_bio_PrivateKey) pemReadBioPrivateKey;

@@ -202,11 +202,11 @@ void TvlxXmlSigner::SignWithStoreKey() {
         xmlSecKeyDataPtr x509Data =
             xmlSec.keyEnsureData(key.get(), openSsl.keyDataX509GetKlass());
         CheckXmlSec(x509Data != nullptr, "xmlSecKeyEnsureData", errors);
-        X509Ptr certificate = ShareX509(DecodedCertificate(pair.certificate.get()));
-        CheckXmlSec(certificate != nullptr, "d2i_X509", errors);
-        CheckXmlSec(openSsl.keyDataX509AdoptCert(x509Data, certificate.get()) >= 0,
+        // The store's own certificate object goes into the key: nothing is encoded or decoded.
+        CheckXmlSec(pair.certificate != nullptr &&
+                        openSsl.keyDataX509AdoptCert(x509Data, pair.certificate.get()) >= 0,
                     "xmlSecOpenSSLKeyDataX509AdoptCert", errors);
-        certificate.release();  // adopted by x509Data
+        pair.certificate.release();  // adopted by x509Data
 
         RegisterIds(FSignature->doc);
         PrepareKeyInfo(FSignature);
@@ -221,17 +221,6 @@ void TvlxXmlSigner::SignWithStoreKey() {
         throw EvlxSignatureException(failure.Message());
     }
     TightenBase64(FSignature);
-}
-
-X509* TvlxXmlSigner::DecodedCertificate(X509* storeCertificate) {
-    std::string der = CertificateDer(storeCertificate);
-    if (der != FDecodedCertificateDer || !FDecodedCertificate) {
-        const auto* input = reinterpret_cast<const unsigned char*>(der.data());
-        FDecodedCertificate.reset(
-            Crypto().d2iX509(nullptr, &input, static_cast<long>(der.size())));
-        FDecodedCertificateDer = FDecodedCertificate ? std::move(der) : std::string();
-    }
-    return FDecodedCertificate.get();
 }
 
 void TvlxXmlSigner::Sign() {

@@ -82,9 +82,6 @@ private:
     void Sign();
     void SignById(const std::string& Id);
     void SignWithStoreKey();
-    // The certificate the store returned, decoded from its DER as the signature's KeyInfo
-    // carries it; kept with that DER, so an unchanged certificate is decoded once.
-    X509* DecodedCertificate(X509* storeCertificate);
 
     std::string FCertificateData;
     std::string FRSAKey;
@@ -94,8 +91,6 @@ private:
     TvlxXPath FDocument;
     xmlNode* FSignature = nullptr;
     bool FObjectsAreInitialized = false;
-    std::string FDecodedCertificateDer;
-    X509Ptr FDecodedCertificate;
 };
 
 }  // namespace trevolan
