@@ -186,6 +186,11 @@ std::string FolderCertificateStore::KeyFile(const std::string& containerName) co
     return folder_ + containerName + ".key";
 }
 
+bool FolderCertificateStore::IsPkcs12Container(const std::string& containerName) const {
+    std::error_code error;
+    return IsPkcs12Name(containerName) && fs::is_regular_file(folder_ + containerName, error);
+}
+
 std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {
     std::vector<StoredCertificate> certificates;
     for (const StoreFile& file : StoreFilesInOrder(folder_)) {
@@ -199,6 +204,7 @@ std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {
             stored.hasPrivateKey = contents.privateKey != nullptr;
         } else {
             const std::string container = fs::path(file.name).stem().string();
+            if (IsPkcs12Container(container)) continue;
             stored.certificate = ReadCertificateFile(CertificateFile(container));
             if (!stored.certificate) continue;
             stored.containerName = container;
@@ -220,7 +226,7 @@ CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerNa
                            containerName.find_first_of("/\\") == std::string::npos &&
                            containerName != "." && containerName != "..";
     CertificateKeyPair pair;
-    if (knownName && IsPkcs12Name(containerName)) {
+    if (knownName && IsPkcs12Container(containerName)) {
         const std::string path = folder_ + containerName;
         Pkcs12Contents contents = OpenPkcs12File(path, RememberedPin(path));
         pair.certificate = std::move(contents.certificate);
@@ -239,7 +245,7 @@ CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerNa
 
 unsigned long FolderCertificateStore::Unlock(const StoredCertificate& entry,
                                              const std::string& pin) {
-    const bool pkcs12 = IsPkcs12Name(entry.containerName);
+    const bool pkcs12 = IsPkcs12Container(entry.containerName);
     const std::string keyFile =
         pkcs12 ? folder_ + entry.containerName : KeyFile(entry.containerName);
     if (pkcs12) {
@@ -256,7 +262,8 @@ unsigned long FolderCertificateStore::Unlock(const StoredCertificate& entry,
 
 bool FolderCertificateStore::Remove(const StoredCertificate& entry) {
     std::error_code error;
-    if (IsPkcs12Name(entry.containerName)) return fs::remove(folder_ + entry.containerName, error);
+    if (IsPkcs12Container(entry.containerName))
+        return fs::remove(folder_ + entry.containerName, error);
     const bool removed = fs::remove(CertificateFile(entry.containerName), error);
     fs::remove(KeyFile(entry.containerName), error);
     return removed;

@@ -34,6 +34,10 @@ public:
 private:
     std::string CertificateFile(const std::string& containerName) const;
     std::string KeyFile(const std::string& containerName) const;
+    // Whether the container is a PKCS#12 file of the folder. A PEM certificate named after one
+    // ("cert.pfx.pem" beside "cert.pfx") would share its container name: the PKCS#12 file,
+    // which carries its key, takes the name, and the PEM file is not listed beside it.
+    bool IsPkcs12Container(const std::string& containerName) const;
 
     std::string folder_;
 };

@@ -120,7 +120,8 @@ TEST_F(FolderCertificateStoreTest, KeyFilesThatAreNotSmallRegularFilesAreRefused
         SCOPED_TRACE(test.kind);
         fs::remove(keyFile);
         test.make();
-        const std::string refusal = "Não foi possível abrir o arquivo \"" + keyFile + "\". " + test.reason;
+        const std::string refusal =
+            "Não foi possível abrir o arquivo \"" + keyFile + "\". " + test.reason;
 
         TvlxXMLExtension holder;
         holder.SetPinCode("1234");
@@ -226,6 +227,39 @@ TEST_F(Pkcs12StoreTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     // Nothing decrypted was written beside it.
     for (const auto& entry : fs::directory_iterator(Folder()))
         EXPECT_EQ(entry.path().filename(), "Empresa A1.PFX");
+}
+
+// "openssl pkcs12 -in cert.pfx -out cert.pfx.pem" names a PEM certificate after a PKCS#12 file:
+// alone it is a PEM container of that name; beside the file, the file takes the name.
+TEST_F(Pkcs12StoreTest, APemCertificateNamedAfterAPfxFileIsAPemContainerUnlessTheFileIsThere) {
+    const TestCertificate pem = Certificate("EMPRESA PEM LTDA:11222333000181");
+    const TestCertificate pfx = Certificate("EMPRESA PFX LTDA:11222333000181");
+    fs::create_directories(Folder());
+    folder_.Write("pem.key", pem.privateKeyPem);
+    fs::copy_file(folder_.Write("pem.pem", pem.certificatePem), Folder() + "cert.pfx.pem");
+    fs::copy_file(folder_.Path() + "pem.key", Folder() + "cert.pfx.key");
+    FolderCertificateStore store(kCurrentUserStore, Folder());
+
+    std::vector<StoredCertificate> listed = store.Certificates();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].containerName, "cert.pfx");
+    EXPECT_EQ(listed[0].subjectName, SubjectOf(pem));
+    const CertificateKeyPair pair =
+        store.KeyPair(FolderCertificateStore::kProviderName, "cert.pfx");
+    EXPECT_TRUE(pair.certificate && pair.privateKey);
+    EXPECT_EQ(store.Unlock(listed[0], ""), kUnlockOk);
+
+    fs::copy_file(MakePfx(pfx, "", "export.pfx"), Folder() + "cert.pfx");
+    listed = store.Certificates();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].subjectName, SubjectOf(pfx));
+    EXPECT_TRUE(store.Remove(listed[0]));
+    EXPECT_FALSE(fs::exists(Folder() + "cert.pfx"));
+    listed = store.Certificates();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].subjectName, SubjectOf(pem));
+    EXPECT_TRUE(store.Remove(listed[0]));
+    EXPECT_TRUE(fs::is_empty(Folder())) << "the PEM certificate and its key went with it";
 }
 
 }  // namespace
