@@ -72,14 +72,21 @@ QPointer<QTimer> WhenModalOpens(std::function<void(Window&)> action) {
     return timer;
 }
 
-// Chooses path in a file dialog and confirms it. The confirmation is repeated until the dialog
-// closes: on a loaded machine the dialog may still be taking in the choice when it first comes.
+// Chooses path in a file dialog and confirms it. Choice and confirmation are repeated until the
+// dialog closes: on a loaded machine the dialog may still be taking in the choice when it first
+// comes. The dialog writes a choice made in code into its name field only while the field has no
+// focus, so the focus is taken from it first.
 inline void ChooseAndAccept(QFileDialog& dialog, const QString& path) {
-    dialog.selectFile(path);
+    const auto choose = [&dialog, path] {
+        if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+        dialog.selectFile(path);
+    };
+    choose();
     auto* retry = new QTimer(&dialog);
     retry->setInterval(50);
-    QObject::connect(retry, &QTimer::timeout, &dialog, [&dialog, retry] {
+    QObject::connect(retry, &QTimer::timeout, &dialog, [&dialog, retry, choose] {
         if (dialog.isVisible()) {
+            choose();
             QMetaObject::invokeMethod(&dialog, "accept");
         } else {
             retry->stop();
