@@ -8,16 +8,15 @@
 // averaged: memory that stays flat as notes go by keeps it near zero.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include <regex>
 #include <string>
 
 #include "bench_samples.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
 #include "foundation/xml/schema_validator.h"
+#include "nfe/certificate_helpers.h"
 #include "nfe/certificates/certificate_store.h"
 #include "nfe/signing/xml_signer.h"
 #include "nfemodel/converters/nfe_converter.h"
@@ -64,33 +63,19 @@ std::string UnsignedNote(int itemCount) {
     testing::NFeFixtureOptions options;
     options.itemCount = itemCount;
     options.withProtocol = false;
-    std::string text = testing::MakeSignedNFe(options).xml;
-    for (const char* element : {"DigestValue", "SignatureValue", "X509Certificate"}) {
-        const std::string name(element);
-        text = std::regex_replace(text, std::regex("<" + name + ">[^<]*</" + name + ">"),
-                                  "<" + name + "></" + name + ">");
-    }
-    return text;
+    return testing::EmptiedSignatureValues(testing::MakeSignedNFe(options).xml);
 }
 
 // One key object for the process, as the memory store hands the signer the same key each time
 // (its first use prepares what later private-key operations reuse).
 EVP_PKEY* TestKey() {
-    static const EvpPkeyPtr key = [] {
-        BioPtr bio = MemoryBio(SharedTestCertificate().privateKeyPem);
-        return EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
-    }();
+    static const EvpPkeyPtr key = testing::LoadKey(SharedTestCertificate().privateKeyPem);
     return key.get();
-}
-
-X509Ptr TestCertificate() {
-    BioPtr bio = MemoryBio(SharedTestCertificate().certificatePem);
-    return X509Ptr(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
 }
 
 void SignNFe(benchmark::State& state) {
     // The throw-away certificate with its key in the process's memory store.
-    const X509Ptr certificate = TestCertificate();
+    const X509Ptr certificate = testing::LoadX509(SharedTestCertificate().certificatePem);
     OpenCertificateStore(kMemoryStore)->Add(certificate.get(), TestKey(), "");
     const std::string note = UnsignedNote(static_cast<int>(state.range(0)));
     TvlxXmlSigner signer;

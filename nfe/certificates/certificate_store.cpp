@@ -82,8 +82,7 @@ std::string CertificateThumbprint(X509* certificate) {
 }
 
 std::string CertificateBase64(X509* certificate) {
-    const std::string der = CertificateDer(certificate);
-    return der.empty() ? std::string() : Base64(der);
+    return Base64(CertificateDer(certificate));
 }
 
 }  // namespace trevolan

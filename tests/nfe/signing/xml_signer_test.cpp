@@ -5,12 +5,12 @@
 #include <regex>
 #include <string>
 
-#include "nfe/certificate_helpers.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
 #include "foundation/exceptions/exceptions.h"
 #include "foundation/signatures/signature_verifier.h"
 #include "foundation/xml/xpath.h"
+#include "nfe/certificate_helpers.h"
 
 namespace trevolan::testing {
 namespace {
@@ -23,13 +23,8 @@ std::string UnsignedNote(bool withDeclaration = true) {
     options.withProtocol = false;
     options.accentedTexts = true;
     options.withDeclaration = withDeclaration;
-    std::string text = std::regex_replace(MakeSignedNFe(options).xml, std::regex("><"), ">\r\n  <");
-    for (const char* element : {"DigestValue", "SignatureValue", "X509Certificate"}) {
-        const std::string name(element);
-        text = std::regex_replace(text, std::regex("<" + name + ">[^<]*</" + name + ">"),
-                                  "<" + name + "></" + name + ">");
-    }
-    return text;
+    return EmptiedSignatureValues(
+        std::regex_replace(MakeSignedNFe(options).xml, std::regex("><"), ">\r\n  <"));
 }
 
 int Count(const std::string& text, const std::string& what) {

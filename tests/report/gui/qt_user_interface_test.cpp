@@ -160,10 +160,7 @@ QStringList FileDialogTexts(QFileDialog& dialog, const QStringList& entries) {
     }
     if (auto* files = dialog.findChild<QFileSystemModel*>()) {
         for (const QString& entry : entries) {
-            for (int attempt = 0; attempt < 100 && files->type(files->index(entry)).isEmpty();
-                 ++attempt) {
-                QTest::qWait(20);
-            }
+            QTest::qWaitFor([&] { return !files->type(files->index(entry)).isEmpty(); }, 2000);
             texts << files->type(files->index(entry));
         }
     }

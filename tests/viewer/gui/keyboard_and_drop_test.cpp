@@ -27,12 +27,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     }
 
-    // Waits a little for what the event loop still has to do.
-    static bool Eventually(const std::function<bool()>& condition) {
-        for (int attempt = 0; attempt < 100 && !condition(); ++attempt) QTest::qWait(20);
-        return condition();
-    }
-
     // Drags the files over the window and drops them there; false when the window refuses them.
     bool Drop(const QList<QUrl>& files) {
         QMimeData data;
@@ -99,10 +93,11 @@ TEST_F(KeyboardAndDropTest, ADroppedXmlFileOpensAsWithAbrirAndTheFirstOfSeveral)
     const std::string second = folder_.Write("segunda.xml", trevolan::testing::ReadFile(sample_));
     ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(sample_)),
                       QUrl::fromLocalFile(QString::fromStdString(second))}));
-    ASSERT_TRUE(Eventually([this] { return form_->IsOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->IsOpen(); }, 2000));
     EXPECT_EQ(QFileInfo(form_->CurrentFile()), QFileInfo(QString::fromStdString(sample_)));
     EXPECT_EQ(form_->RecentItems().size(), 1);
-    EXPECT_TRUE(Eventually([this] { return QApplication::focusWidget() == &form_->Preview(); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return QApplication::focusWidget() == &form_->Preview(); }, 2000));
 
     // What is not a local XML file is refused while it is dragged.
     const std::string text = folder_.Write("nota.txt", "texto");
@@ -120,7 +115,7 @@ TEST_F(KeyboardAndDropTest, ADroppedFileThatIsRefusedShowsItsBox) {
     const std::string refused = folder_.Write("nota.xml", "<nfeProc><NFe/></nfeProc>");
     RecordingUserInterface boxes;
     ASSERT_TRUE(Drop({QUrl::fromLocalFile(QString::fromStdString(refused))}));
-    ASSERT_TRUE(Eventually([&boxes] { return !boxes.boxes.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&boxes] { return !boxes.boxes.empty(); }, 2000));
     EXPECT_EQ(
         boxes.boxes,
         (std::vector<Box>{{"information", "Arquivo: " + refused + " não é um arquivo válido"}}));
