@@ -15,9 +15,20 @@
 namespace trevolan {
 namespace {
 
-bool IsAscii(const std::string& text) {
+// RFC 5322 asks for header lines of at most 78 characters where the text allows and forbids
+// more than 998. Plain runs up to one line long fit after the blank a folded line starts
+// with; longer ones are encoded, since encoded words can be cut.
+constexpr std::size_t kFoldedLineLength = 78;
+constexpr std::size_t kLongestPlainRun = kFoldedLineLength - 1;
+// Text bytes per encoded word: 56 base 64 characters, 68 with the markers, within RFC 2047's 75
+// and leaving room for the blank before it on a folded line.
+constexpr std::size_t kEncodedWordBytes = 40;
+
+bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
@@ -81,6 +92,155 @@ std::string AsciiFileName(const std::string& name) {
     return ascii;
 }
 
+// The text with every control character but the tab as a blank: C0, DEL and, written in
+// UTF-8, C1. Line breaks among them, so no value can start a header of its own.
+std::string BlankedControls(std::string_view text) {
+    std::string blanked;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c1) {
+            blanked += ' ';
+            ++i;
+        } else {
+            blanked += (byte < 0x20 && byte != '\t') || byte == 0x7F ? ' ' : text[i];
+        }
+    }
+    return blanked;
+}
+
+// A run of text without blanks and the blanks before it.
+struct HeaderWord {
+    std::string blanks;
+    std::string text;
+    bool encoded = false;
+};
+
+// The words of a text, its blanks at both ends dropped.
+std::vector<HeaderWord> WordsOf(std::string_view text) {
+    std::vector<HeaderWord> words;
+    std::size_t at = text.find_first_not_of(" \t");
+    std::size_t blanksStart = at;
+    while (at != std::string_view::npos) {
+        const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+        words.push_back({std::string(text.substr(blanksStart, at - blanksStart)),
+                         std::string(text.substr(at, end - at))});
+        blanksStart = end;
+        at = text.find_first_not_of(" \t", end);
+    }
+    return words;
+}
+
+// Outside ASCII, too long for a line (itself or the blanks before it), or read as an encoded
+// word by lenient readers, which find one even inside a run.
+bool MustBeEncoded(const HeaderWord& word) {
+    return !IsAscii(word.text) || word.text.size() > kLongestPlainRun ||
+           word.blanks.size() > kLongestPlainRun || word.text.find("=?") != std::string::npos;
+}
+
+// RFC 5322 atom characters: what a display-name word may hold outside quotes.
+bool IsAtom(std::string_view word) {
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+    });
+}
+
+// Marks the words that go encoded: those that must be, or all of them when one must be and
+// the whole text fits in one encoded word, which every reader takes alike.
+template <typename Rule>
+void MarkEncodedWords(std::vector<HeaderWord>& words, Rule mustBeEncoded) {
+    std::size_t bytes = 0;
+    bool anyEncoded = false;
+    for (HeaderWord& word : words) {
+        word.encoded = mustBeEncoded(word);
+        anyEncoded = anyEncoded || word.encoded;
+        bytes += word.blanks.size() + word.text.size();
+    }
+    if (anyEncoded && bytes <= kEncodedWordBytes)
+        for (HeaderWord& word : words) word.encoded = true;
+}
+
+// The words as header text. Plain words go as they are. A run of encoded words goes as UTF-8
+// encoded words that each hold whole words while one fits, the blanks between the words
+// inside them: readers drop the blanks between encoded words. A word longer than an encoded
+// word is cut between characters.
+std::string HeaderText(const std::vector<HeaderWord>& words) {
+    std::string text;
+    std::string pending;
+    const auto flush = [&] {
+        if (pending.empty()) return;
+        if (!text.empty() && !IsBlank(text.back())) text += ' ';
+        text += "=?UTF-8?B?" + Base64(pending) + "?=";
+        pending.clear();
+    };
+    bool previousEncoded = false;
+    for (const HeaderWord& word : words) {
+        if (!word.encoded) {
+            flush();
+            text += word.blanks + word.text;
+            previousEncoded = false;
+            continue;
+        }
+        std::string piece = word.blanks + word.text;
+        if (!previousEncoded && !piece.empty() && IsBlank(piece.front())) {
+            // One blank parts the encoded word from the plain text before it.
+            text += piece.front();
+            piece.erase(0, 1);
+        }
+        previousEncoded = true;
+        if (pending.size() + piece.size() <= kEncodedWordBytes) {
+            pending += piece;
+            continue;
+        }
+        flush();
+        if (piece.size() <= kEncodedWordBytes) {
+            pending = piece;
+            continue;
+        }
+        for (std::size_t start = 0; start < piece.size();) {
+            std::size_t end = start + 1;
+            while (end < piece.size() && !StartsCharacter(piece[end])) ++end;
+            if (pending.size() + (end - start) > kEncodedWordBytes) flush();
+            pending.append(piece, start, end - start);
+            start = end;
+        }
+    }
+    flush();
+    return text;
+}
+
+// The header line folded before blanks, each line within 78 characters where a blank allows;
+// the field name keeps the first word of its value beside it.
+std::string Folded(std::string_view line) {
+    std::string folded;
+    std::size_t lineStart = 0;
+    std::size_t wordsOnLine = 0;
+    bool firstLine = true;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t wordStart = line.find_first_not_of(" \t", at);
+        if (wordStart == std::string_view::npos) {
+            folded += line.substr(at);
+            break;
+        }
+        const std::size_t wordEnd = std::min(line.find_first_of(" \t", wordStart), line.size());
+        const std::string_view piece = line.substr(at, wordEnd - at);
+        const bool mayFold = wordStart > at && wordsOnLine >= (firstLine ? 2u : 1u);
+        if (mayFold && folded.size() - lineStart + piece.size() > kFoldedLineLength) {
+            folded += "\r\n";
+            lineStart = folded.size();
+            wordsOnLine = 0;
+            firstLine = false;
+        }
+        folded += piece;
+        ++wordsOnLine;
+        at = wordEnd;
+    }
+    return folded;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitAddressList(const std::string& text) {
@@ -121,28 +281,33 @@ std::string EnvelopeAddress(const std::string& address) {
 }
 
 std::string HeaderAddress(const std::string& address) {
-    const std::size_t open = AngleAddressStart(address);
-    if (open == std::string::npos) return address;
-    const std::string displayName = Trim(address.substr(0, open));
-    if (IsAscii(displayName)) return address;
-    return EncodedHeaderText(Unquoted(displayName)) + " " + address.substr(open);
+    const std::string blanked = BlankedControls(address);
+    const std::size_t open = AngleAddressStart(blanked);
+    if (open == std::string::npos) return blanked;
+    const std::string angleAddress = blanked.substr(open);
+    const std::string displayName = Trim(blanked.substr(0, open));
+    if (displayName.empty()) return angleAddress;
+    std::vector<HeaderWord> words = WordsOf(displayName);
+    if (std::none_of(words.begin(), words.end(), MustBeEncoded))
+        return displayName + " " + angleAddress;
+    // Outside quotes a display name holds atoms; the rest goes encoded.
+    words = WordsOf(Unquoted(displayName));
+    MarkEncodedWords(
+        words, [](const HeaderWord& word) { return MustBeEncoded(word) || !IsAtom(word.text); });
+    return HeaderText(words) + " " + angleAddress;
 }
 
-std::string EncodedHeaderText(const std::string& text) {
-    if (IsAscii(text)) return text;
-    // Each encoded word stays within a header line and is cut only between whole characters.
-    std::string encoded;
-    std::string chunk;
-    const auto flush = [&] {
-        encoded += (encoded.empty() ? "" : "\r\n ") + ("=?UTF-8?B?" + Base64(chunk) + "?=");
-        chunk.clear();
-    };
-    for (const char c : text) {
-        if (StartsCharacter(c) && chunk.size() >= 40) flush();
-        chunk += c;
-    }
-    if (!chunk.empty()) flush();
-    return encoded;
+std::string AddressHeader(const std::string& name, const std::vector<std::string>& addresses) {
+    std::string value;
+    for (const std::string& address : addresses)
+        value += (value.empty() ? "" : ", ") + HeaderAddress(address);
+    return Folded(name + ": " + value);
+}
+
+std::string TextHeader(const std::string& name, const std::string& text) {
+    std::vector<HeaderWord> words = WordsOf(BlankedControls(text));
+    MarkEncodedWords(words, MustBeEncoded);
+    return Folded(name + ": " + HeaderText(words));
 }
 
 std::string AttachmentDisposition(const std::string& fileName) {

@@ -15,11 +15,20 @@ std::vector<std::string> SplitAddressList(const std::string& text);
 
 // The bare address of "Name <address>" in angle brackets, for the envelope.
 std::string EnvelopeAddress(const std::string& address);
-// The address for a header: a display name outside ASCII as RFC 2047 encoded words (its
-// quotes removed), everything else as given.
+// The address for a header, control characters but the tab as blanks. A display name that
+// ASCII allows as it is stays as given; else it goes as RFC 2047 encoded words (its quotes
+// removed), words that are atoms plain where the name does not fit in one encoded word.
 std::string HeaderAddress(const std::string& address);
-// Text outside ASCII as UTF-8 encoded words on folded lines; ASCII text as it is.
-std::string EncodedHeaderText(const std::string& text);
+
+// Whole header fields, "Name: value", ready to send. Control characters but the tab become
+// blanks; lines are folded at blanks to 78 characters where a blank allows and never pass 998
+// (short of an address longer than that, which no mail server would take anyway).
+// The addresses as HeaderAddress gives them, separated by ", ".
+std::string AddressHeader(const std::string& name, const std::vector<std::string>& addresses);
+// Unstructured text: words outside ASCII, longer than a line or looking like encoded words go
+// as UTF-8 encoded words, which start and end at word boundaries where the word fits in one;
+// a longer word is cut between characters. Blanks at both ends are dropped.
+std::string TextHeader(const std::string& name, const std::string& text);
 
 // "Content-Disposition: attachment; filename=..." for the file's base name: outside ASCII an
 // RFC 2231 filename*= and after it an ASCII filename= for readers that know no RFC 2231.

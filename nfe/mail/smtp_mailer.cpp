@@ -26,13 +26,6 @@ std::vector<std::string> SplitAddresses(const std::string& text) {
     return SplitAddressList(SingleLine(text));
 }
 
-std::string JoinAddresses(const std::vector<std::string>& addresses) {
-    std::string joined;
-    for (const std::string& address : addresses)
-        joined += (joined.empty() ? "" : ", ") + HeaderAddress(address);
-    return joined;
-}
-
 std::string ContentTypeOf(const std::string& fileName) {
     const std::string extension = LowerCase(std::filesystem::path(fileName).extension().string());
     if (extension == ".xml") return "application/xml";
@@ -91,10 +84,10 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
     CurlSlistPtr headers;
     AppendToList(headers, ("Date: " + MailDate(std::chrono::system_clock::now())).c_str());
     AppendToList(headers, ("Message-ID: " + NewMessageId(sender)).c_str());
-    AppendToList(headers, ("From: " + HeaderAddress(sender)).c_str());
-    AppendToList(headers, ("To: " + JoinAddresses(to)).c_str());
-    if (!copies.empty()) AppendToList(headers, ("Cc: " + JoinAddresses(copies)).c_str());
-    AppendToList(headers, ("Subject: " + EncodedHeaderText(SingleLine(assunto_))).c_str());
+    AppendToList(headers, AddressHeader("From", {sender}).c_str());
+    AppendToList(headers, AddressHeader("To", to).c_str());
+    if (!copies.empty()) AppendToList(headers, AddressHeader("Cc", copies).c_str());
+    AppendToList(headers, TextHeader("Subject", SingleLine(assunto_)).c_str());
     Check(Curl().easySetopt(handle, CURLOPT_HTTPHEADER, headers.get()));
 
     const CurlMimePtr mime(Curl().mimeInit(handle));

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fixtures/python_email.h"
 #include "foundation/scoped_environment.h"
 
 namespace trevolan::testing {
@@ -39,12 +41,114 @@ TEST(MailHeadersTest, DisplayNamesOutsideAsciiBecomeEncodedWords) {
         EXPECT_EQ(HeaderAddress(test.address), test.header);
         EXPECT_EQ(EnvelopeAddress(test.address), test.envelope);
     }
-    // A long name is cut into encoded words on folded lines, never inside a character.
+    // A long name is cut into encoded words, never inside a character.
     const std::string longName =
         HeaderAddress(std::string(30, 'x') + "ção" + std::string(30, 'y') + " <a@x.com.br>");
     EXPECT_EQ(longName,
-              "=?UTF-8?B?eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4w6fDo295eXl5eQ==?=\r\n"
+              "=?UTF-8?B?eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4w6fDo295eXl5eQ==?="
               " =?UTF-8?B?eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eQ==?= <a@x.com.br>");
+}
+
+std::string Repeated(const std::string& piece, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i) repeated += piece;
+    return repeated;
+}
+
+// The lines of a header field, its line breaks checked to be CR LF before a blank.
+std::vector<std::string> LinesOf(const std::string& field) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = field.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        EXPECT_TRUE(end + 2 < field.size() && (field[end + 2] == ' ' || field[end + 2] == '\t'))
+            << field;
+        lines.push_back(field.substr(start, end - start));
+    }
+    lines.push_back(field.substr(start));
+    return lines;
+}
+
+TEST(MailHeadersTest, TextHeadersAreFoldedAndEncodedWordByWord) {
+    const std::string longRun(100, 'x');
+    const struct {
+        std::string text;
+        std::string header;
+        std::string read;  // what a reader shows
+    } cases[] = {
+        {"Nota 1234", "Subject: Nota 1234", "Nota 1234"},
+        // Folded at the last blank that keeps the line within 78 characters.
+        {"Remessa da nota fiscal eletronica numero 1234 serie 1 emitida em 15/12/2026 para o "
+         "cliente de Campinas",
+         "Subject: Remessa da nota fiscal eletronica numero 1234 serie 1 emitida em\r\n"
+         " 15/12/2026 para o cliente de Campinas",
+         "Remessa da nota fiscal eletronica numero 1234 serie 1 emitida em 15/12/2026 para o "
+         "cliente de Campinas"},
+        // Only the words outside ASCII are encoded, neighbours together with the blank between.
+        {"Nota fiscal eletrônica nº 1234 de São João da Boa Vista",
+         "Subject: Nota fiscal =?UTF-8?B?ZWxldHLDtG5pY2EgbsK6?= 1234 de\r\n"
+         " =?UTF-8?B?U8OjbyBKb8Ojbw==?= da Boa Vista",
+         "Nota fiscal eletrônica nº 1234 de São João da Boa Vista"},
+        // A short text goes whole as one encoded word.
+        {"Ação nº 5", "Subject: =?UTF-8?B?QcOnw6NvIG7CuiA1?=", "Ação nº 5"},
+        // Encoded words end at word boundaries while the words fit.
+        {"Prefixo ação ação ação ação ação ação ação ação ação ação",
+         "Subject: Prefixo =?UTF-8?B?YcOnw6NvIGHDp8OjbyBhw6fDo28gYcOnw6NvIGHDp8Ojbw==?=\r\n"
+         " =?UTF-8?B?IGHDp8OjbyBhw6fDo28gYcOnw6NvIGHDp8OjbyBhw6fDo28=?=",
+         "Prefixo ação ação ação ação ação ação ação ação ação ação"},
+        // A run longer than a line is encoded so that it can be folded.
+        {"Ver " + longRun,
+         "Subject: Ver\r\n"
+         " =?UTF-8?B?eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eA==?=\r\n"
+         " =?UTF-8?B?eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eA==?=\r\n"
+         " =?UTF-8?B?eHh4eHh4eHh4eHh4eHh4eHh4eHg=?=",
+         "Ver " + longRun},
+        // A word longer than an encoded word is cut between characters.
+        {Repeated("ã", 30),
+         "Subject: =?UTF-8?B?w6PDo8Ojw6PDo8Ojw6PDo8Ojw6PDo8Ojw6PDo8Ojw6PDo8Ojw6PDow==?=\r\n"
+         " =?UTF-8?B?w6PDo8Ojw6PDo8Ojw6PDo8Ojw6M=?=",
+         Repeated("ã", 30)},
+        // Control characters (C0, DEL, C1 in UTF-8) become blanks; a tab stays.
+        {"Aviso\x1b[31m urgente\a!\x7f\xc2\x85"
+         "fim",
+         "Subject: Aviso [31m urgente !  fim", "Aviso [31m urgente !  fim"},
+        {"Nota\t1234", "Subject: Nota\t1234", "Nota\t1234"},
+        // Text that readers would take for an encoded word is encoded itself.
+        {"veja =?UTF-8?B?YQ==?=", "Subject: =?UTF-8?B?dmVqYSA9P1VURi04P0I/WVE9PT89?=",
+         "veja =?UTF-8?B?YQ==?="},
+        {"  a   b  ", "Subject: a   b", "a   b"},
+    };
+    std::string message;
+    std::vector<std::string> read;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        const std::string header = TextHeader("Subject", test.text);
+        EXPECT_EQ(header, test.header);
+        for (const std::string& line : LinesOf(header)) EXPECT_LE(line.size(), 78u) << line;
+        message += header + "\r\n";
+        read.push_back("Subject: " + test.read);
+    }
+    EXPECT_EQ(HeadersAsPythonReadsThem(message + "\r\n"), read);
+}
+
+TEST(MailHeadersTest, AddressHeadersFoldBetweenWordsAndKeepEveryName) {
+    // A name too long for one encoded word keeps its atoms plain, so that no two encoded words
+    // meet: readers disagree on the blank between two of them inside a display name.
+    const std::string header =
+        AddressHeader("To", {"Comércio de Máquinas Agrícolas Irmãos Souza Ltda. <c@x.com.br>",
+                             "Ana\aSouza <a@x.com.br>", "\"Silva, João\" <j@x.com.br>",
+                             "simples@x.com.br", "Empresa   Ltda <e@x.com.br>"});
+    EXPECT_EQ(header,
+              "To: =?UTF-8?B?Q29tw6lyY2lv?= de\r\n"
+              " =?UTF-8?B?TcOhcXVpbmFzIEFncsOtY29sYXMgSXJtw6Nvcw==?= Souza\r\n"
+              " =?UTF-8?B?THRkYS4=?= <c@x.com.br>, Ana Souza <a@x.com.br>,\r\n"
+              " =?UTF-8?B?U2lsdmEsIEpvw6Nv?= <j@x.com.br>, simples@x.com.br, Empresa   Ltda\r\n"
+              " <e@x.com.br>");
+    for (const std::string& line : LinesOf(header)) EXPECT_LE(line.size(), 78u) << line;
+    EXPECT_EQ(HeadersAsPythonReadsThem(header + "\r\n\r\n"),
+              (std::vector<std::string>{
+                  "To: Comércio de Máquinas Agrícolas Irmãos Souza Ltda. <c@x.com.br>",
+                  "To: Ana Souza <a@x.com.br>", "To: Silva, João <j@x.com.br>",
+                  "To:  <simples@x.com.br>", "To: Empresa Ltda <e@x.com.br>"}));
 }
 
 TEST(MailHeadersTest, AttachmentNamesOutsideAsciiGoAsRfc2231WithAnAsciiFallback) {
