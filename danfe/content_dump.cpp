@@ -147,6 +147,7 @@ ContentDump DumpContent(const xmlNode* root, std::size_t expectedSize) {
     dump.text.reserve(expectedSize + expectedSize / 8);
     // An element of an invoice takes some 25 bytes of text.
     dump.spans.reserve(expectedSize / 25);
+    const XmlErrorScope quiet;
     ContentWriter(dump).Node(root);
     return dump;
 }

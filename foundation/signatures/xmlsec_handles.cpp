@@ -50,7 +50,8 @@ void InitializeXmlSecLibrary() {
     static std::once_flag once;
     static std::string failure;
     std::call_once(once, [&xmlSec, &openSsl] {
-        InitializeXmlLibrary();
+        // Until the reporter below is set, xmlsec reports through libxml2's handlers.
+        const XmlErrorScope quiet;
         if (xmlSec.init() < 0)
             failure = "xmlSecInit";
         else if (xmlSec.checkVersionExt(XMLSEC_VERSION_MAJOR, XMLSEC_VERSION_MINOR,

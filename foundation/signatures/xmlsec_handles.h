@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/signatures/xmlsec_library.h"
+#include "foundation/xml/libxml_handles.h"
 #include "platform/exception.h"
 
 // xmlsec1 (OpenSSL back end) wrapped once: a deleter and a unique_ptr alias per handle type,
@@ -59,7 +60,8 @@ public:
 void InitializeXmlSecLibrary();
 
 // While alive, collects the error reports xmlsec makes on the current thread, in order; reports
-// made outside any capture are dropped.
+// made outside any capture are dropped. What libxml2 reports on the way (canonicalisation,
+// encoding) is kept off standard error as well.
 class XmlSecErrorCapture {
 public:
     XmlSecErrorCapture();
@@ -75,6 +77,7 @@ public:
     void Add(std::string error) { errors_.push_back(std::move(error)); }
 
 private:
+    XmlErrorScope quietXml_;
     std::vector<std::string> errors_;
     XmlSecErrorCapture* previous_;
 };

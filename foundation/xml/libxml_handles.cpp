@@ -72,6 +72,10 @@ std::string TrimmedMessage(const char* message) {
     return text;
 }
 
+void IgnoreStructuredError(void*, xmlErrorPtr) {}
+
+void IgnoreGenericError(void*, const char*, ...) {}
+
 XmlErrorEntry EntryOf(const xmlError& error) {
     return XmlErrorEntry{TrimmedMessage(error.message), error.line, error.level};
 }
@@ -105,6 +109,25 @@ bool XmlErrorCollector::HasErrors() const {
         if (entry.level >= XML_ERR_ERROR) return true;
     }
     return false;
+}
+
+XmlErrorScope::XmlErrorScope() {
+    InitializeXmlLibrary();
+    // The library keeps these per thread (the main thread's are the process-wide variables,
+    // which only that thread reads), so the change holds for this thread's calls only.
+    previousStructured_ = xmlStructuredError;
+    previousStructuredContext_ = xmlStructuredErrorContext;
+    previousGeneric_ = xmlGenericError;
+    previousGenericContext_ = xmlGenericErrorContext;
+    xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+    xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+}
+
+XmlErrorScope::~XmlErrorScope() {
+    xmlStructuredError = previousStructured_;
+    xmlStructuredErrorContext = previousStructuredContext_;
+    xmlGenericError = previousGeneric_;
+    xmlGenericErrorContext = previousGenericContext_;
 }
 
 void CheckXml(bool ok, std::string_view action, const XmlErrorCollector& errors) {

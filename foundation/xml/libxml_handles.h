@@ -116,6 +116,27 @@ private:
     std::vector<XmlErrorEntry> entries_;
 };
 
+// While alive, the libxml2 errors of the current thread that no context handler receives
+// (encoding and I/O errors, canonicalisation, parsers the library makes for itself) go nowhere
+// instead of to standard error, which belongs to the host program. The thread's own handlers,
+// structured and generic, are put back as they were when the scope ends; handlers of other
+// threads are never touched, and what the library records as its last error stays as it is.
+// Every call of ours that parses, validates, evaluates, serialises or signs holds one; it
+// initialises the library first.
+class XmlErrorScope {
+public:
+    XmlErrorScope();
+    ~XmlErrorScope();
+    XmlErrorScope(const XmlErrorScope&) = delete;
+    XmlErrorScope& operator=(const XmlErrorScope&) = delete;
+
+private:
+    xmlStructuredErrorFunc previousStructured_;
+    void* previousStructuredContext_;
+    xmlGenericErrorFunc previousGeneric_;
+    void* previousGenericContext_;
+};
+
 // The error checker: raises XmlLibraryError "<action>: <first error>" when ok is false or the
 // collector holds an error; the library's last error stands in when the collector is empty.
 void CheckXml(bool ok, std::string_view action, const XmlErrorCollector& errors);

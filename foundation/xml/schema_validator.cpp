@@ -73,6 +73,7 @@ std::string EscapeAttribute(std::string_view text) {
 
 XmlSchemaPtr Compile(xmlSchemaParserCtxt* parser, std::string_view what) {
     if (parser == nullptr) throw XmlLibraryError(Format("could not read schema %s", {what}));
+    const XmlErrorScope quiet;
     XmlErrorCollector errors;
     xmlSchemaSetParserStructuredErrors(parser, XmlErrorCollector::Receive, &errors);
     XmlSchemaPtr schema(xmlSchemaParse(parser));
@@ -313,6 +314,7 @@ std::vector<std::string> TvlxSchemaValidator::GetParseErrors() {
         schema = members.empty() ? EmptySchema() : CompileMembers(members, {folder});
     }
 
+    const XmlErrorScope quiet;
     XmlSchemaValidCtxtPtr context(xmlSchemaNewValidCtxt(schema->Get()));
     if (!context) throw XmlLibraryError("could not create a schema validation context");
     XmlErrorCollector errors;

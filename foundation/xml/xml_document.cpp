@@ -122,6 +122,7 @@ ParseResult Parse(std::string_view text, const TvlxCustomXML::State& settings,
         result.reason = "Document is too large";
         return result;
     }
+    const XmlErrorScope quiet;
     XmlParserCtxtPtr context(xmlNewParserCtxt());
     if (!context) throw XmlLibraryError("could not create an XML parser");
     ParseErrors errors;

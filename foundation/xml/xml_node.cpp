@@ -5,6 +5,7 @@
 namespace trevolan {
 
 std::string DumpXmlNode(xmlNode* node) {
+    const XmlErrorScope quiet;
     XmlBufferPtr buffer(xmlBufferCreate());
     // Grown by doubling: the default scheme grows the buffer by what each write needs, which
     // copies a large node over and over (quadratic where realloc cannot grow in place).

@@ -26,6 +26,7 @@ XmlNodeList TvlxXPath::Evaluate(std::string_view expression) const {
     const SharedXmlDoc& document = Document();
     if (!document) return XmlNodeList();
 
+    const XmlErrorScope quiet;
     XmlXPathContextPtr context(xmlXPathNewContext(document.get()));
     if (!context) throw XmlLibraryError("could not create an XPath context");
     XmlErrorCollector errors;

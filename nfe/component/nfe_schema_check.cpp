@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/exceptions/exceptions.h"
+#include "foundation/xml/libxml_handles.h"
 #include "foundation/xml/schema_validator.h"
 #include "foundation/xml/tag_value.h"
 #include "foundation/xml/xpath.h"
@@ -94,6 +95,7 @@ std::string TvlxNFe::RemoverItensNota(const std::string& aNota,
     // around them (pickup and delivery groups included); nothing is formatted over note text.
     xmlNode* first = items.Item(0).Raw();
     xmlNode* substitute = nullptr;
+    const XmlErrorScope quiet;
     if (xmlParseInNodeContext(first->parent, aItemSubstituto.data(),
                               static_cast<int>(aItemSubstituto.size()), XML_PARSE_NONET,
                               &substitute) != XML_ERR_OK) {

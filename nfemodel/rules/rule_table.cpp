@@ -10,7 +10,8 @@ namespace trevolan {
 
 const std::vector<RuleRegistration>& RegrasManual2() {
     // Messages are the published texts as they are, their slips included. GG07.1 has no
-    // published code: it reports with an empty one, as GI01, GI18 and GY01 do.
+    // published code: it takes 278, free between its neighbours' 277 and 279 and used by no
+    // other row, so that its rejection is told apart from every other one.
     static const std::vector<RuleRegistration> table = {
         {"GA03", "502", "ID_A03",
          "Rejeição: Erro na Chave de Acesso - Campo ID não corresponde à concatenação dos campos "
@@ -87,7 +88,7 @@ const std::vector<RuleRegistration>& RegrasManual2() {
         {"GG02a", "541", "CPF_G02a", "Rejeição: CPF do local de Entrega inválido"},
         {"GG07", "515", "cMun_G07",
          "Rejeição: Código Município do Local de Entrega deve ser 9999999 para UF = EX"},
-        {"GG07.1", "", "cMun_G07",
+        {"GG07.1", "278", "cMun_G07",
          "Rejeição: Código Município do Local de Entrega: dígito inválido"},
         {"GG07.2", "279", "cMun_G07",
          "Rejeição: Código do Município do Local de Entrega difere da UF do Local de Entrega"},

@@ -397,6 +397,7 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
     // Templates are UTF-8; a byte-order mark or Windows-1252 bytes are decoded first and the
     // declared encoding is then ignored, as for every XML text of the system.
     std::string text = DecodeTextBytes(bytes);
+    const XmlErrorScope quiet;
     XmlParserCtxtPtr context(xmlNewParserCtxt());
     if (!context) {
         throw ReportError("Não foi possível ler o modelo de relatório " + sourceName +

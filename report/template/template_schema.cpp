@@ -309,7 +309,7 @@ const ParsedSchema& Schema() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::string_view text = SchemaText;
-        InitializeXmlLibrary();
+        const XmlErrorScope quiet;
         XmlSchemaParserCtxtPtr context(
             xmlSchemaNewMemParserCtxt(text.data(), static_cast<int>(text.size())));
         if (!context) {
@@ -332,6 +332,7 @@ const char* TemplateSchema::Namespace() { return "urn:trevolan:report-template";
 void TemplateSchema::Prepare() { Schema(); }
 
 std::string TemplateSchema::Check(xmlDoc* document) {
+    const XmlErrorScope quiet;
     XmlSchemaValidCtxtPtr context(xmlSchemaNewValidCtxt(Schema().schema.get()));
     if (!context) {
         ThrowXmlError<ReportError>("The report template schema cannot be used", xmlGetLastError());

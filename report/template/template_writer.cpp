@@ -75,6 +75,7 @@ public:
     }
 
     std::string Write(const ReportTemplate& reportTemplate) {
+        const XmlErrorScope quiet;
         Check(xmlTextWriterStartDocument(writer_.get(), "1.0", "UTF-8", nullptr));
         Start("Report");
         Attribute("xmlns", TemplateSchema::Namespace());

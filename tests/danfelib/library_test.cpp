@@ -15,6 +15,7 @@
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/pdf_text.h"
 #include "fixtures/test_support.h"
+#include "fixtures/xml_host_handlers.h"
 #include "platform/text.h"
 
 extern "C" int TrevolanExportFromC(void* library, const char16_t* parametros, const char16_t* xml,
@@ -244,6 +245,23 @@ TEST_F(LibraryTest, TwoIdenticalCallsGiveTheSameDanfe) {
     }
     EXPECT_FALSE(texts[0].empty());
     EXPECT_EQ(texts[0], texts[1]);
+}
+
+// The host's standard error and its own libxml2 handlers are its own: a template that makes
+// libxml2 report on the thread's handlers fails with our message only.
+TEST_F(LibraryTest, AHostileTemplateLeavesTheHostsStandardErrorAndHandlersAlone) {
+    const std::string rtm = folder_.Write("hostil.rtm", Utf16LookalikeText() + "<Report/>");
+    const std::u16string params = Utf8ToUtf16("SalvarComo=" + folder_.Path() +
+                                              "hostil.pdf\r\nImprimirVolume=1\r\n"
+                                              "VersaoManual=4.0\r\nModeloRetrato=" + rtm);
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    const XmlHostHandlers host;
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(Call("Exportar", &params, &xml), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(LastMessage().find("hostil.rtm"), std::string::npos) << LastMessage();
+    EXPECT_EQ(host.Calls(), 0);
+    EXPECT_TRUE(host.StillInstalled());
 }
 
 TEST_F(LibraryTest, ASuccessClearsTheLastMessage) {

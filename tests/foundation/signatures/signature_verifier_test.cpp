@@ -166,6 +166,18 @@ TEST_F(SignatureVerifierTest, UnusableInputIsReportedAsASignatureFailure) {
         << Failure(withoutCertificate);
 }
 
+// Canonicalisation refuses a relative namespace name; libxml2 tells its handlers so, and nothing
+// of it may reach standard error.
+TEST_F(SignatureVerifierTest, ACanonicalisationFailureIsToldInTheMessageOnly) {
+    const NFeFixture note = MakeSignedNFe();
+    const std::string relative = Replaced(note.xml, "<infNFe ", "<infNFe xmlns:r=\"relativo\" ");
+    ::testing::internal::CaptureStderr();
+    const std::string reason = Failure(relative);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reason.rfind("Não foi possível verificar a assinatura digital: ", 0), 0u) << reason;
+    EXPECT_NE(reason.find("xmlC14NExecute"), std::string::npos) << reason;
+}
+
 TEST_F(SignatureVerifierTest, AFailureIsLogged) {
     const NFeFixture note = MakeSignedNFe();
     Failure(Replaced(note.xml, "<nNF>1234</nNF>", "<nNF>1235</nNF>"));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/xml_host_handlers.h"
 #include "foundation/exceptions/exceptions.h"
 #include "nfe/webservices/nfe40_intf.h"
 #include "nfe/transport/soap_client.h"
@@ -54,6 +55,20 @@ TEST(HostileWebServiceAnswerTest, DeclarationsEntitiesAndMalformedTextAreRefused
     };
     for (const std::string& answer : cases)
         EXPECT_EQ(Read(answer), "refused") << answer.substr(0, 120);
+}
+
+// libxml2 reports some faults (encodings it switches to by itself, among them) to the thread's
+// handlers, which print to standard error: that belongs to the program using the library.
+TEST(HostileWebServiceAnswerTest, ARefusedAnswerWritesNothingToStandardError) {
+    std::string manyLines;
+    for (int line = 0; line < 5000; ++line) manyLines += "<b>\xFF&</c>\n";
+    const std::string cases[] = {
+        Utf16LookalikeText() + StatusEnvelope("x"),
+        StatusEnvelope(manyLines),
+    };
+    ::testing::internal::CaptureStderr();
+    for (const std::string& answer : cases) EXPECT_EQ(Read(answer), "refused");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(HostileWebServiceAnswerTest, LongAndOddlyEncodedValuesArriveWhole) {

@@ -84,7 +84,7 @@ TEST(RuleFrameworkTest, RegistrationTableNamesEveryRuleOnceWithItsCondition) {
             EXPECT_NO_THROW(CriarRegra(row)) << row.name;
         }
     }
-    EXPECT_EQ(withoutCode, 4 + 4);  // GG07.1, GI01, GI18, GY01 and the own rules
+    EXPECT_EQ(withoutCode, 3 + 4);  // GI01, GI18, GY01 and the own rules
     EXPECT_EQ(published.front().name, "GA03");
     EXPECT_EQ(published[71].name, "GX04");
     EXPECT_EQ(published[75].name, "GI01");

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "fixtures/xml_host_handlers.h"
+#include "foundation/xml/libxml_handles.h"
+#include "foundation/xml/xpath.h"
+
+namespace trevolan {
+namespace {
+
+using testing::Utf16LookalikeText;
+using testing::XmlHostHandlers;
+
+std::string ManyMalformedLines() {
+    std::string text = "<a>";
+    for (int line = 0; line < 2000; ++line) text += "<b>&</c>\n";
+    return text;
+}
+
+// What the library is asked to do with hostile input; each use fails in its own way.
+void UseHostileInput() {
+    for (const std::string& text : {Utf16LookalikeText(), ManyMalformedLines()}) {
+        TvlxXPath document;
+        EXPECT_FALSE(document.LoadXml(text));
+    }
+    TvlxXPath document;
+    ASSERT_TRUE(document.LoadXml("<a><b/></a>"));
+    EXPECT_THROW(document.SelectNodes("//b[@"), XmlLibraryError);
+}
+
+TEST(LibraryErrorsTest, TheHostileInputReachesTheThreadsHandlersWhenParsedDirectly) {
+    InitializeXmlLibrary();
+    XmlHostHandlers host;
+    for (const std::string& text : {Utf16LookalikeText(), ManyMalformedLines()}) {
+        XmlDocPtr(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                kSafeXmlParseOptions));
+    }
+    EXPECT_GT(host.Calls(), 0);
+}
+
+TEST(LibraryErrorsTest, NothingReachesStandardErrorOrTheHostsHandlersOnAnyThread) {
+    const auto onThisThread = [] {
+        {
+            SCOPED_TRACE("with the thread's default handlers");
+            UseHostileInput();
+        }
+        XmlHostHandlers host;
+        UseHostileInput();
+        EXPECT_EQ(host.Calls(), 0);
+        EXPECT_TRUE(host.StillInstalled());
+    };
+    ::testing::internal::CaptureStderr();
+    onThisThread();
+    std::thread(onThisThread).join();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// The messages come from the parser's own report, whatever handlers the thread has.
+TEST(LibraryErrorsTest, TheParseMessageIsTheParsersOwn) {
+    const auto message = [] {
+        try {
+            TvlxXPath().SetXml(Utf16LookalikeText());
+        } catch (const Exception& failure) {
+            return failure.Message();
+        }
+        return std::string("parsed");
+    };
+    const std::string expected =
+        "could not load xml XML declaration allowed only at the start of the document "
+        "[< ? x m l  \xD8\x80 ]";
+    EXPECT_EQ(message(), expected);
+    const XmlHostHandlers host;
+    EXPECT_EQ(message(), expected);
+}
+
+}  // namespace
+}  // namespace trevolan
