@@ -111,21 +111,27 @@ void CheckWritable(const std::string& fileName, std::string_view section, std::s
 
 }  // namespace
 
+IniFile::Snapshot::Snapshot(const IniFile& ini) : ini_(ini) {
+    std::string lineBreak;
+    ini_.snapshot_ =
+        std::make_shared<const std::vector<std::string>>(ini_.ReadLinesForUpdate(lineBreak));
+}
+
+IniFile::Snapshot::~Snapshot() { ini_.snapshot_.reset(); }
+
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-std::vector<std::string> IniFile::ReadLines() const {
+std::shared_ptr<const std::vector<std::string>> IniFile::ReadLines() const {
+    if (snapshot_) return snapshot_;
     std::string lineBreak;
-    try {
-        return ReadLinesForUpdate(lineBreak);
-    } catch (const Exception&) {
-        return {};
-    }
+    return std::make_shared<const std::vector<std::string>>(ReadLinesForUpdate(lineBreak));
 }
 
 std::vector<std::string> IniFile::ReadLinesForUpdate(std::string& lineBreak) const {
     lineBreak = "\r\n";
+    // A name under a regular file names no file either.
     struct stat info {};
-    if (::stat(fileName_.c_str(), &info) != 0 && errno == ENOENT) return {};
+    if (::stat(fileName_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
     const std::string text = ReadTextFile(fileName_);
     // A file edited on this system may break lines with LF alone; it keeps that style.
     const std::size_t firstBreak = text.find_first_of("\r\n");
@@ -142,13 +148,14 @@ void IniFile::WriteLines(const std::vector<std::string>& lines, const std::strin
         text += lineBreak;
     }
     WriteFileAtomically(fileName_, text, ownerOnly_ ? FileMode::OwnerOnly : FileMode::Default);
+    if (snapshot_) snapshot_ = std::make_shared<const std::vector<std::string>>(lines);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-    const std::vector<std::string> lines = ReadLines();
-    const auto index = FindKey(lines, section, key);
-    return index ? Parse(lines[*index]).value : std::string(defaultValue);
+    const auto lines = ReadLines();
+    const auto index = FindKey(*lines, section, key);
+    return index ? Parse((*lines)[*index]).value : std::string(defaultValue);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
@@ -190,11 +197,11 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-    return !FindSections(ReadLines(), section).empty();
+    return !FindSections(*ReadLines(), section).empty();
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-    return FindKey(ReadLines(), section, key).has_value();
+    return FindKey(*ReadLines(), section, key).has_value();
 }
 
 void IniFile::ReadSection(std::string_view section, StringList& keys) const {
@@ -206,7 +213,8 @@ void IniFile::ReadSection(std::string_view section, StringList& keys) const {
 
 void IniFile::ReadSectionValues(std::string_view section, StringList& values) const {
     values.Clear();
-    const std::vector<std::string> lines = ReadLines();
+    const auto file = ReadLines();
+    const std::vector<std::string>& lines = *file;
     const auto ranges = FindSections(lines, section);
     if (ranges.empty()) return;
     StringList seen;
@@ -220,8 +228,8 @@ void IniFile::ReadSectionValues(std::string_view section, StringList& values) co
 
 void IniFile::ReadSections(StringList& sections) const {
     sections.Clear();
-    const std::vector<std::string> lines = ReadLines();
-    for (const std::string& line : lines) {
+    const auto lines = ReadLines();
+    for (const std::string& line : *lines) {
         const ParsedLine parsed = Parse(line);
         if (parsed.kind == ParsedLine::Kind::Section && sections.IndexOf(parsed.name) < 0)
             sections.Add(parsed.name);
