@@ -157,6 +157,17 @@ static int absolute_path(const char* path, struct text* out) {
     return append(out, path, strlen(path));
 }
 
+/* The library splits the parameter text at CR and LF: a line break in the output name would end
+   the SalvarComo line and turn the rest of the name into a parameter of its own. */
+static int refuse_line_breaks(const char* name) {
+    if (strpbrk(name, "\r\n") == NULL) return 0;
+    fputs("Nome de arquivo inválido: ", stderr);
+    for (const char* at = name; *at != '\0'; ++at)
+        fputc(*at == '\r' || *at == '\n' ? ' ' : *at, stderr);
+    fputc('\n', stderr);
+    return 1;
+}
+
 /* libtrevolan.so in the folder of this program. */
 static void* load_library(void) {
     char path[PATH_MAX];
@@ -175,6 +186,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "uso: %s NOTA.xml SAIDA.pdf [Chave=Valor ...]\n", argv[0]);
         return 2;
     }
+    if (refuse_line_breaks(argv[2])) return 2;
     struct text xml = {NULL, 0};
     struct text parameters = {NULL, 0};
     struct text output = {NULL, 0};

@@ -95,12 +95,34 @@ void ReadAll(int fd, const std::string& path, std::size_t limit, std::string& by
     }
 }
 
-// Where a write to path lands: the end of its chain of symbolic links, so the links stay.
+// The kernel's rule for links in shared folders (fs.protected_symlinks): in a sticky folder that
+// others may write to, such as /tmp, a link is followed only when it is the caller's or the
+// folder owner's, so nobody can steer another user's write with a link planted there.
+bool MayFollow(const std::filesystem::path& link, const struct stat& linkInfo) {
+    if (linkInfo.st_uid == ::geteuid()) return true;
+    const std::filesystem::path parent = link.parent_path();
+    struct stat folder {};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || folder.st_uid == linkInfo.st_uid;
+}
+
+[[noreturn]] void LinkNotFollowed(const std::string& path, const std::filesystem::path& link) {
+    throw Exception("Não foi possível criar o arquivo \"" + path + "\". O link simbólico \"" +
+                    link.string() +
+                    "\" pertence a outro usuário, numa pasta em que todos podem gravar, e não é "
+                    "seguido.");
+}
+
+// Where a write to path lands: the end of its chain of symbolic links, so the links stay. The
+// links are resolved here, out of the kernel's sight, so each one passes the kernel's rule here,
+// whatever the system's setting.
 std::string FollowLinks(const std::string& path) {
     std::filesystem::path current(path);
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current.string();
+        if (!MayFollow(current, info)) LinkNotFollowed(path, current);
         std::error_code error;
         const std::filesystem::path next = std::filesystem::read_symlink(current, error);
         if (error) CannotCreate(path, error.value());

@@ -28,10 +28,12 @@ std::string ReadRegularFileBytes(const std::string& path, std::size_t maxBytes);
 std::string ReadTextFile(const std::string& path);
 // Writes to a temporary name in the same folder and renames it over path, so readers see
 // either the old file or the new one whole. A symbolic link at path is followed: its target is
-// replaced and the link stays. A folder, device, FIFO or socket at path is refused and left
-// alone. A replaced file keeps its owner and group where the process may set them. On failure
-// the old file stays as it was, the temporary file is removed, and Exception names the file
-// and the reason.
+// replaced and the link stays. As the kernel does with fs.protected_symlinks, a link in a sticky
+// folder that others may write to is followed only when it belongs to the caller or to the
+// folder's owner, at every link of a chain; another is refused and nothing is written. A
+// folder, device, FIFO or socket at path is refused and left alone. A replaced file keeps its
+// owner and group where the process may set them. On failure the old file stays as it was, the
+// temporary file is removed, and Exception names the file and the reason.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          FileMode mode = FileMode::Default, FileFlush flush = FileFlush::ToDisk);
 

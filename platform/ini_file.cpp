@@ -14,31 +14,38 @@
 namespace trevolan {
 namespace {
 
-// One line of the file as the profile rules see it.
+// Blanks and control characters off both ends, without copying.
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+    return text;
+}
+
+// One line of the file as the profile rules see it. The views point into the line, which every
+// lookup parses again: nothing of a long value is copied until it is the one asked for.
 struct ParsedLine {
     enum class Kind { Other, Section, Key } kind = Kind::Other;
-    std::string name;   // section or key name, trimmed
-    std::string value;  // key value, trimmed, one pair of quotes stripped
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key value, trimmed, one pair of quotes stripped
 };
 
 ParsedLine Parse(std::string_view line) {
     ParsedLine parsed;
-    const std::string trimmed = Trim(line);
+    const std::string_view trimmed = Trimmed(line);
     if (trimmed.empty() || trimmed[0] == ';') return parsed;
     if (trimmed[0] == '[') {
         const std::size_t close = trimmed.find(']');
         parsed.kind = ParsedLine::Kind::Section;
-        parsed.name = Trim(std::string_view(trimmed).substr(1, close == std::string::npos
-                                                                   ? std::string::npos
-                                                                   : close - 1));
+        parsed.name =
+            Trimmed(trimmed.substr(1, close == std::string_view::npos ? close : close - 1));
         return parsed;
     }
     const std::size_t separator = trimmed.find('=');
-    if (separator == std::string::npos) return parsed;
+    if (separator == std::string_view::npos) return parsed;
     parsed.kind = ParsedLine::Kind::Key;
-    parsed.name = Trim(std::string_view(trimmed).substr(0, separator));
-    parsed.value = Trim(std::string_view(trimmed).substr(separator + 1));
-    const std::string& value = parsed.value;
+    parsed.name = Trimmed(trimmed.substr(0, separator));
+    const std::string_view value = Trimmed(trimmed.substr(separator + 1));
+    parsed.value = value;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         parsed.value = value.substr(1, value.size() - 2);
@@ -111,21 +118,27 @@ void CheckWritable(const std::string& fileName, std::string_view section, std::s
 
 }  // namespace
 
+IniFile::Snapshot::Snapshot(const IniFile& ini) : ini_(ini) {
+    std::string lineBreak;
+    ini_.snapshot_ =
+        std::make_shared<const std::vector<std::string>>(ini_.ReadLinesForUpdate(lineBreak));
+}
+
+IniFile::Snapshot::~Snapshot() { ini_.snapshot_.reset(); }
+
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-std::vector<std::string> IniFile::ReadLines() const {
+std::shared_ptr<const std::vector<std::string>> IniFile::ReadLines() const {
+    if (snapshot_) return snapshot_;
     std::string lineBreak;
-    try {
-        return ReadLinesForUpdate(lineBreak);
-    } catch (const Exception&) {
-        return {};
-    }
+    return std::make_shared<const std::vector<std::string>>(ReadLinesForUpdate(lineBreak));
 }
 
 std::vector<std::string> IniFile::ReadLinesForUpdate(std::string& lineBreak) const {
     lineBreak = "\r\n";
+    // A name under a regular file names no file either.
     struct stat info {};
-    if (::stat(fileName_.c_str(), &info) != 0 && errno == ENOENT) return {};
+    if (::stat(fileName_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
     const std::string text = ReadTextFile(fileName_);
     // A file edited on this system may break lines with LF alone; it keeps that style.
     const std::size_t firstBreak = text.find_first_of("\r\n");
@@ -142,13 +155,14 @@ void IniFile::WriteLines(const std::vector<std::string>& lines, const std::strin
         text += lineBreak;
     }
     WriteFileAtomically(fileName_, text, ownerOnly_ ? FileMode::OwnerOnly : FileMode::Default);
+    if (snapshot_) snapshot_ = std::make_shared<const std::vector<std::string>>(lines);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-    const std::vector<std::string> lines = ReadLines();
-    const auto index = FindKey(lines, section, key);
-    return index ? Parse(lines[*index]).value : std::string(defaultValue);
+    const auto lines = ReadLines();
+    const auto index = FindKey(*lines, section, key);
+    return std::string(index ? Parse((*lines)[*index]).value : defaultValue);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
@@ -190,11 +204,11 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-    return !FindSections(ReadLines(), section).empty();
+    return !FindSections(*ReadLines(), section).empty();
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-    return FindKey(ReadLines(), section, key).has_value();
+    return FindKey(*ReadLines(), section, key).has_value();
 }
 
 void IniFile::ReadSection(std::string_view section, StringList& keys) const {
@@ -206,25 +220,26 @@ void IniFile::ReadSection(std::string_view section, StringList& keys) const {
 
 void IniFile::ReadSectionValues(std::string_view section, StringList& values) const {
     values.Clear();
-    const std::vector<std::string> lines = ReadLines();
+    const auto file = ReadLines();
+    const std::vector<std::string>& lines = *file;
     const auto ranges = FindSections(lines, section);
     if (ranges.empty()) return;
     StringList seen;
     for (std::size_t i = ranges.front().header + 1; i < ranges.front().end; ++i) {
         const ParsedLine parsed = Parse(lines[i]);
         if (parsed.kind != ParsedLine::Kind::Key || seen.IndexOf(parsed.name) >= 0) continue;
-        seen.Add(parsed.name);
-        values.Add(parsed.name + "=" + parsed.value);
+        seen.Add(std::string(parsed.name));
+        values.Add(std::string(parsed.name) + "=" + std::string(parsed.value));
     }
 }
 
 void IniFile::ReadSections(StringList& sections) const {
     sections.Clear();
-    const std::vector<std::string> lines = ReadLines();
-    for (const std::string& line : lines) {
+    const auto lines = ReadLines();
+    for (const std::string& line : *lines) {
         const ParsedLine parsed = Parse(line);
         if (parsed.kind == ParsedLine::Kind::Section && sections.IndexOf(parsed.name) < 0)
-            sections.Add(parsed.name);
+            sections.Add(std::string(parsed.name));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +14,25 @@ namespace trevolan {
 // start with ";" are comments, and a missing key gives the default. Every write changes only its
 // own line, keeps the rest of the file (comments, order, other sections) and goes to disk at once
 // through an atomic replace. The file is read again before each operation, so several objects and
-// processes see each other's writes.
+// processes see each other's writes. A missing file reads as empty, as the profile functions
+// treat it; a file that exists but cannot be read raises Exception naming it and the reason.
 class IniFile {
 public:
+    // While it lives, the reads of the object answer from one reading of the file, taken when it
+    // is made (raising as reads do): a load of many keys reads the file once and sees one
+    // version of it. Writes through the object keep the copy in step. Not for an object that
+    // other threads read meanwhile.
+    class Snapshot {
+    public:
+        explicit Snapshot(const IniFile& ini);
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+
+    private:
+        const IniFile& ini_;
+    };
+
     explicit IniFile(std::string fileName);
 
     const std::string& FileName() const { return fileName_; }
@@ -48,15 +65,16 @@ public:
     void SetOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
 
 private:
-    // For reads: a file that cannot be read counts as empty, as the profile functions treat it.
-    std::vector<std::string> ReadLines() const;
-    // For writes: only a missing file counts as empty; any other failure raises, so a file that
-    // could not be read is never replaced. lineBreak receives the file's own line break.
+    // For reads: the snapshot while one is held, else the file.
+    std::shared_ptr<const std::vector<std::string>> ReadLines() const;
+    // Only a missing file counts as empty; any other failure raises, so a file that could not be
+    // read is never replaced. lineBreak receives the file's own line break.
     std::vector<std::string> ReadLinesForUpdate(std::string& lineBreak) const;
     void WriteLines(const std::vector<std::string>& lines, const std::string& lineBreak) const;
 
     std::string fileName_;
     bool ownerOnly_ = false;
+    mutable std::shared_ptr<const std::vector<std::string>> snapshot_;
 };
 
 }  // namespace trevolan

@@ -13,7 +13,12 @@ ViewerSettings::ViewerSettings(std::string folder)
 
 bool ViewerSettings::ReadWelcome() const {
     if (folder_.empty()) return true;
-    return ini_.ReadBool(Section, WelcomeKey, true);
+    try {
+        return ini_.ReadBool(Section, WelcomeKey, true);
+    } catch (const Exception& failure) {
+        std::cerr << "zuraruza: the settings were not read: " << failure.Message() << '\n';
+        return true;
+    }
 }
 
 void ViewerSettings::WriteWelcome(bool show) {

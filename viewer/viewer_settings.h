@@ -21,7 +21,8 @@ public:
 
     const std::string& FileName() const { return ini_.FileName(); }
 
-    // True when the key is missing or its value is not a whole number.
+    // True when the key is missing or its value is not a whole number, and when the file cannot
+    // be read (reported on standard error).
     bool ReadWelcome() const;
     // Writes "1" or "0", creating the folder first when it is missing.
     void WriteWelcome(bool show);

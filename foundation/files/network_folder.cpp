@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "foundation/files/app_paths.h"
 #include "foundation/exceptions/exceptions.h"
@@ -93,6 +94,14 @@ void TvlxRede::LoadConfig() {
     const std::string configuration = FindPathIgnoringCase(GetAppDir() + "nfeconfig.ini");
     if (configuration.empty() || !FileExists(configuration)) return;
     const IniFile ini(configuration);
+    // The component saves this file readable by its owner alone, as it holds passwords: for
+    // another user it configures no network folder, as a missing file does.
+    std::optional<IniFile::Snapshot> snapshot;
+    try {
+        snapshot.emplace(ini);
+    } catch (const Exception&) {
+        return;
+    }
     SetPath(ini.ReadString("REDE", "DIRETORIO", ""));
     SetUnidade(ini.ReadString("REDE", "UNIDADE", ""));
     SetUsuario(ini.ReadString("REDE", "USUARIO", ""));

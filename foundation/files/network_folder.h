@@ -38,7 +38,8 @@ public:
     void Desconectar();
     // True when the folder exists and can be listed.
     bool CheckarUnidade();
-    // Reads the four keys through the setters when the configuration file exists.
+    // Reads the four keys through the setters when the configuration file exists and this user
+    // may read it.
     void LoadConfig();
 
 private:

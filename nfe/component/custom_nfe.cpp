@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "foundation/files/app_paths.h"
@@ -172,9 +173,16 @@ void TvlxCustomNFe::LoadConfig(const std::string& aConfigFile) {
     if (!FileExists(fileName))
         throw EvlxConfigINIException::CreateFmt("Arquivo %s não foi encontrado", {fileName});
     AbrirArquivoConfig(fileName, false);
+    const IniFile& ini = *GetConfigINI();
+    std::optional<IniFile::Snapshot> snapshot;
+    try {
+        snapshot.emplace(ini);
+    } catch (const Exception& failure) {
+        FecharArquivoConfig();
+        throw EvlxConfigINIException(failure.Message());
+    }
     TvlxCustomGov::LoadConfig(fileName);
 
-    const IniFile& ini = *GetConfigINI();
     const std::string section = GetSectionINI();
     SetConexaoSegura(ini.ReadBool(section, "ConexaoSegura", true));
     SetProxy(ini.ReadString(section, "Proxy", ""));
@@ -199,6 +207,7 @@ void TvlxCustomNFe::LoadConfig(const std::string& aConfigFile) {
     danfe.SetInfCplMaxCol(ini.ReadInteger(kSecaoDanfe, "InfCplMaxCol", 68));
     danfe.SetInfCplMaxRow(ini.ReadInteger(kSecaoDanfe, "InfCplMaxRow", 7));
     danfe.SetImprimirVolume(ini.ReadBool(kSecaoDanfe, "ImprimirVolume", false));
+    LerChavesConfig(ini);
 }
 
 void TvlxCustomNFe::SaveConfig(const std::string& aConfigFile) {

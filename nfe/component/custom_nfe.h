@@ -51,7 +51,10 @@ public:
     // An empty name is "nfeConfig.ini" of the program folder; an existing file is taken as
     // given, an existing folder gives its "nfeConfig.ini"; else the file of that name in the
     // program folder, else the program folder's "nfeConfig.ini". Names are matched ignoring case.
-    // EvlxConfigINIException "Arquivo %s não foi encontrado" when the file does not exist.
+    // EvlxConfigINIException "Arquivo %s não foi encontrado" when the file does not exist, and
+    // one naming the file and the system's reason when it cannot be read; either way the
+    // component then holds no configuration file and keeps its settings. The file is read once
+    // and every key of the load comes from that reading.
     void LoadConfig(const std::string& aConfigFile) override;
     // An empty name is "nfeConfig.ini" of the program folder, a name without a folder is taken in
     // the program folder. The file is only readable by its owner, as it holds passwords.
@@ -94,6 +97,10 @@ public:
     const std::string& GetDirTemp();
 
 protected:
+    // The keys a derived component adds, read at the end of LoadConfig from the same reading of
+    // the file as the others.
+    virtual void LerChavesConfig(const IniFile& /*ini*/) {}
+
     // The web-service client of the current version; null until the version is assigned.
     std::unique_ptr<TvlxNFEInterface> fNFe;
 

@@ -93,13 +93,15 @@ std::string TvlxNFe::CalculaChaveNFe(const std::string& aDtEmissao, const std::s
 void TvlxNFe::LoadConfig(const std::string& aConfigFile) {
     if (GetSectionINI().empty()) SetSectionINI("NFE");
     TvlxCustomNFe::LoadConfig(aConfigFile);
-    const IniFile& ini = *GetConfigINI();
+    FConversor.SetDiretorioTemplates(GetDiretorioTemplates());
+}
+
+void TvlxNFe::LerChavesConfig(const IniFile& ini) {
     const std::string section = GetSectionINI();
     SetMaxSizeLoteEnvio(ini.ReadInteger(section, "MaxSizeLoteEnvio", 500));
     SetDiretorioXmlDestinatario(
         ini.ReadString(section, "DiretorioXmlDestinatario", "XmlDestinatario\\"));
     SetAnexarDanfePDF(ini.ReadBool(section, "AnexarDanfePDF", true));
-    FConversor.SetDiretorioTemplates(GetDiretorioTemplates());
 }
 
 void TvlxNFe::SaveConfig(const std::string& aConfigFile) {

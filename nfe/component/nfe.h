@@ -182,6 +182,9 @@ public:
         fOnXmlCanDestinatario = std::move(value);
     }
 
+protected:
+    void LerChavesConfig(const IniFile& ini) override;
+
 private:
     // The checks every batch passes (certificate, batch number without accents, size,
     // signature); returns the batch text without accents.

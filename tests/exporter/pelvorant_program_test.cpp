@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,6 +231,47 @@ TEST_F(PelvorantProgramTest, AGeneralFailureShowsItsCauseOnStandardError) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(Pdfs(), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(work_.Path() + "saida"));
+}
+
+// pelvorant names its PDF after the invoice: in a folder everyone may write to, another user
+// can put a link there first. Root's export must neither write through it nor follow it out of
+// the folder, while a link of the user's own keeps taking the PDF to its target.
+TEST_F(PelvorantProgramTest, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
+    const std::optional<UserIds> nobody = NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a link to another user";
+    const std::string work = work_.Path();
+    const std::string shared = work + "compartilhada";
+    ASSERT_TRUE(fs::create_directory(shared));
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string target = work_.Write("alvo/segredo.txt", "segredo");
+    const std::string dangling = work + "alvo/novo.pdf";
+    const std::string link = shared + "/nota.pdf";
+    for (const std::string& pointsTo : {target, dangling}) {
+        SCOPED_TRACE(pointsTo);
+        fs::create_symlink(pointsTo, link);
+        ASSERT_EQ(::lchown(link.c_str(), nobody->uid, nobody->gid), 0);
+        const PelvorantRun run = RunPelvorantProcess({work + "nota.xml", "-P", shared}, work,
+                                                     vm40_.Path(), scratch_.Path());
+        EXPECT_EQ(run.out, "Erro ao visualizar a NFe.\n");
+        EXPECT_NE(run.err.find("O link simbólico \"" + link + "\" pertence a outro usuário"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(ReadFile(target), "segredo");
+        EXPECT_FALSE(fs::exists(dangling));
+        EXPECT_EQ(fs::read_symlink(link), pointsTo);
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+        fs::remove(link);
+    }
+
+    const std::string own = work + "saida/nota.pdf";
+    fs::create_symlink(target, own);
+    const PelvorantRun run = RunPelvorantProcess({work + "nota.xml", "-P", work + "saida"}, work,
+                                                 vm40_.Path(), scratch_.Path());
+    EXPECT_EQ(run.out, "Arquivo exportado com sucesso.\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(own));
+    EXPECT_EQ(ReadFile(target).substr(0, 5), "%PDF-");
 }
 
 TEST_F(PelvorantProgramTest, ExportsTheBundledSampleWithItsOwnTemplatesAndNoDisplay) {

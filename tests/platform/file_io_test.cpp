@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "fixtures/test_support.h"
 #include "platform/exception.h"
@@ -166,6 +168,79 @@ TEST(FileIoTest, WritingThroughALinkReplacesItsTarget) {
             EXPECT_EQ(PermissionsOf(target), 0600u);
         }
     }
+}
+
+// A link that another user plants in a folder everyone may write to (such as /tmp) must not
+// steer a write elsewhere: like the kernel with fs.protected_symlinks, a link in a sticky,
+// world-writable folder is followed only when it is the writer's or the folder owner's.
+TEST(FileIoTest, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
+    const std::optional<testing::UserIds> nobody = testing::NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a link to another user";
+    testing::TemporaryFolder folder;
+    const std::string elsewhere = folder.Write("elsewhere/target.pdf", "old");
+    const std::string dangling = folder.Path() + "elsewhere/new.pdf";
+    for (const auto& [name, mode, owner] :
+         {std::tuple{"shared", 01777, ::geteuid()}, std::tuple{"theirs", 01777, nobody->uid},
+          std::tuple{"open", 0777, ::geteuid()}}) {
+        const std::string path = folder.Path() + name;
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    const struct {
+        std::string link;
+        std::string pointsTo;
+        bool ownedByNobody;
+    } links[] = {
+        {"shared/planted.pdf", elsewhere, true},
+        {"shared/dangling.pdf", dangling, true},
+        {"shared/mine.pdf", elsewhere, false},
+        {"shared/chain.pdf", "planted.pdf", false},
+        {"theirs/owners.pdf", elsewhere, true},
+        {"open/notsticky.pdf", elsewhere, true},
+    };
+    for (const auto& link : links) {
+        const std::string path = folder.Path() + link.link;
+        std::filesystem::create_symlink(link.pointsTo, path);
+        if (link.ownedByNobody) {
+            ASSERT_EQ(::lchown(path.c_str(), nobody->uid, nobody->gid), 0);
+        }
+    }
+
+    const struct {
+        std::string link;
+        std::string refusedAt;  // the link not followed, "" when the write goes through
+    } cases[] = {
+        {"shared/planted.pdf", "shared/planted.pdf"},
+        {"shared/dangling.pdf", "shared/dangling.pdf"},
+        // Every link of a chain passes the rule.
+        {"shared/chain.pdf", "shared/planted.pdf"},
+        {"shared/mine.pdf", ""},
+        {"theirs/owners.pdf", ""},
+        {"open/notsticky.pdf", ""},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.link);
+        folder.Write("elsewhere/target.pdf", "old");
+        const std::string path = folder.Path() + tested.link;
+        const std::string message = testing::MessageOf<Exception>(
+            [&] { WriteFileAtomically(path, "%PDF", FileMode::Default, FileFlush::None); });
+        if (tested.refusedAt.empty()) {
+            EXPECT_EQ(message, "no exception");
+            EXPECT_EQ(testing::ReadFile(elsewhere), "%PDF");
+        } else {
+            EXPECT_EQ(message, "Não foi possível criar o arquivo \"" + path +
+                                   "\". O link simbólico \"" + folder.Path() + tested.refusedAt +
+                                   "\" pertence a outro usuário, numa pasta em que todos podem "
+                                   "gravar, e não é seguido.");
+            EXPECT_EQ(testing::ReadFile(elsewhere), "old");
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dangling));
+    // Nothing half-written anywhere: the links, and the one target.
+    EXPECT_EQ(EntryCount(folder.Path() + "shared"), 4u);
+    EXPECT_EQ(EntryCount(folder.Path() + "elsewhere"), 1u);
 }
 
 // An export over a FIFO would hang or feed a reader, one over a socket or a folder would replace

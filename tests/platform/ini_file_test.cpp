@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -120,12 +121,48 @@ TEST_F(IniFileTest, ListsSectionsKeysAndValues) {
     EXPECT_EQ(sections.Text(), "REDE\r\nNumbers\r\nS\xC3\x83O PAULO\r\n");
 }
 
-TEST_F(IniFileTest, MissingOrUnreadableFileGivesDefaults) {
+TEST_F(IniFileTest, AMissingFileGivesDefaultsAndAnUnreadableOneRaises) {
     const IniFile missing(folder_.Path() + "absent.ini");
     EXPECT_EQ(missing.ReadString("REDE", "DIRETORIO", "d"), "d");
     EXPECT_FALSE(missing.SectionExists("REDE"));
+    const IniFile underAFile(folder_.Write("plain", "x") + "/config.ini");
+    EXPECT_EQ(underAFile.ReadInteger("a", "b", 3), 3);
+
     const IniFile folderAsFile(folder_.Path());
-    EXPECT_EQ(folderAsFile.ReadInteger("a", "b", 3), 3);
+    EXPECT_EQ(testing::MessageOf<Exception>([&] { folderAsFile.ReadInteger("a", "b", 3); }),
+              "Não foi possível abrir o arquivo \"" + folder_.Path() + "\". Is a directory");
+
+    // Another user's private file, as that user's programs meet it.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+    const std::string path = Write(kConfig);
+    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const IniFile secret(path);
+    EXPECT_EQ(testing::RunAsNobody([&] { return secret.ReadString("REDE", "DIRETORIO", "d"); }),
+              "Não foi possível abrir o arquivo \"" + path + "\". Permission denied");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(testing::RunAsNobody([&] { return secret.ReadString("REDE", "DIRETORIO", "d"); }),
+              "/mnt/notas");
+}
+
+TEST_F(IniFileTest, ASnapshotAnswersFromOneReadingOfTheFile) {
+    const std::string path = Write("[a]\r\nkey=first\r\n");
+    IniFile ini(path);
+    {
+        const IniFile::Snapshot snapshot(ini);
+        Write("[a]\r\nkey=second\r\n");
+        EXPECT_EQ(ini.ReadString("a", "key", ""), "first");
+        // Its own writes are seen at once.
+        ini.WriteString("a", "other", "written");
+        EXPECT_EQ(ini.ReadString("a", "other", ""), "written");
+        EXPECT_EQ(ini.ReadString("a", "key", ""), "second");
+    }
+    Write("[a]\r\nkey=third\r\n");
+    EXPECT_EQ(ini.ReadString("a", "key", ""), "third");
+
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    EXPECT_THROW(IniFile::Snapshot{ini}, Exception);
 }
 
 TEST_F(IniFileTest, WritesChangeOnlyTheirLine) {

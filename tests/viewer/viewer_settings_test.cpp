@@ -69,5 +69,11 @@ TEST_F(ViewerSettingsTest, AFailedWriteLeavesTheProgramRunning) {
     EXPECT_TRUE(settings_.ReadWelcome());
 }
 
+TEST_F(ViewerSettingsTest, SettingsThatCannotBeReadShowTheWelcome) {
+    // A folder where the file should be: it exists, and reading it fails.
+    std::filesystem::create_directories(settings_.FileName());
+    EXPECT_TRUE(settings_.ReadWelcome());
+}
+
 }  // namespace
 }  // namespace trevolan

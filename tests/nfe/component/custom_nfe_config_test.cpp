@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -146,6 +147,30 @@ TEST_F(CustomNFeConfigTest, LoadConfigOfAMissingFileNamesIt) {
               "Arquivo " + program_.Path() + "nfeConfig.ini não foi encontrado");
     EXPECT_EQ(nfe_->GetConfigINI(), nullptr);
     EXPECT_EQ(nfe_->GetUF(), "MG");
+}
+
+// A file kept private by its owner, loaded by another user's program: refused with the reason,
+// not loaded as if every key were absent.
+TEST_F(CustomNFeConfigTest, LoadConfigOfAFileThisUserCannotReadNamesTheReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+    const std::string path = program_.Write("nfeConfig.ini", "[NFE]\r\nUF=RS\r\nTimeOut=5000\r\n");
+    ASSERT_EQ(::chmod(program_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    nfe_->SetUF("MG");
+    const auto load = [&] {
+        std::string failure = "none";
+        try {
+            nfe_->LoadConfig("");
+        } catch (const EvlxConfigINIException& refused) {
+            failure = refused.Message();
+        }
+        return failure + "|" + nfe_->GetUF() + "|" + std::to_string(nfe_->GetTimeOut()) + "|" +
+               (nfe_->GetConfigINI() == nullptr ? "no file held" : "file held");
+    };
+    EXPECT_EQ(RunAsNobody(load), "Não foi possível abrir o arquivo \"" + path +
+                                     "\". Permission denied|MG|0|no file held");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(RunAsNobody(load), "none|RS|5000|file held");
 }
 
 TEST_F(CustomNFeConfigTest, LoadConfigReadsEveryKey) {

@@ -1,6 +1,8 @@
 #include "nfe/component/nfe.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -115,6 +117,34 @@ TEST_F(NFeComponentTest, ConfigurationAddsItsThreeKeys) {
     EXPECT_EQ(ini.ReadString("NFE", "MaxSizeLoteEnvio", ""), "300");
     EXPECT_EQ(ini.ReadString("NFE", "AnexarDanfePDF", ""), "0");
     EXPECT_EQ(ini.ReadString("NFE", "VersaoManual", ""), "3.0");
+}
+
+// Every key of a load comes from one reading of the file, so a long file is read once, not once
+// per key; afterwards the configuration object reads the file as it is again.
+TEST_F(NFeComponentTest, LoadConfigReadsTheFileOnce) {
+    const std::string path = program_.Write(
+        "nfeConfig.ini", "[NFE]\r\nUF=RS\r\nMaxSizeLoteEnvio=200\r\n[DANFE]\r\nQtdeCopias=2\r\n");
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, path.c_str(), IN_OPEN), 0);
+    nfe_->LoadConfig("");
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t count; (count = ::read(watcher, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watcher);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(nfe_->GetUF(), "RS");
+    EXPECT_EQ(nfe_->GetMaxSizeLoteEnvio(), 200);
+    EXPECT_EQ(nfe_->GetDanfeSettings().GetQtdeCopias(), 2);
+
+    program_.Write("nfeConfig.ini", "[NFE]\r\nUF=SC\r\n");
+    EXPECT_EQ(nfe_->GetConfigINI()->ReadString("NFE", "UF", ""), "SC");
 }
 
 TEST_F(NFeComponentTest, CheckConfigAlsoChecksTheRecipientFolderAndBatchSize) {

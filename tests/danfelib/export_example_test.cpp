@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "fixtures/nfe_fixture.h"
+#include "fixtures/test_support.h"
+
+namespace trevolan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The shipped example passes the output name inside the library's parameter text, which the
+// library splits at CR and LF: a name with a line break would write another file and carry
+// parameters of its own, so the example refuses it.
+TEST(ExportExampleTest, WritesTheNamedFileAndRefusesANameWithALineBreak) {
+    const std::string program =
+        (fs::path(TrevolanLibraryPath()).parent_path() / "export_danfe").string();
+    TemporaryFolder work;
+    TemporaryFolder scratch;
+    work.Write("nota.xml", MakeSignedNFe({}).xml);
+    const struct {
+        std::string name;
+        int exitCode;
+        std::string message;
+        std::set<std::string> files;
+    } cases[] = {
+        {"nota\nlinha.pdf", 2, "Nome de arquivo inválido: nota linha.pdf\n", {"nota.xml"}},
+        {"x.pdf\r\nModeloRetrato=outro.rtm",
+         2,
+         "Nome de arquivo inválido: x.pdf  ModeloRetrato=outro.rtm\n",
+         {"nota.xml"}},
+        {"nota.pdf", 0, "", {"nota.pdf", "nota.xml"}},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.name);
+        const ProcessRun run = RunProcess(
+            program, {"nota.xml", tested.name}, work.Path(),
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TREVOLAN_PROGRAM_DIR="}, {},
+            scratch.Path());
+        EXPECT_EQ(run.exitCode, tested.exitCode) << run.err;
+        EXPECT_EQ(run.err, tested.message);
+        EXPECT_EQ(Entries(work.Path()), tested.files);
+    }
+}
+
+}  // namespace
+}  // namespace trevolan::testing
