@@ -116,9 +116,19 @@ struct StoreFile {
     bool stampable = false;
 };
 
+// A file's time on the file clock; one beyond its range (292 years either side of 2174) counts as
+// its first or last moment.
 fs::file_time_type FileTime(const timespec& time) {
-    return std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(
-        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+    using std::chrono::seconds;
+    using std::chrono::time_point_cast;
+    const auto whole =
+        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds(time.tv_sec)));
+    if (whole >= time_point_cast<seconds>(fs::file_time_type::max()))
+        return fs::file_time_type::max();
+    if (whole <= time_point_cast<seconds>(fs::file_time_type::min()))
+        return fs::file_time_type::min();
+    return time_point_cast<fs::file_time_type::duration>(whole) +
+           std::chrono::nanoseconds(time.tv_nsec);
 }
 
 // Sets the modification time of the file itself, never of a link's target.

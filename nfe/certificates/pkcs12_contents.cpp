@@ -97,6 +97,10 @@ public:
                     if (!bags) return Undecodable();
                     break;
                 case NID_pkcs7_encrypted: {
+                    // Both parts are optional in the encoding: a crafted file may lack them.
+                    if (safe->d.encrypted == nullptr ||
+                        safe->d.encrypted->enc_data->enc_data == nullptr)
+                        return Undecodable();
                     const X509_ALGOR* algorithm = safe->d.encrypted->enc_data->algorithm;
                     bags = OwnBagStack(
                         static_cast<STACK_OF(PKCS12_SAFEBAG)*>(Crypto().pkcs12ItemDecryptD2iEx(
@@ -227,6 +231,8 @@ private:
 }  // namespace
 
 Pkcs12Contents ReadPkcs12(std::string_view bytes, const std::string& password) {
+    // The queue is read for the reason a part of the file did not decrypt.
+    Crypto().errClearError();
     BioPtr bio = MemoryBio(bytes);
     const Pkcs12Ptr file(Crypto().d2iPkcs12Bio(bio.get(), nullptr));
     Pkcs12Contents refused;

@@ -1,5 +1,6 @@
 #include "nfe/certificates/folder_certificate_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,13 @@ TEST_F(FolderCertificateStoreTest, TheLaterCertificateOfASubjectWinsHoweverItCam
               fs::file_time_type::clock::now());
     AddToStore(kCurrentUserStore, second);
     EXPECT_EQ(Loaded(name), ContainerOf(second));
+
+    // So does a file dated beyond the years the file clock holds (in 2500).
+    const std::string thirdFile = Folder() + ContainerOf(third) + ".pem";
+    const timespec in2500[2] = {{0, UTIME_OMIT}, {16725225600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, thirdFile.c_str(), in2500, 0), 0);
+    EXPECT_EQ(Loaded(name), ContainerOf(third));
+    EXPECT_LE(fs::last_write_time(thirdFile), fs::file_time_type::clock::now());
 }
 
 // A certificate kept elsewhere and linked into the folder: listing changes no file outside the
