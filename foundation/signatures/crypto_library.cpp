@@ -52,8 +52,36 @@ CryptoLibrary Load() {
     library.Resolve("PEM_read_bio_PrivateKey", crypto.pemReadBioPrivateKey);
     library.Resolve("PEM_write_bio_PKCS8PrivateKey", crypto.pemWriteBioPkcs8PrivateKey);
     library.Resolve("d2i_PKCS12_bio", crypto.d2iPkcs12Bio);
-    library.Resolve("PKCS12_parse", crypto.pkcs12Parse);
     library.Resolve("PKCS12_free", crypto.pkcs12Free);
+    library.Resolve("OSSL_LIB_CTX_new", crypto.osslLibCtxNew);
+    library.Resolve("OSSL_LIB_CTX_free", crypto.osslLibCtxFree);
+    library.Resolve("OSSL_PROVIDER_load", crypto.osslProviderLoad);
+    library.Resolve("OPENSSL_sk_num", crypto.opensslSkNum);
+    library.Resolve("OPENSSL_sk_value", crypto.opensslSkValue);
+    library.Resolve("OPENSSL_sk_pop_free", crypto.opensslSkPopFree);
+    library.Resolve("ASN1_TYPE_unpack_sequence", crypto.asn1TypeUnpackSequence);
+    library.Resolve("PBE2PARAM_it", crypto.pbe2paramIt);
+    library.Resolve("PBE2PARAM_free", crypto.pbe2paramFree);
+    library.Resolve("PKCS7_free", crypto.pkcs7Free);
+    library.Resolve("PKCS12_mac_present", crypto.pkcs12MacPresent);
+    library.Resolve("PKCS12_verify_mac", crypto.pkcs12VerifyMac);
+    library.Resolve("PKCS12_unpack_authsafes", crypto.pkcs12UnpackAuthsafes);
+    library.Resolve("PKCS12_unpack_p7data", crypto.pkcs12UnpackP7data);
+    library.Resolve("PKCS12_item_decrypt_d2i_ex", crypto.pkcs12ItemDecryptD2iEx);
+    library.Resolve("PKCS12_SAFEBAGS_it", crypto.pkcs12SafebagsIt);
+    library.Resolve("PKCS12_SAFEBAG_free", crypto.pkcs12SafebagFree);
+    library.Resolve("PKCS12_SAFEBAG_get_nid", crypto.pkcs12SafebagGetNid);
+    library.Resolve("PKCS12_SAFEBAG_get_bag_nid", crypto.pkcs12SafebagGetBagNid);
+    library.Resolve("PKCS12_SAFEBAG_get0_safes", crypto.pkcs12SafebagGet0Safes);
+    library.Resolve("PKCS12_SAFEBAG_get0_p8inf", crypto.pkcs12SafebagGet0P8inf);
+    library.Resolve("PKCS12_SAFEBAG_get0_pkcs8", crypto.pkcs12SafebagGet0Pkcs8);
+    library.Resolve("PKCS12_SAFEBAG_get1_cert", crypto.pkcs12SafebagGet1Cert);
+    library.Resolve("PKCS12_decrypt_skey_ex", crypto.pkcs12DecryptSkeyEx);
+    library.Resolve("PKCS8_PRIV_KEY_INFO_free", crypto.pkcs8PrivKeyInfoFree);
+    library.Resolve("EVP_PKCS82PKEY_ex", crypto.evpPkcs82PkeyEx);
+    library.Resolve("X509_SIG_get0", crypto.x509SigGet0);
+    library.Resolve("X509_check_private_key", crypto.x509CheckPrivateKey);
+    library.Resolve("X509_check_ca", crypto.x509CheckCa);
     return crypto;
 }
 

@@ -3,12 +3,17 @@
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
+#include <openssl/provider.h>
+#include <openssl/stack.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace trevolan {
 
@@ -60,8 +65,37 @@ struct CryptoLibrary {
     decltype(&::PEM_read_bio_PrivateKey) pemReadBioPrivateKey;
     decltype(&::PEM_write_bio_PKCS8PrivateKey) pemWriteBioPkcs8PrivateKey;
     decltype(&::d2i_PKCS12_bio) d2iPkcs12Bio;
-    decltype(&::PKCS12_parse) pkcs12Parse;
     decltype(&::PKCS12_free) pkcs12Free;
+    // Reading a PKCS#12 file bag by bag, in a library context of the caller's.
+    decltype(&::OSSL_LIB_CTX_new) osslLibCtxNew;
+    decltype(&::OSSL_LIB_CTX_free) osslLibCtxFree;
+    decltype(&::OSSL_PROVIDER_load) osslProviderLoad;
+    decltype(&::OPENSSL_sk_num) opensslSkNum;
+    decltype(&::OPENSSL_sk_value) opensslSkValue;
+    decltype(&::OPENSSL_sk_pop_free) opensslSkPopFree;
+    decltype(&::ASN1_TYPE_unpack_sequence) asn1TypeUnpackSequence;
+    decltype(&::PBE2PARAM_it) pbe2paramIt;
+    decltype(&::PBE2PARAM_free) pbe2paramFree;
+    decltype(&::PKCS7_free) pkcs7Free;
+    decltype(&::PKCS12_mac_present) pkcs12MacPresent;
+    decltype(&::PKCS12_verify_mac) pkcs12VerifyMac;
+    decltype(&::PKCS12_unpack_authsafes) pkcs12UnpackAuthsafes;
+    decltype(&::PKCS12_unpack_p7data) pkcs12UnpackP7data;
+    decltype(&::PKCS12_item_decrypt_d2i_ex) pkcs12ItemDecryptD2iEx;
+    decltype(&::PKCS12_SAFEBAGS_it) pkcs12SafebagsIt;
+    decltype(&::PKCS12_SAFEBAG_free) pkcs12SafebagFree;
+    decltype(&::PKCS12_SAFEBAG_get_nid) pkcs12SafebagGetNid;
+    decltype(&::PKCS12_SAFEBAG_get_bag_nid) pkcs12SafebagGetBagNid;
+    decltype(&::PKCS12_SAFEBAG_get0_safes) pkcs12SafebagGet0Safes;
+    decltype(&::PKCS12_SAFEBAG_get0_p8inf) pkcs12SafebagGet0P8inf;
+    decltype(&::PKCS12_SAFEBAG_get0_pkcs8) pkcs12SafebagGet0Pkcs8;
+    decltype(&::PKCS12_SAFEBAG_get1_cert) pkcs12SafebagGet1Cert;
+    decltype(&::PKCS12_decrypt_skey_ex) pkcs12DecryptSkeyEx;
+    decltype(&::PKCS8_PRIV_KEY_INFO_free) pkcs8PrivKeyInfoFree;
+    decltype(&::EVP_PKCS82PKEY_ex) evpPkcs82PkeyEx;
+    decltype(&::X509_SIG_get0) x509SigGet0;
+    decltype(&::X509_check_private_key) x509CheckPrivateKey;
+    decltype(&::X509_check_ca) x509CheckCa;
 };
 
 // Loads libcrypto once per process; raises EvlxDependencyException when it is missing or lacks a

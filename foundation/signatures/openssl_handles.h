@@ -34,6 +34,18 @@ struct Pkcs12Deleter {
 };
 using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Deleter>;
 
+struct Pkcs8Deleter {
+    void operator()(PKCS8_PRIV_KEY_INFO* key) const { Crypto().pkcs8PrivKeyInfoFree(key); }
+};
+using Pkcs8Ptr = std::unique_ptr<PKCS8_PRIV_KEY_INFO, Pkcs8Deleter>;
+
+// A stack that owns its elements: freeing it frees each with the element type's own call.
+struct StackDeleter {
+    OPENSSL_sk_freefunc freeElement;
+    void operator()(OPENSSL_STACK* stack) const { Crypto().opensslSkPopFree(stack, freeElement); }
+};
+using StackPtr = std::unique_ptr<OPENSSL_STACK, StackDeleter>;
+
 // A second owner of the same object (the library counts references).
 X509Ptr ShareX509(X509* certificate);
 EvpPkeyPtr ShareEvpPkey(EVP_PKEY* key);

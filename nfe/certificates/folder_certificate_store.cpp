@@ -1,5 +1,6 @@
 #include "nfe/certificates/folder_certificate_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "foundation/signatures/crypto_library.h"
 #include "nfe/certificates/certificate_subject.h"
+#include "nfe/certificates/pkcs12_contents.h"
 #include "platform/exception.h"
 #include "platform/file_io.h"
 #include "platform/format.h"
@@ -88,47 +90,15 @@ bool IsCertificateFileName(const fs::path& path) {
     return path.extension() == ".pem" || IsPkcs12Name(path.filename().string());
 }
 
-// What a PKCS#12 file gave when opened with a password.
-struct Pkcs12Contents {
-    enum Outcome { Opened, WrongPassword, Unusable } outcome = Unusable;
-    X509Ptr certificate;
-    EvpPkeyPtr privateKey;
-    std::string failure;  // why it did not open
-};
-
-// Opens a PKCS#12 file in memory; its key is never written anywhere. An empty password also
-// opens a file made without one.
+// Opens a PKCS#12 file of the store in memory.
 Pkcs12Contents OpenPkcs12File(const std::string& path, const std::string& password) {
-    Pkcs12Contents contents;
-    std::string bytes;
     try {
-        bytes = StoreFileBytes(path);
+        return ReadPkcs12(StoreFileBytes(path), password);
     } catch (const Exception& failure) {
-        contents.failure = failure.Message();
-        return contents;
+        Pkcs12Contents unreadable;
+        unreadable.failure = failure.Message();
+        return unreadable;
     }
-    BioPtr bio = MemoryBio(bytes);
-    const Pkcs12Ptr file(Crypto().d2iPkcs12Bio(bio.get(), nullptr));
-    X509* certificate = nullptr;
-    EVP_PKEY* key = nullptr;
-    if (!file) {
-        contents.failure = "não é um arquivo PKCS#12.";
-    } else if (Crypto().pkcs12Parse(file.get(), password.c_str(), &key, &certificate, nullptr) !=
-               1) {
-        contents.outcome = Pkcs12Contents::WrongPassword;
-        contents.failure =
-            password.empty() ? "PIN não informado." : "Pin Code informado não confere.";
-    }
-    contents.certificate.reset(certificate);
-    contents.privateKey.reset(key);
-    TakeOpenSslErrors();
-    if (contents.failure.empty() && !contents.certificate) {
-        contents.outcome = Pkcs12Contents::Unusable;
-        contents.failure = "o arquivo não contém um certificado.";
-    } else if (contents.failure.empty()) {
-        contents.outcome = Pkcs12Contents::Opened;
-    }
-    return contents;
 }
 
 // Why PKCS#12 files did not open with the PIN last offered to them, by path, for the life of
@@ -142,33 +112,70 @@ std::map<std::string, std::string>& Pkcs12Refusals() {
 struct StoreFile {
     fs::file_time_type time;
     std::string name;
+    // A regular file of the folder with no other name: stamping it changes nothing elsewhere.
+    bool stampable = false;
 };
 
-// The certificate files in the order they were added: modification time, then name. A file
-// stamped later than now (by a clock set back, or by the store's earlier builds, which stamped
-// 1 January 2174) counts as added when the store first sees it, and is stamped so, where the
-// folder may be written; such files keep their order among themselves.
+// A file's time on the file clock; one beyond its range (292 years either side of 2174) counts as
+// its first or last moment.
+fs::file_time_type FileTime(const timespec& time) {
+    using std::chrono::seconds;
+    using std::chrono::time_point_cast;
+    const auto whole =
+        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds(time.tv_sec)));
+    if (whole >= time_point_cast<seconds>(fs::file_time_type::max()))
+        return fs::file_time_type::max();
+    if (whole <= time_point_cast<seconds>(fs::file_time_type::min()))
+        return fs::file_time_type::min();
+    return time_point_cast<fs::file_time_type::duration>(whole) +
+           std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// Sets the modification time of the file itself, never of a link's target.
+void StampFile(const std::string& path, fs::file_time_type time) {
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::file_clock::to_sys(time).time_since_epoch());
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    const timespec times[2] = {{0, UTIME_OMIT},
+                               {static_cast<std::time_t>(seconds.count()),
+                                static_cast<long>((sinceEpoch - seconds).count())}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// The certificate files in the order they were added: modification time, then name. A file is
+// listed when it is, or links to, a regular file; a symbolic link counts from its own time, the
+// moment it was put into the folder. A file stamped later than now (by a clock set back, or by
+// the store's earlier builds, which stamped 1 January 2174) counts as added when the store
+// first sees it, and is stamped so where the folder may be written; such files keep their order
+// among themselves. Listing changes nothing outside the folder: only a regular file with no
+// other name is stamped, and a link or a file with other names dated later than now counts as
+// added before the others.
 std::vector<StoreFile> StoreFilesInOrder(const std::string& folder) {
     std::vector<StoreFile> files;
+    const fs::file_time_type now = fs::file_time_type::clock::now();
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         std::error_code entryError;
-        if (!IsCertificateFileName(entry.path()) || !entry.is_regular_file(entryError)) continue;
-        const fs::file_time_type time = entry.last_write_time(entryError);
-        if (!entryError) files.push_back({time, entry.path().filename().string()});
+        struct stat own {};
+        if (!IsCertificateFileName(entry.path()) || !entry.is_regular_file(entryError) ||
+            ::lstat(entry.path().c_str(), &own) != 0)
+            continue;
+        StoreFile file{FileTime(own.st_mtim), entry.path().filename().string(),
+                       S_ISREG(own.st_mode) && own.st_nlink == 1};
+        if (file.time > now && !file.stampable) file.time = fs::file_time_type::min();
+        files.push_back(std::move(file));
     }
     const auto byTime = [](const StoreFile& a, const StoreFile& b) {
         return a.time != b.time ? a.time < b.time : a.name < b.name;
     };
     std::sort(files.begin(), files.end(), byTime);
-    const fs::file_time_type now = fs::file_time_type::clock::now();
     const auto future = std::find_if(files.begin(), files.end(),
                                      [now](const StoreFile& file) { return file.time > now; });
     auto stamp = now - std::chrono::microseconds(files.end() - future);
     for (auto file = future; file != files.end(); ++file) {
         stamp += std::chrono::microseconds(1);
         file->time = stamp;
-        fs::last_write_time(folder + file->name, stamp, error);
+        StampFile(folder + file->name, stamp);
     }
     return files;
 }

@@ -11,11 +11,13 @@ namespace trevolan {
 // (PKCS#8, owner-only, encrypted with the PIN it was added with when one was given), or a
 // PKCS#12 file ".pfx" or ".p12" that an operator copied in, its container being the file's name.
 // A PKCS#12 file is opened in memory with the PIN offered to OpenLockedFiles (its password), or
-// with no password; until then its certificate is not listed and LockedFiles names it. Files
-// are visited in the order they were added (modification time, then name): a certificate added
-// by the store counts from the moment it was added, one copied in from its file's time. Files
-// are read only when regular and of bounded size. A missing folder is an empty store; the folder
-// is made, owner-only, by the first Add.
+// with no password; until then its certificate is not listed and LockedFiles names it. A
+// PKCS#12 file without the key of its certificate lists its end-entity certificate without a
+// key. Files are visited in the order they were added (modification time, then name): a
+// certificate added by the store counts from the moment it was added, one copied in from its
+// file's time, one linked in from the link's own time. Listing changes no file outside the
+// folder. Files are read only when regular and of bounded size. A missing folder is an empty store;
+// the folder is made, owner-only, by the first Add.
 class FolderCertificateStore : public CertificateStore {
 public:
     FolderCertificateStore(int location, std::string folder);

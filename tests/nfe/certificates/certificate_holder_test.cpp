@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "nfe/certificate_helpers.h"
@@ -172,6 +175,49 @@ TEST_F(CertificateHolderTest, PinRefusals) {
                   [&] { holder_.GetNomeCertificado().SetText("CN=SOZINHO"); }),
               "Erro ao atribuir PIN code [Não foi possível determinar o nome curto do "
               "certificado A3: CN=SOZINHO\r\n]");
+}
+
+// A PKCS#12 password is the PIN, so the README names the characters such a password cannot
+// hold: exactly those SetPinCode refuses, and the signs it names are all taken.
+TEST_F(CertificateHolderTest, TheReadmeNamesTheCharactersAPfxPasswordCannotHold) {
+    const std::string readme = ReadFile(SourceFolder() + "README.md");
+    const std::size_t start = readme.find("- It cannot open a `.pfx`");
+    ASSERT_NE(start, std::string::npos);
+    const std::string bullet = readme.substr(start, readme.find('\n', start) - start);
+    // The refused characters stand in a span between double backticks (it holds a backtick),
+    // the accepted signs in the last span.
+    const auto characters = [](const std::string& span) {
+        std::set<char> named;
+        std::istringstream words(span);
+        for (std::string word; words >> word;) {
+            EXPECT_EQ(word.size(), 1u) << word;
+            named.insert(word[0]);
+        }
+        return named;
+    };
+    const std::size_t refusedStart = bullet.find("``") + 2;
+    const std::set<char> refused =
+        characters(bullet.substr(refusedStart, bullet.find("``", refusedStart) - refusedStart));
+    const std::size_t acceptedEnd = bullet.rfind('`');
+    const std::size_t acceptedStart = bullet.rfind('`', acceptedEnd - 1) + 1;
+    const std::set<char> accepted =
+        characters(bullet.substr(acceptedStart, acceptedEnd - acceptedStart));
+    const auto takes = [this](const std::string& pin) {
+        try {
+            holder_.SetPinCode(pin);
+            return true;
+        } catch (const EvlxCertificateException&) {
+            return false;
+        }
+    };
+    EXPECT_NE(bullet.find("a blank"), std::string::npos);
+    EXPECT_FALSE(takes("senha 1"));
+    for (char c = '!'; c <= '~'; ++c) {
+        SCOPED_TRACE(std::string("character ") + c);
+        const bool taken = takes(std::string("senha") + c);
+        EXPECT_EQ(refused.count(c) == 1, !taken);
+        if (!std::isalnum(static_cast<unsigned char>(c))) EXPECT_EQ(accepted.count(c) == 1, taken);
+    }
 }
 
 class ConfigurationTest : public CertificateHolderTest {

@@ -1,10 +1,13 @@
 #include "nfe/certificates/folder_certificate_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,6 +93,51 @@ TEST_F(FolderCertificateStoreTest, TheLaterCertificateOfASubjectWinsHoweverItCam
               fs::file_time_type::clock::now());
     AddToStore(kCurrentUserStore, second);
     EXPECT_EQ(Loaded(name), ContainerOf(second));
+
+    // So does a file dated beyond the years the file clock holds (in 2500).
+    const std::string thirdFile = Folder() + ContainerOf(third) + ".pem";
+    const timespec in2500[2] = {{0, UTIME_OMIT}, {16725225600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, thirdFile.c_str(), in2500, 0), 0);
+    EXPECT_EQ(Loaded(name), ContainerOf(third));
+    EXPECT_LE(fs::last_write_time(thirdFile), fs::file_time_type::clock::now());
+}
+
+// A certificate kept elsewhere and linked into the folder: listing changes no file outside the
+// folder, however far ahead it is dated, and a certificate added later still wins.
+TEST_F(FolderCertificateStoreTest, ListingChangesNoFileOutsideTheFolder) {
+    const struct {
+        std::string kind;
+        std::function<void(const fs::path& target, const fs::path& link)> make;
+        // A symbolic link counts from its own time, when it was put into the folder; a name of
+        // a file with other names, dated ahead and not to be stamped, counts before the others.
+        bool linkedWinsOverEarlier;
+    } cases[] = {
+        {"symbolic link",
+         [](const fs::path& target, const fs::path& link) { fs::create_symlink(target, link); },
+         true},
+        {"hard link",
+         [](const fs::path& target, const fs::path& link) { fs::create_hard_link(target, link); },
+         false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.kind);
+        fs::remove_all(Folder());
+        const TestCertificate earlier = Certificate("EMPRESA LIGADA LTDA:11222333000181");
+        const TestCertificate linked = Certificate("EMPRESA LIGADA LTDA:11222333000181");
+        const TestCertificate later = Certificate("EMPRESA LIGADA LTDA:11222333000181");
+        const std::string name = SubjectOf(earlier);
+        AddToStore(kCurrentUserStore, earlier);
+        SetTime(earlier, fs::file_time_type::clock::now() - std::chrono::seconds(2));
+        const std::string outside = folder_.Write(test.kind + ".pem", linked.certificatePem);
+        const fs::file_time_type ahead{};  // 1 January 2174
+        fs::last_write_time(outside, ahead);
+        test.make(outside, Folder() + ContainerOf(linked) + ".pem");
+
+        EXPECT_EQ(Loaded(name), ContainerOf(test.linkedWinsOverEarlier ? linked : earlier));
+        AddToStore(kCurrentUserStore, later);
+        EXPECT_EQ(Loaded(name), ContainerOf(later));
+        EXPECT_EQ(fs::last_write_time(outside), ahead);
+    }
 }
 
 TEST_F(FolderCertificateStoreTest, KeyFilesThatAreNotSmallRegularFilesAreRefused) {
@@ -150,14 +198,24 @@ protected:
         if (!RunProgram({"xmlsec1", "--version"})) GTEST_SKIP() << "xmlsec1 command not installed";
     }
 
+    // "openssl pkcs12 -export" of the certificate and its key, with more options when given.
     std::string MakePfx(const TestCertificate& certificate, const std::string& password,
-                        const std::string& name) const {
-        const std::string pfx = folder_.Path() + name;
-        EXPECT_TRUE(RunProgram({"openssl", "pkcs12", "-export", "-in",
-                                folder_.Write("cert.pem", certificate.certificatePem), "-inkey",
-                                folder_.Write("key.pem", certificate.privateKeyPem), "-out", pfx,
-                                "-passout", "pass:" + password}));
-        return pfx;
+                        const std::string& name,
+                        const std::vector<std::string>& options = {}) const {
+        std::vector<std::string> command = {"openssl",
+                                            "pkcs12",
+                                            "-export",
+                                            "-in",
+                                            folder_.Write("cert.pem", certificate.certificatePem),
+                                            "-inkey",
+                                            folder_.Write("key.pem", certificate.privateKeyPem),
+                                            "-out",
+                                            folder_.Path() + name,
+                                            "-passout",
+                                            "pass:" + password};
+        command.insert(command.end(), options.begin(), options.end());
+        EXPECT_TRUE(RunProgram(command)) << name;
+        return folder_.Path() + name;
     }
 
     std::string Config(const std::string& name, const std::string& pin) const {
@@ -166,11 +224,25 @@ protected:
     }
 };
 
-TEST_F(Pkcs12StoreTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
+// Files in today's format (AES-256, PBKDF2) and in the legacy one older tools export (RC2-40
+// for the certificates, 3DES for the key), which OpenSSL 3 reads only through its legacy
+// provider.
+class Pkcs12FormatTest : public Pkcs12StoreTest,
+                         public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, Pkcs12FormatTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"-legacy"}),
+                         [](const auto& format) {
+                             return format.param.empty() ? "Today" : "Legacy";
+                         });
+
+TEST_P(Pkcs12FormatTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     const TestCertificate certificate = Certificate("EMPRESA A1 PFX LTDA:11222333000181");
     const std::string name = SubjectOf(certificate);
     fs::create_directories(Folder());
-    fs::copy_file(MakePfx(certificate, "senha.A1", "export.pfx"), Folder() + "Empresa A1.PFX");
+    fs::copy_file(MakePfx(certificate, "senha.A1", "export.pfx", GetParam()),
+                  Folder() + "Empresa A1.PFX");
 
     // Without its password the file lists nothing, and looking for its certificate names it.
     StringList list;
@@ -260,6 +332,93 @@ TEST_F(Pkcs12StoreTest, APemCertificateNamedAfterAPfxFileIsAPemContainerUnlessTh
     EXPECT_EQ(listed[0].subjectName, SubjectOf(pem));
     EXPECT_TRUE(store.Remove(listed[0]));
     EXPECT_TRUE(fs::is_empty(Folder())) << "the PEM certificate and its key went with it";
+}
+
+// A file exported without the key ("openssl pkcs12 -export -nokeys"), once open, lists its
+// end-entity certificate as one without a key; the certification authority before it in the
+// file is not listed.
+TEST_F(Pkcs12StoreTest, AKeylessPfxListsItsEndEntityCertificateWithoutAKey) {
+    TestCertificateOptions authorityOptions;
+    authorityOptions.subject = {{"C", "BR"}, {"O", "ICP-Brasil"}, {"CN", "AC TESTE"}};
+    authorityOptions.certificateAuthority = true;
+    const TestCertificate authority = MakeTestCertificate(authorityOptions);
+    TestCertificateOptions options;
+    options.subject = {
+        {"C", "BR"}, {"O", "ICP-Brasil"}, {"CN", "EMPRESA SEM CHAVE:11222333000181"}};
+    options.issuer = &authority;
+    TestCertificate chain = MakeTestCertificate(options);
+    const std::string name = SubjectOf(chain);
+    chain.certificatePem = authority.certificatePem + chain.certificatePem;
+
+    for (const std::string password : {"segredo", ""}) {
+        SCOPED_TRACE("password \"" + password + "\"");
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        fs::copy_file(MakePfx(chain, password, "sem-chave.pfx", {"-nokeys"}),
+                      Folder() + "sem chave " + password + ".pfx");
+        StringList list;
+        TvlxXMLExtension holder;
+        IniFile config(Config(name, password));
+        if (!password.empty()) {
+            holder.ListarCertificados(&list);
+            EXPECT_EQ(list.Text(), "") << "listed before its password was given";
+            // Its PINCODE opens it; the certificate found has no key to take the PIN.
+            holder.SetConfigINI(&config);
+            holder.SetSectionINI("NFE");
+            EXPECT_EQ(MessageOf<EvlxCertificateException>([&] { holder.LoadConfig(""); }),
+                      "Erro ao atribuir PIN code [Não foi possível obter o contexto do "
+                      "Certificado]");
+        }
+        holder.ListarCertificados(&list);
+        EXPECT_EQ(list.Text(), "[ERROR] " + name + "\r\n");
+    }
+}
+
+// Without OpenSSL's legacy module (OPENSSL_MODULES naming a folder without it, in a fresh
+// process, since the module is loaded once per process) a file in today's format still opens,
+// and a legacy file is named with the algorithm that is missing, not as a wrong PIN; a wrong
+// password is still told as one.
+TEST_F(Pkcs12StoreTest, WithoutTheLegacyModuleALegacyFileNamesItsAlgorithm) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TestCertificate legacy = Certificate("EMPRESA LEGADA LTDA:11222333000181");
+    const TestCertificate today = Certificate("EMPRESA ATUAL LTDA:11222333000181");
+    fs::create_directories(Folder());
+    fs::copy_file(MakePfx(legacy, "segredo123", "legada.pfx", {"-legacy"}),
+                  Folder() + "legada.pfx");
+    fs::copy_file(MakePfx(today, "segredo123", "atual.pfx"), Folder() + "atual.pfx");
+    const std::string noModules = folder_.Path() + "sem-modulos";
+    fs::create_directories(noModules);
+    const std::string notFound = "O certificado: " + SubjectOf(legacy) +
+                                 "\r\n não foi encontrado. Talvez o nome esteja incorreto.\r\n"
+                                 "Arquivos PKCS#12 que não puderam ser abertos: ";
+    const auto loadWith = [&](const std::string& password) {
+        IniFile config(Config(SubjectOf(legacy), password));
+        TvlxXMLExtension holder;
+        holder.SetConfigINI(&config);
+        holder.SetSectionINI("NFE");
+        return MessageOf<EvlxCertStoreException>([&] { holder.LoadConfig(""); });
+    };
+    EXPECT_EXIT(
+        {
+            ::setenv("OPENSSL_MODULES", noModules.c_str(), 1);
+            const std::string wrong = loadWith("errada");
+            const std::string right = loadWith("segredo123");
+            StringList list;
+            TvlxXMLExtension().ListarCertificados(&list);
+            const bool told =
+                wrong.find("legada.pfx [Pin Code informado não confere.]") != std::string::npos &&
+                right == notFound +
+                             "legada.pfx [o arquivo foi cifrado com o algoritmo "
+                             "pbeWithSHA1And40BitRC2-CBC, que não é suportado.]" &&
+                list.Text() == SubjectOf(today) + "\r\n";
+            std::fprintf(stderr, "wrong PIN: %s\nright PIN: %s\nlisted: %s\n", wrong.c_str(),
+                         right.c_str(), list.Text().c_str());
+            // The child leaves by _Exit, past the fixture that would remove its folders.
+            fs::remove_all(folder_.Path());
+            fs::remove_all(stores_.Path());
+            std::_Exit(told ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

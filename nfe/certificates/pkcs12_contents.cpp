@@ -1,0 +1,268 @@
+#include "nfe/certificates/pkcs12_contents.h"
+
+#include <vector>
+
+#include "platform/format.h"
+
+namespace trevolan {
+namespace {
+
+// OpenSSL's default provider with its legacy one beside it, in a library context kept for
+// PKCS#12 files: OpenSSL 3 offers RC2, with which older tools encrypt a file's certificates,
+// only through the legacy provider, and loading it into the default context would change the
+// algorithms of the host program and of libcurl. Without the legacy module files in today's
+// format still open. Null (the default context) when no context can be made.
+OSSL_LIB_CTX* Pkcs12LibraryContext() {
+    static OSSL_LIB_CTX* const context = [] {
+        OSSL_LIB_CTX* made = Crypto().osslLibCtxNew();
+        // The default provider is built into libcrypto: only a want of memory stops it.
+        if (made != nullptr && Crypto().osslProviderLoad(made, "default") == nullptr) {
+            Crypto().osslLibCtxFree(made);
+            made = nullptr;
+        }
+        if (made != nullptr) Crypto().osslProviderLoad(made, "legacy");
+        TakeOpenSslErrors();
+        return made;
+    }();
+    return context;
+}
+
+StackPtr OwnPkcs7Stack(STACK_OF(PKCS7) * stack) {
+    return StackPtr(reinterpret_cast<OPENSSL_STACK*>(stack),
+                    {reinterpret_cast<OPENSSL_sk_freefunc>(Crypto().pkcs7Free)});
+}
+
+StackPtr OwnBagStack(STACK_OF(PKCS12_SAFEBAG) * stack) {
+    return StackPtr(reinterpret_cast<OPENSSL_STACK*>(stack),
+                    {reinterpret_cast<OPENSSL_sk_freefunc>(Crypto().pkcs12SafebagFree)});
+}
+
+template <typename Element>
+Element* StackElement(const OPENSSL_STACK* stack, int index) {
+    return static_cast<Element*>(Crypto().opensslSkValue(stack, index));
+}
+
+std::string ObjectName(const ASN1_OBJECT* object) {
+    char name[128];
+    const int length = Crypto().objObj2txt(name, sizeof name, object, 0);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof name ? std::string(name, length)
+                                                                        : std::string("?");
+}
+
+// The name of the cipher of an encryption algorithm: the one inside PBES2 parameters, else
+// the algorithm's own (pbeWithSHA1And40BitRC2-CBC names its cipher).
+std::string CipherName(const X509_ALGOR* algorithm) {
+    if (Crypto().objObj2nid(algorithm->algorithm) == NID_pbes2) {
+        auto* parameters = static_cast<PBE2PARAM*>(
+            Crypto().asn1TypeUnpackSequence(Crypto().pbe2paramIt(), algorithm->parameter));
+        if (parameters != nullptr) {
+            std::string name = ObjectName(parameters->encryption->algorithm);
+            Crypto().pbe2paramFree(parameters);
+            return name;
+        }
+    }
+    return ObjectName(algorithm->algorithm);
+}
+
+// Whether the error queue says an algorithm is not offered by the loaded providers; empties
+// the queue.
+bool TakeUnsupportedAlgorithmError() {
+    bool unsupported = false;
+    for (unsigned long error = Crypto().errGetError(); error != 0; error = Crypto().errGetError()) {
+        const int reason = ERR_GET_REASON(error);
+        unsupported = unsupported || reason == ERR_R_UNSUPPORTED ||
+                      (ERR_GET_LIB(error) == ERR_LIB_EVP &&
+                       (reason == EVP_R_UNSUPPORTED_CIPHER || reason == EVP_R_UNKNOWN_CIPHER ||
+                        reason == EVP_R_UNKNOWN_PBE_ALGORITHM));
+    }
+    return unsupported;
+}
+
+// A PKCS#12 file being read with one password.
+class Pkcs12Reading {
+public:
+    Pkcs12Reading(const std::string& password, const char* passwordOrNull, bool macChecked)
+        : password_(password), pass_(passwordOrNull), macChecked_(macChecked) {}
+
+    // Reads the file's contents; false when a part of it fails, with the reason in contents.
+    bool ReadAuthenticatedSafes(PKCS12* file) {
+        const StackPtr safes = OwnPkcs7Stack(Crypto().pkcs12UnpackAuthsafes(file));
+        if (!safes) return Undecodable();
+        for (int index = 0; index < Crypto().opensslSkNum(safes.get()); ++index) {
+            PKCS7* safe = StackElement<PKCS7>(safes.get(), index);
+            StackPtr bags(nullptr, {});
+            switch (Crypto().objObj2nid(safe->type)) {
+                case NID_pkcs7_data:
+                    bags = OwnBagStack(Crypto().pkcs12UnpackP7data(safe));
+                    if (!bags) return Undecodable();
+                    break;
+                case NID_pkcs7_encrypted: {
+                    // Both parts are optional in the encoding: a crafted file may lack them.
+                    if (safe->d.encrypted == nullptr ||
+                        safe->d.encrypted->enc_data->enc_data == nullptr)
+                        return Undecodable();
+                    const X509_ALGOR* algorithm = safe->d.encrypted->enc_data->algorithm;
+                    bags = OwnBagStack(
+                        static_cast<STACK_OF(PKCS12_SAFEBAG)*>(Crypto().pkcs12ItemDecryptD2iEx(
+                            algorithm, Crypto().pkcs12SafebagsIt(), pass_, -1,
+                            safe->d.encrypted->enc_data->enc_data, 1, Pkcs12LibraryContext(),
+                            nullptr)));
+                    if (!bags) return Undecryptable(algorithm);
+                    break;
+                }
+                default:
+                    continue;  // contents encrypted to a public key: not for a password
+            }
+            if (!ReadBags(bags.get())) return false;
+        }
+        return true;
+    }
+
+    Pkcs12Contents TakeContents() {
+        if (contents_.failure.empty()) ChooseCertificate();
+        return std::move(contents_);
+    }
+
+    static std::string WrongPasswordText(const std::string& password) {
+        return password.empty() ? "PIN não informado." : "Pin Code informado não confere.";
+    }
+
+private:
+    bool ReadBags(const OPENSSL_STACK* bags) {
+        for (int index = 0; index < Crypto().opensslSkNum(bags); ++index) {
+            const auto* bag = StackElement<const PKCS12_SAFEBAG>(bags, index);
+            switch (Crypto().pkcs12SafebagGetNid(bag)) {
+                case NID_keyBag:
+                    if (!privateKey_ && !ReadKey(Crypto().pkcs12SafebagGet0P8inf(bag)))
+                        return false;
+                    break;
+                case NID_pkcs8ShroudedKeyBag:
+                    if (!privateKey_ && !ReadShroudedKey(bag)) return false;
+                    break;
+                case NID_certBag:
+                    if (Crypto().pkcs12SafebagGetBagNid(bag) != NID_x509Certificate) break;
+                    if (X509Ptr certificate{Crypto().pkcs12SafebagGet1Cert(bag)})
+                        certificates_.push_back(std::move(certificate));
+                    else
+                        return Undecodable();
+                    break;
+                case NID_safeContentsBag: {
+                    const auto* nested = Crypto().pkcs12SafebagGet0Safes(bag);
+                    if (!ReadBags(reinterpret_cast<const OPENSSL_STACK*>(nested))) return false;
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        return true;
+    }
+
+    bool ReadShroudedKey(const PKCS12_SAFEBAG* bag) {
+        const Pkcs8Ptr key(
+            Crypto().pkcs12DecryptSkeyEx(bag, pass_, -1, Pkcs12LibraryContext(), nullptr));
+        if (key) return ReadKey(key.get());
+        const X509_ALGOR* algorithm = nullptr;
+        Crypto().x509SigGet0(Crypto().pkcs12SafebagGet0Pkcs8(bag), &algorithm, nullptr);
+        return Undecryptable(algorithm);
+    }
+
+    bool ReadKey(const PKCS8_PRIV_KEY_INFO* key) {
+        privateKey_.reset(Crypto().evpPkcs82PkeyEx(key, Pkcs12LibraryContext(), nullptr));
+        if (privateKey_) return true;
+        TakeOpenSslErrors();
+        return Fail(Pkcs12Contents::Unusable, "a chave privada do arquivo não pôde ser lida.");
+    }
+
+    // The certificate of the key, else the first end-entity certificate, without the key.
+    void ChooseCertificate() {
+        X509Ptr* chosen = nullptr;
+        for (X509Ptr& certificate : certificates_) {
+            if (privateKey_ &&
+                Crypto().x509CheckPrivateKey(certificate.get(), privateKey_.get()) == 1) {
+                chosen = &certificate;
+                contents_.privateKey = std::move(privateKey_);
+                break;
+            }
+        }
+        for (X509Ptr& certificate : certificates_) {
+            if (chosen != nullptr) break;
+            if (Crypto().x509CheckCa(certificate.get()) == 0) chosen = &certificate;
+        }
+        TakeOpenSslErrors();
+        if (chosen == nullptr) {
+            Fail(Pkcs12Contents::Unusable, "o arquivo não contém um certificado.");
+            return;
+        }
+        contents_.certificate = std::move(*chosen);
+        contents_.outcome = Pkcs12Contents::Opened;
+    }
+
+    bool Undecryptable(const X509_ALGOR* algorithm) {
+        if (TakeUnsupportedAlgorithmError())
+            return Fail(Pkcs12Contents::Unusable,
+                        Format("o arquivo foi cifrado com o algoritmo %s, que não é suportado.",
+                               {CipherName(algorithm)}));
+        // Without a MAC, the contents are where a wrong password shows.
+        if (!macChecked_) return Fail(Pkcs12Contents::WrongPassword, WrongPasswordText(password_));
+        return Fail(Pkcs12Contents::Unusable,
+                    "o conteúdo cifrado do arquivo não pôde ser decifrado.");
+    }
+
+    bool Undecodable() {
+        TakeOpenSslErrors();
+        return Fail(Pkcs12Contents::Unusable, "o conteúdo do arquivo não pôde ser decodificado.");
+    }
+
+    bool Fail(Pkcs12Contents::Outcome outcome, std::string failure) {
+        contents_.outcome = outcome;
+        contents_.failure = std::move(failure);
+        return false;
+    }
+
+    const std::string& password_;
+    const char* pass_;
+    bool macChecked_;
+    EvpPkeyPtr privateKey_;
+    std::vector<X509Ptr> certificates_;
+    Pkcs12Contents contents_;
+};
+
+}  // namespace
+
+Pkcs12Contents ReadPkcs12(std::string_view bytes, const std::string& password) {
+    // The queue is read for the reason a part of the file did not decrypt.
+    Crypto().errClearError();
+    BioPtr bio = MemoryBio(bytes);
+    const Pkcs12Ptr file(Crypto().d2iPkcs12Bio(bio.get(), nullptr));
+    Pkcs12Contents refused;
+    if (!file) {
+        TakeOpenSslErrors();
+        refused.failure = "não é um arquivo PKCS#12.";
+        return refused;
+    }
+    // As PKCS12_parse does: an empty password stands for none or for the empty text, whichever
+    // the MAC takes.
+    const bool macPresent = Crypto().pkcs12MacPresent(file.get()) == 1;
+    const char* pass = password.c_str();
+    bool macAccepts = true;
+    if (password.empty()) {
+        if (!macPresent || Crypto().pkcs12VerifyMac(file.get(), nullptr, 0) == 1)
+            pass = nullptr;
+        else
+            macAccepts = Crypto().pkcs12VerifyMac(file.get(), "", 0) == 1;
+    } else if (macPresent) {
+        macAccepts = Crypto().pkcs12VerifyMac(file.get(), pass, -1) == 1;
+    }
+    if (!macAccepts) {
+        TakeOpenSslErrors();
+        refused.outcome = Pkcs12Contents::WrongPassword;
+        refused.failure = Pkcs12Reading::WrongPasswordText(password);
+        return refused;
+    }
+    Pkcs12Reading reading(password, pass, macPresent);
+    reading.ReadAuthenticatedSafes(file.get());
+    return reading.TakeContents();
+}
+
+}  // namespace trevolan
