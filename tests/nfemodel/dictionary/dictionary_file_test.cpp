@@ -78,9 +78,9 @@ std::string ConvertNote(TvlxNFeConverter& converter, const std::string& template
 TEST(DictionaryFileTest, AConversionUsesTheDictionaryAsReplacedWithTheSameSizeAndTime) {
     const std::string shipped = ShippedDictionary();
     std::string swapped = shipped;
-    for (const auto& [from, to] : {std::pair{"rec=\"C=2\"", "rec=\"C=#\""},
-                                   std::pair{"rec=\"C=3\"", "rec=\"C=2\""},
-                                   std::pair{"rec=\"C=#\"", "rec=\"C=3\""}}) {
+    for (const auto& [from, to] :
+         {std::pair{"rec=\"C=2\"", "rec=\"C=#\""}, std::pair{"rec=\"C=3\"", "rec=\"C=2\""},
+          std::pair{"rec=\"C=#\"", "rec=\"C=3\""}}) {
         const std::size_t at = swapped.find(from);
         ASSERT_NE(at, std::string::npos) << from;
         swapped.replace(at, std::string_view(from).size(), to);
