@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -227,11 +228,21 @@ bool DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string FileStamp(const std::string& path) {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(path, error);
-    const auto size = std::filesystem::file_size(path, error);
-    return std::to_string(time.time_since_epoch().count()) + ":" + std::to_string(size);
+std::string FileStamp(const std::string& path) { return FileVersionOf(path).stamp; }
+
+FileVersion FileVersionOf(const std::string& path) {
+    // Longer than the coarsest time step of the file systems in use (two seconds on FAT).
+    constexpr long long kSettledAfterSeconds = 3;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::string stamp =
+        std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino) + ':' +
+        std::to_string(info.st_size) + ':' + std::to_string(info.st_mtim.tv_sec) + '.' +
+        std::to_string(info.st_mtim.tv_nsec) + ':' + std::to_string(info.st_ctim.tv_sec) + '.' +
+        std::to_string(info.st_ctim.tv_nsec);
+    return {stamp, info.st_ctim.tv_sec + kSettledAfterSeconds < now.tv_sec};
 }
 
 }  // namespace trevolan

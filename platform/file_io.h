@@ -39,8 +39,22 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes,
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-// The file's modification time and size as text; it changes when the file is edited or
-// replaced, so whatever was made from the file can be kept while it stays the same.
+// What tells one version of a file from another, as text: its device and inode, size, and
+// modification and status-change times to the nanosecond; "" when the file cannot be examined.
+// Whatever was made from the file can be kept while the stamp stays the same. Replacing the file
+// by a rename gives another inode, and any write or time change moves the status-change time,
+// even when the old size and modification time are put back (as cp -p and rsync -t leave them).
 std::string FileStamp(const std::string& path);
+
+// A file's stamp and whether it shows every later change. File times only advance with the
+// kernel's clock tick (milliseconds; seconds on some file systems), so a file rewritten within
+// the tick of its last change, with its old size and modification time, keeps its stamp. Once
+// the last change is older than any such tick the stamp is settled: every later change alters
+// it. While it is not, only the file's bytes tell such a rewrite apart.
+struct FileVersion {
+    std::string stamp;
+    bool settled = false;
+};
+FileVersion FileVersionOf(const std::string& path);
 
 }  // namespace trevolan

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "foundation/xml/xml_document.h"
@@ -41,44 +42,85 @@ bool HasField(const DictionaryFile::PartEntry& part, std::string_view name) {
                        [&](const auto& field) { return LowerCase(field.name) == lower; });
 }
 
-XmlNode ParsedRoot(const std::string& path) {
+XmlNode ParsedRoot(const std::string& text) {
     TvlxCustomXML document;
     try {
-        if (!document.LoadXml(ReadTextFile(path))) return {};
+        if (!document.LoadXml(text)) return {};
     } catch (const Exception&) {
         return {};
     }
     return document.DocumentElement();
 }
 
+// A few template folders are in use at a time; the others are let go, so that a process serving
+// a folder per job or per client stays the same size.
+constexpr std::size_t kKeptFiles = 8;
+
 struct KeptFile {
+    std::string path;
     std::string stamp;
+    // The text read, kept while the stamp is not settled: only the text then shows a rewrite
+    // within the clock tick of the file's last change.
+    std::optional<std::string> unsettledText;
     std::shared_ptr<const DictionaryFile> file;
 };
 
 std::mutex keptMutex;
 
-// By path; only touched under keptMutex.
-std::map<std::string, KeptFile>& KeptFiles() {
-    static std::map<std::string, KeptFile> kept;
+// Most recently used first; only touched under keptMutex.
+std::list<KeptFile>& KeptFiles() {
+    static std::list<KeptFile> kept;
     return kept;
+}
+
+// The file kept for path, made the most recently used; null when none is kept.
+KeptFile* Touch(const std::string& path) {
+    std::list<KeptFile>& kept = KeptFiles();
+    const auto found = std::find_if(kept.begin(), kept.end(),
+                                    [&](const KeptFile& entry) { return entry.path == path; });
+    if (found == kept.end()) return nullptr;
+    kept.splice(kept.begin(), kept, found);
+    return &kept.front();
+}
+
+void Keep(KeptFile entry) {
+    std::list<KeptFile>& kept = KeptFiles();
+    kept.remove_if([&](const KeptFile& old) { return old.path == entry.path; });
+    kept.push_front(std::move(entry));
+    if (kept.size() > kKeptFiles) kept.pop_back();
 }
 
 }  // namespace
 
 std::shared_ptr<const DictionaryFile> DictionaryFile::Shared(const std::string& path) {
     // Stamped before reading: a file edited while it is read gets a new stamp and is read again.
-    std::string stamp = FileStamp(path);
+    const FileVersion version = FileVersionOf(path);
     {
         std::lock_guard lock(keptMutex);
-        const auto found = KeptFiles().find(path);
-        if (found != KeptFiles().end() && found->second.stamp == stamp) return found->second.file;
+        const KeptFile* kept = Touch(path);
+        if (kept && kept->stamp == version.stamp && !kept->unsettledText) return kept->file;
     }
-    const XmlNode root = ParsedRoot(path);
+    std::string text;
+    try {
+        text = ReadTextFile(path);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(keptMutex);
+        KeptFile* kept = Touch(path);
+        if (kept && kept->stamp == version.stamp && kept->unsettledText == text) {
+            if (version.settled) kept->unsettledText.reset();
+            return kept->file;
+        }
+    }
+    const XmlNode root = ParsedRoot(text);
     if (!root) return nullptr;
     std::shared_ptr<const DictionaryFile> file(new DictionaryFile(root));
+    std::optional<std::string> unsettledText;
+    if (!version.settled) unsettledText = std::move(text);
     std::lock_guard lock(keptMutex);
-    KeptFiles()[path] = {std::move(stamp), file};
+    Keep({path, version.stamp, std::move(unsettledText), file});
     return file;
 }
 

@@ -11,10 +11,12 @@ namespace trevolan {
 // A dictionary file as read once per process: its parts and fields with the element each field
 // comes from, checked once, and shared by every dictionary object that names the same file.
 //
-// A file is kept with its stamp (FileStamp: size and modification time) and read again when the
-// stamp changes, so an edited dictionary is picked up. Nothing is changed after loading, so any
-// number of threads may read a file at once; the elements hold their document, which therefore
-// outlives a newer reading of the same file.
+// A file is kept with its stamp (FileVersionOf) and read again when the stamp changes, so an
+// edited or replaced dictionary is picked up even when it keeps its size and modification time;
+// while the stamp is not settled, the text is compared as well. Only the few most recently used
+// files are kept. Nothing is changed after loading, so any number of threads may read a file at
+// once; the elements hold their document, which therefore outlives a newer reading of the same
+// file.
 class DictionaryFile {
 public:
     struct FieldEntry {

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fixtures/test_support.h"
 #include "foundation/exceptions/exceptions.h"
+#include "nfemodel/converters/nfe_converter.h"
 #include "nfemodel/dictionary/vlx_xml_data_set.h"
+#include "nfemodel/rec_text_fixture.h"
 
 namespace trevolan {
 namespace {
@@ -48,6 +54,103 @@ TEST(DictionaryFileTest, IsReadOnceAndAgainWhenItsSizeOrTimeChanges) {
     EXPECT_EQ(DictionaryFile::Shared(path)->Parts().at(0).fields.at(1).name, "longer_P02");
 
     EXPECT_EQ(DictionaryFile::Shared(folder.Write("broken.xml", "<d><P>")), nullptr);
+}
+
+std::string ShippedDictionary() {
+    return testing::ReadFile(testing::SourceFolder() +
+                             "data/Templates/vm40/Conversor/NFeDataSets.xml");
+}
+
+// A note whose issuer has a name and a trade name (record C, positions 2 and 3).
+std::string NoteWithTradeName() {
+    std::string note = testing::RecNote200(1);
+    const std::string issuer = "C|Emitente Ltda||";
+    note.replace(note.find(issuer), issuer.size(), "C|Emitente Ltda|Fantasia|");
+    return note;
+}
+
+std::string ConvertNote(TvlxNFeConverter& converter, const std::string& templates) {
+    converter.SetDiretorioTemplates(templates);
+    return converter.ConvertToXml(NoteWithTradeName(), "", TLayoutConvKind::lkTXTRec,
+                                  TVersaoEsquema::pl_006j);
+}
+
+TEST(DictionaryFileTest, AConversionUsesTheDictionaryAsReplacedWithTheSameSizeAndTime) {
+    const std::string shipped = ShippedDictionary();
+    std::string swapped = shipped;
+    for (const auto& [from, to] :
+         {std::pair{"rec=\"C=2\"", "rec=\"C=#\""}, std::pair{"rec=\"C=3\"", "rec=\"C=2\""},
+          std::pair{"rec=\"C=#\"", "rec=\"C=3\""}}) {
+        const std::size_t at = swapped.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        swapped.replace(at, std::string_view(from).size(), to);
+    }
+    const std::string asShipped = "<xNome>Emitente Ltda</xNome><xFant>Fantasia</xFant>";
+    const std::string asSwapped = "<xNome>Fantasia</xNome><xFant>Emitente Ltda</xFant>";
+
+    using testing::TimeKeepingCopy;
+    for (TimeKeepingCopy how : {TimeKeepingCopy::InPlace, TimeKeepingCopy::ByRename}) {
+        SCOPED_TRACE(how == TimeKeepingCopy::InPlace ? "cp -p" : "rsync -t");
+        testing::TemporaryFolder templates;
+        const std::string path = templates.Write("Conversor/NFeDataSets.xml", shipped);
+        const auto time = std::filesystem::last_write_time(path);
+        TvlxNFeConverter converter;
+        EXPECT_NE(ConvertNote(converter, templates.Path()).find(asShipped), std::string::npos);
+
+        ASSERT_TRUE(testing::PutKeepingTheTime(path, swapped, how));
+        ASSERT_EQ(std::filesystem::file_size(path), shipped.size());
+        ASSERT_EQ(std::filesystem::last_write_time(path), time);
+        EXPECT_NE(ConvertNote(converter, templates.Path()).find(asSwapped), std::string::npos);
+
+        ASSERT_TRUE(testing::PutKeepingTheTime(path, shipped, how));
+        EXPECT_NE(ConvertNote(converter, templates.Path()).find(asShipped), std::string::npos);
+    }
+}
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    ADD_FAILURE() << "no VmRSS in /proc/self/status";
+    return 0;
+}
+
+TEST(DictionaryFileTest, FoldersThatComeAndGoAreLetGoWhileTheOneInUseIsReadOnce) {
+    const std::string shipped = ShippedDictionary();
+    testing::TemporaryFolder inUse;
+    const std::string inUsePath = inUse.Write("Conversor/NFeDataSets.xml", shipped);
+    TvlxNFeConverter converter;
+    ConvertNote(converter, inUse.Path());
+    const auto inUseFile = DictionaryFile::Shared(inUsePath);
+    const long residentBefore = ResidentKilobytes();
+
+    std::vector<std::weak_ptr<const DictionaryFile>> passing;
+    for (int folder = 0; folder < 300; ++folder) {
+        testing::TemporaryFolder templates;
+        const std::string path = templates.Write("Conversor/NFeDataSets.xml", shipped);
+        ConvertNote(converter, templates.Path());
+        passing.push_back(DictionaryFile::Shared(path));
+        ConvertNote(converter, inUse.Path());
+    }
+
+    EXPECT_EQ(DictionaryFile::Shared(inUsePath), inUseFile) << "read again";
+    const auto kept = std::count_if(passing.begin(), passing.end(),
+                                    [](const auto& file) { return !file.expired(); });
+    EXPECT_LE(kept, 16);
+    EXPECT_LT(ResidentKilobytes() - residentBefore, 40 * 1024);
+}
+
+// A rewrite right after a reading can fall within the same tick of the file system's clock
+// (where the kernel stamps files with its coarse clock), which leaves the file's times as they
+// were.
+TEST(DictionaryFileTest, IsReadAgainWhenRewrittenAtOnceWithTheSameSizeAndTime) {
+    testing::TemporaryFolder folder;
+    const std::string path = folder.Write("dic.xml", Dictionary());
+    for (const char* name : {"b_P02", "a_P02", "c_P02"}) {
+        ASSERT_TRUE(DictionaryFile::Shared(path));
+        Edit(folder, Dictionary(name), {});
+        EXPECT_EQ(DictionaryFile::Shared(path)->Parts().at(0).fields.at(1).name, name);
+    }
 }
 
 // Records the hooks' calls, to show that they run for every object.
