@@ -33,24 +33,28 @@ long LocalPortOf(curl_socket_t socket) {
     return 0;
 }
 
-// What the kernel shows of the request on the connection: the bytes the server has acknowledged
-// and whether bytes of ours still wait there, unsent or unacknowledged.
-struct Outbound {
+// What the kernel shows of the connection: the bytes of ours the server has acknowledged, the
+// bytes it sent (TLS and a mail server's replies included, which libcurl does not count), and
+// whether bytes of ours still wait, unsent or unacknowledged.
+struct Wire {
     std::int64_t taken = 0;
+    std::int64_t received = 0;
     bool queued = false;
 };
 
-Outbound OutboundOf(curl_socket_t socket) {
-    Outbound outbound;
-    if (socket == CURL_SOCKET_BAD) return outbound;
+Wire WireOf(curl_socket_t socket) {
+    Wire wire;
+    if (socket == CURL_SOCKET_BAD) return wire;
     tcp_info info{};
     socklen_t length = sizeof info;
     if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
-        length >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
-        outbound.taken = static_cast<std::int64_t>(info.tcpi_bytes_acked);
+        length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
+        wire.taken = static_cast<std::int64_t>(info.tcpi_bytes_acked);
+        wire.received = static_cast<std::int64_t>(info.tcpi_bytes_received);
+    }
     int waiting = 0;
-    outbound.queued = ::ioctl(socket, SIOCOUTQ, &waiting) == 0 && waiting > 0;
-    return outbound;
+    wire.queued = ::ioctl(socket, SIOCOUTQ, &waiting) == 0 && waiting > 0;
+    return wire;
 }
 
 // Takes the handle out of the multi handle whichever way the transfer ends.
@@ -140,11 +144,11 @@ bool TimedTransfer::WithinLimits() {
     Curl().easyGetinfo(handle_, CURLINFO_HEADER_SIZE, &headerBytes);
     Curl().easyGetinfo(handle_, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &requestBytes);
     const curl_socket_t socket = ConnectionSocket();
-    const Outbound outbound = OutboundOf(socket);
+    const Wire wire = WireOf(socket);
     TimeOutRule::Look look;
-    look.moved = sent + received + headerBytes + outbound.taken;
-    look.taken = outbound.taken;
-    look.requestGoingOut = outbound.queued || (requestBytes > 0 && sent < requestBytes);
+    look.moved = sent + received + headerBytes + wire.taken + wire.received;
+    look.taken = wire.taken;
+    look.requestGoingOut = wire.queued || (requestBytes > 0 && sent < requestBytes);
     switch (rule_->At(TimeOutRule::Clock::now(), look)) {
         case TimeOutRule::Verdict::Go:
             return true;
@@ -186,7 +190,7 @@ CURLcode TimedTransfer::Perform() {
             // A limit that ran out while libcurl said goodbye leaves a completed transfer.
             if (result == CURLE_OK) return result;
             if (!stopText_.empty()) return CURLE_OPERATION_TIMEDOUT;
-            // libcurl's own limits (the connection, a mail server's reply) are the same time-out.
+            // libcurl's own limit, on the connection, is the same time-out.
             if (result == CURLE_OPERATION_TIMEDOUT) stopText_ = SilenceText(limitMs_);
             return result;
         }
