@@ -229,16 +229,16 @@ void TvlxCustomGov::FecharArquivoConfig() {
     fConfigFile.reset();
 }
 
-void TvlxCustomGov::ConfigurarConexao(CURL* HTTPReqResp, CURL* Data) {
-    if (Data == nullptr) return;
-    ApplyTransferTimeOut(Data, GetTimeOut());
+void TvlxCustomGov::ConfigurarConexao(CURL* HTTPReqResp, TimedTransfer& Data) {
+    Data.SetTimeOut(GetTimeOut());
+    CURL* const request = Data.Handle();
     // The proxy applies to every request, whichever transport carries it.
-    ConfigurarProxy(Data);
-    if (HTTPReqResp != nullptr && HTTPReqResp != Data) ConfigurarProxy(HTTPReqResp);
-    AtribuirCertificadoConexao(Data);
+    ConfigurarProxy(request);
+    if (HTTPReqResp != nullptr && HTTPReqResp != request) ConfigurarProxy(HTTPReqResp);
+    AtribuirCertificadoConexao(request);
     // The authorities' chains are not in the system's bundle: the configured file is added to it.
     if (!Trim(fArquivoCadeiaCertificados).empty())
-        AddTrustedCaFile(Data, ResolveAppPath(ExpandAppFileName(fArquivoCadeiaCertificados)));
+        AddTrustedCaFile(request, ResolveAppPath(ExpandAppFileName(fArquivoCadeiaCertificados)));
     // Server certificates are always verified; IgnoreInvalidCertificates does not lift that.
     if (GetIgnoreInvalidCertificates()) {
         static std::once_flag told;
@@ -248,8 +248,8 @@ void TvlxCustomGov::ConfigurarConexao(CURL* HTTPReqResp, CURL* Data) {
                          "dos servidores são sempre verificados.\n");
         });
     }
-    Curl().easySetopt(Data, CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl().easySetopt(Data, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easySetopt(request, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easySetopt(request, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 void TvlxCustomGov::ValidarEsquema(const std::string& aXml) {

@@ -104,7 +104,7 @@ public:
     virtual void AbrirArquivoConfig(const std::string& aArquivo, bool aCriar);
     virtual void FecharArquivoConfig();
     // The handler of the web-service layer's OnGetValidCertificate.
-    virtual void ConfigurarConexao(CURL* HTTPReqResp, CURL* Data);
+    virtual void ConfigurarConexao(CURL* HTTPReqResp, TimedTransfer& Data);
     // Fills the state list with abbreviation=IBGE code lines.
     virtual void CarregarLocais() = 0;
     virtual void ValidarEsquema(const std::string& aXml);

@@ -36,7 +36,7 @@ void TvlxNFe::SetVersaoManual(TVersaoManual aValue) {
         fNFe = std::make_unique<TvlxNFE30Intf>(&GetNFeData());
     AtualizarNFeData();
     fNFe->SetOnGetValidCertificate(
-        [this](CURL* transport, CURL* request) { ConfigurarConexao(transport, request); });
+        [this](CURL* transport, TimedTransfer& request) { ConfigurarConexao(transport, request); });
 }
 
 TvlxNFEInterface& TvlxNFe::GetNFe() {

@@ -23,7 +23,8 @@ public:
     virtual void SetAutenticacao(bool value) = 0;
     // 0 is the default port of the protocol; 465 speaks TLS from the start.
     virtual void SetPorta(int value) = 0;
-    // Milliseconds.
+    // Milliseconds: the limit of the connection, of each reply of the server (the one to the end
+    // of the message included) and of the whole call, under the rule of the web services.
     virtual void SetTimeOut(int value) = 0;
     // A CA certificate file trusted besides the system's bundle; "" for the bundle alone.
     virtual void SetCadeiaCertificados(const std::string& value) = 0;

@@ -69,7 +69,7 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
         Check(Curl().easySetopt(handle, CURLOPT_PASSWORD, senha_.c_str()));
     }
     TimedTransfer transfer(handle);
-    ApplyTransferTimeOut(handle, timeOut_);
+    transfer.SetTimeOut(timeOut_);
     Check(Curl().easySetopt(handle, CURLOPT_NOSIGNAL, 1L));
 
     const std::string sender = Trim(SingleLine(remetente_));

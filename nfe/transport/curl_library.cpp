@@ -16,6 +16,7 @@ CurlLibrary Load() {
     library.Resolve("curl_easy_setopt", curl.easySetopt);
     library.Resolve("curl_easy_getinfo", curl.easyGetinfo);
     library.Resolve("curl_easy_strerror", curl.easyStrerror);
+    library.Resolve("curl_easy_escape", curl.easyEscape);
     library.Resolve("curl_easy_cleanup", curl.easyCleanup);
     library.Resolve("curl_multi_init", curl.multiInit);
     library.Resolve("curl_multi_add_handle", curl.multiAddHandle);

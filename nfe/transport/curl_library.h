@@ -15,6 +15,7 @@ struct CurlLibrary {
     CURLcode (*easySetopt)(CURL*, CURLoption, ...);
     CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
     decltype(&::curl_easy_strerror) easyStrerror;
+    decltype(&::curl_easy_escape) easyEscape;
     decltype(&::curl_easy_cleanup) easyCleanup;
     decltype(&::curl_multi_init) multiInit;
     decltype(&::curl_multi_add_handle) multiAddHandle;

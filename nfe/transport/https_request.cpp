@@ -59,6 +59,14 @@ std::string ReadCertificateFile(const std::string& path) {
     }
 }
 
+std::string PercentEncoded(CURL* request, const std::string& text) {
+    char* encoded = Curl().easyEscape(request, text.data(), static_cast<int>(text.size()));
+    if (encoded == nullptr) throw HttpsTransferError("Não foi possível preparar o login do proxy.");
+    std::string copy = encoded;
+    Curl().free(encoded);
+    return copy;
+}
+
 void VerifyServer(CURL* request) {
     Curl().easySetopt(request, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().easySetopt(request, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -101,7 +109,7 @@ HttpsAnswer PostHttps(const HttpsRequest& request) {
     Curl().easySetopt(curl, CURLOPT_WRITEDATA, &answer);
     Curl().easySetopt(curl, CURLOPT_HEADERFUNCTION, ReceiveHeader);
     Curl().easySetopt(curl, CURLOPT_HEADERDATA, &answer);
-    if (request.OnPrepare) request.OnPrepare(request.WithTransport ? curl : nullptr, curl);
+    if (request.OnPrepare) request.OnPrepare(request.WithTransport ? curl : nullptr, transfer);
     VerifyServer(curl);
 
     const CURLcode result = transfer.Perform();
@@ -137,8 +145,12 @@ void ApplyProxy(CURL* request, const std::string& proxy, const std::string& user
     Curl().easySetopt(request, CURLOPT_PROXY, proxy.c_str());
     if (user.empty() || password.empty()) return;
     Curl().easySetopt(request, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-    Curl().easySetopt(request, CURLOPT_PROXYUSERNAME, user.c_str());
-    Curl().easySetopt(request, CURLOPT_PROXYPASSWORD, password.c_str());
+    // libcurl percent-decodes the login of this option (before 8.7.1 also that of the separate
+    // user and password options); encoding each part makes the decoding give back the bytes
+    // configured, colons and percent signs included.
+    const std::string login =
+        PercentEncoded(request, user) + ":" + PercentEncoded(request, password);
+    Curl().easySetopt(request, CURLOPT_PROXYUSERPWD, login.c_str());
 }
 
 }  // namespace trevolan

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "nfe/transport/transfer_time_out.h"
 #include "platform/exception.h"
 
 namespace trevolan {
 
 // The component's connection routine (the same type the component base declares): called with
-// the request's handle just before it is sent, to set the time-outs and the proxy and present
-// the client certificate. HTTPReqResp is the handle again on the manual-3.0 road, whose
-// transport keeps its own settings, and null on the manual-4.0 road.
-using TOnGetValidCertificate = std::function<void(CURL* HTTPReqResp, CURL* Data)>;
+// the request just before it is sent, to give its transfer the time-out, set the proxy on its
+// handle and present the client certificate. HTTPReqResp is the request's handle again on the
+// manual-3.0 road, whose transport keeps its own settings, and null on the manual-4.0 road.
+using TOnGetValidCertificate = std::function<void(CURL* HTTPReqResp, TimedTransfer& Data)>;
 
 // One POST over HTTPS, shared by both web-service roads.
 //
@@ -48,6 +49,7 @@ public:
 };
 
 // Sends the request on a handle of its own and returns whatever status the server answered.
+// Without a connection routine the transfer keeps the default time-out.
 // Raises HttpsTransferError when no answer arrives and EvlxDependencyException when libcurl is
 // not an OpenSSL build (the client certificate is installed through OpenSSL).
 HttpsAnswer PostHttps(const HttpsRequest& request);
@@ -57,8 +59,8 @@ HttpsAnswer PostHttps(const HttpsRequest& request);
 // presents the client certificate; EvlxFileNotFoundException when the file does not exist,
 // EvlxException when it (or the system's bundle) is no regular file of at most 4 MB.
 void AddTrustedCaFile(CURL* request, const std::string& caFile);
-// The proxy, and its login only when both the user and the password are set. Nothing without a
-// proxy.
+// The proxy, and its login only when both the user and the password are set; the login reaches
+// the proxy byte for byte as given. Nothing without a proxy.
 void ApplyProxy(CURL* request, const std::string& proxy, const std::string& user,
                 const std::string& password);
 

@@ -1,41 +1,60 @@
 #include "nfe/transport/transfer_time_out.h"
 
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 
 #include "nfe/transport/curl_handles.h"
+#include "nfe/transport/time_out_rule.h"
 
 namespace trevolan {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr long kDefaultTimeOutMs = 60000;
+constexpr int kDefaultTimeOutMs = 60000;
 // How often a waiting transfer looks at its limits.
 constexpr int kWakeMs = 100;
-// Connection, wait for the answer and its reading each get the time-out once.
-constexpr long kAttemptTimeOuts = 3;
 
-// What a transfer has moved so far; a change is a sign of life.
-struct Moved {
-    curl_off_t sent = 0;
-    curl_off_t received = 0;
-    long headerBytes = 0;
-
-    bool operator==(const Moved&) const = default;
-};
-
-Moved MovedBy(CURL* handle) {
-    Moved moved;
-    Curl().easyGetinfo(handle, CURLINFO_SIZE_UPLOAD_T, &moved.sent);
-    Curl().easyGetinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &moved.received);
-    Curl().easyGetinfo(handle, CURLINFO_HEADER_SIZE, &moved.headerBytes);
-    return moved;
+// The local port a socket is bound to, 0 when it is none (closed, or no IP socket).
+long LocalPortOf(curl_socket_t socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return 0;
 }
 
-long Milliseconds(Clock::duration duration) {
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+// What the kernel shows of the connection: the bytes of ours the server has acknowledged, the
+// bytes it sent (TLS and a mail server's replies included, which libcurl does not count), and
+// whether bytes of ours still wait, unsent or unacknowledged.
+struct Wire {
+    std::int64_t taken = 0;
+    std::int64_t received = 0;
+    bool queued = false;
+};
+
+Wire WireOf(curl_socket_t socket) {
+    Wire wire;
+    if (socket == CURL_SOCKET_BAD) return wire;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+        length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
+        wire.taken = static_cast<std::int64_t>(info.tcpi_bytes_acked);
+        wire.received = static_cast<std::int64_t>(info.tcpi_bytes_received);
+    }
+    int waiting = 0;
+    wire.queued = ::ioctl(socket, SIOCOUTQ, &waiting) == 0 && waiting > 0;
+    return wire;
 }
 
 // Takes the handle out of the multi handle whichever way the transfer ends.
@@ -64,68 +83,118 @@ CURLcode ResultOf(CURLM* multi, CURL* handle) {
     return CURLE_FAILED_INIT;
 }
 
-}  // namespace
-
-void ApplyTransferTimeOut(CURL* request, int timeOutMs) {
-    const long limitMs = timeOutMs > 0 ? timeOutMs : kDefaultTimeOutMs;
-    Curl().easySetopt(request, CURLOPT_CONNECTTIMEOUT_MS, limitMs);
-    char* transfer = nullptr;
-    if (Curl().easyGetinfo(request, CURLINFO_PRIVATE, &transfer) == CURLE_OK && transfer != nullptr)
-        reinterpret_cast<TimedTransfer*>(transfer)->limitMs_ = limitMs;
+std::string SilenceText(int limitMs) {
+    return "Nenhum dado foi trocado com o servidor em " + std::to_string(limitMs) + " ms.";
 }
 
+}  // namespace
+
 TimedTransfer::TimedTransfer(CURL* handle) : handle_(handle) {
-    Curl().easySetopt(handle_, CURLOPT_PRIVATE, this);
     Curl().easySetopt(handle_, CURLOPT_ERRORBUFFER, errorText_);
-    ApplyTransferTimeOut(handle_, 0);
+    Curl().easySetopt(handle_, CURLOPT_SOCKOPTFUNCTION, &TimedTransfer::RecordSocket);
+    Curl().easySetopt(handle_, CURLOPT_SOCKOPTDATA, this);
+    Curl().easySetopt(handle_, CURLOPT_XFERINFOFUNCTION, &TimedTransfer::LookFromLibcurl);
+    Curl().easySetopt(handle_, CURLOPT_XFERINFODATA, this);
+    Curl().easySetopt(handle_, CURLOPT_NOPROGRESS, 0L);
 }
 
 TimedTransfer::~TimedTransfer() {
-    Curl().easySetopt(handle_, CURLOPT_PRIVATE, nullptr);
     Curl().easySetopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
+    Curl().easySetopt(handle_, CURLOPT_SOCKOPTFUNCTION, nullptr);
+    Curl().easySetopt(handle_, CURLOPT_SOCKOPTDATA, nullptr);
+    Curl().easySetopt(handle_, CURLOPT_NOPROGRESS, 1L);
+    Curl().easySetopt(handle_, CURLOPT_XFERINFOFUNCTION, nullptr);
+    Curl().easySetopt(handle_, CURLOPT_XFERINFODATA, nullptr);
+}
+
+int TimedTransfer::RecordSocket(void* transfer, curl_socket_t socket, curlsocktype purpose) {
+    std::vector<curl_socket_t>& sockets = static_cast<TimedTransfer*>(transfer)->sockets_;
+    if (purpose == CURLSOCKTYPE_IPCXN &&
+        std::find(sockets.begin(), sockets.end(), socket) == sockets.end())
+        sockets.push_back(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+// libcurl calls it while it works, also inside its own waits for a mail server's reply, where
+// the loop of Perform does not run; a value other than 0 makes libcurl abort.
+int TimedTransfer::LookFromLibcurl(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<TimedTransfer*>(transfer)->WithinLimits() ? 0 : 1;
+}
+
+curl_socket_t TimedTransfer::ConnectionSocket() const {
+    // libcurl names the connection's socket only once the transfer is done; its local port tells
+    // it from the other sockets opened on the way.
+    long localPort = 0;
+    if (Curl().easyGetinfo(handle_, CURLINFO_LOCAL_PORT, &localPort) != CURLE_OK || localPort == 0)
+        return CURL_SOCKET_BAD;
+    for (const curl_socket_t socket : sockets_)
+        if (LocalPortOf(socket) == localPort) return socket;
+    return CURL_SOCKET_BAD;
+}
+
+bool TimedTransfer::WithinLimits() {
+    if (!stopText_.empty()) return false;
+    if (!rule_) return true;
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+    long headerBytes = 0;
+    curl_off_t requestBytes = -1;
+    Curl().easyGetinfo(handle_, CURLINFO_SIZE_UPLOAD_T, &sent);
+    Curl().easyGetinfo(handle_, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    Curl().easyGetinfo(handle_, CURLINFO_HEADER_SIZE, &headerBytes);
+    Curl().easyGetinfo(handle_, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &requestBytes);
+    const curl_socket_t socket = ConnectionSocket();
+    const Wire wire = WireOf(socket);
+    TimeOutRule::Look look;
+    look.moved = sent + received + headerBytes + wire.taken + wire.received;
+    look.taken = wire.taken;
+    look.requestGoingOut = wire.queued || (requestBytes > 0 && sent < requestBytes);
+    switch (rule_->At(TimeOutRule::Clock::now(), look)) {
+        case TimeOutRule::Verdict::Go:
+            return true;
+        case TimeOutRule::Verdict::Silent:
+            stopText_ = SilenceText(limitMs_);
+            break;
+        case TimeOutRule::Verdict::Overdue:
+            stopText_ =
+                "A resposta do servidor não chegou inteira em " +
+                std::to_string(static_cast<long long>(TimeOutRule::kChargedTimeOuts) * limitMs_) +
+                " ms.";
+            break;
+    }
+    // libcurl would still say goodbye on the way out (a mail server's QUIT) and wait for the
+    // answer; the connection is given up here, so nothing waits on it any more.
+    if (socket != CURL_SOCKET_BAD) ::shutdown(socket, SHUT_RDWR);
+    return false;
 }
 
 CURLcode TimedTransfer::Perform() {
     stopText_.clear();
     errorText_[0] = '\0';
+    limitMs_ = timeOutMs_ > 0 ? timeOutMs_ : kDefaultTimeOutMs;
+    Curl().easySetopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limitMs_));
+    // The connection ends with the transfer, under its limits: kept for reuse, libcurl would close
+    // it with the multi handle, where a mail server's goodbye is awaited for up to two minutes.
+    Curl().easySetopt(handle_, CURLOPT_FORBID_REUSE, 1L);
+
     const CurlMultiPtr multi(Curl().multiInit());
     if (!multi) return CURLE_OUT_OF_MEMORY;
+    rule_.emplace(std::chrono::milliseconds(limitMs_), TimeOutRule::Clock::now());
     const Attached attached(multi.get(), handle_);
     if (!attached.Ok()) return CURLE_FAILED_INIT;
-
-    Moved moved;
-    Clock::time_point lastTick = Clock::now();
-    Clock::time_point lastSign = lastTick;
-    Clock::time_point lastSent = lastTick;
-    Clock::duration charged{};
     for (;;) {
         int running = 0;
         if (Curl().multiPerform(multi.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
-        if (running == 0) return ResultOf(multi.get(), handle_);
-
-        const Clock::time_point now = Clock::now();
-        const Moved current = MovedBy(handle_);
-        if (current.sent != moved.sent) lastSent = now;
-        if (!(current == moved)) lastSign = now;
-        moved = current;
-        // Time spent moving the request out is the sender's, not the server's; a request that
-        // stopped moving while the answer trickles in is the server's again.
-        curl_off_t requestBytes = -1;
-        Curl().easyGetinfo(handle_, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &requestBytes);
-        const bool sending = (requestBytes < 0 || current.sent < requestBytes) &&
-                             Milliseconds(now - lastSent) < limitMs_;
-        if (!sending) charged += now - lastTick;
-        lastTick = now;
-        if (Milliseconds(now - lastSign) >= limitMs_) {
-            stopText_ =
-                "Nenhum dado foi trocado com o servidor em " + std::to_string(limitMs_) + " ms.";
-            return CURLE_OPERATION_TIMEDOUT;
+        if (running == 0) {
+            const CURLcode result = ResultOf(multi.get(), handle_);
+            // A limit that ran out while libcurl said goodbye leaves a completed transfer.
+            if (result == CURLE_OK) return result;
+            if (!stopText_.empty()) return CURLE_OPERATION_TIMEDOUT;
+            // libcurl's own limit, on the connection, is the same time-out.
+            if (result == CURLE_OPERATION_TIMEDOUT) stopText_ = SilenceText(limitMs_);
+            return result;
         }
-        if (Milliseconds(charged) >= kAttemptTimeOuts * limitMs_) {
-            stopText_ = "A resposta do servidor não chegou inteira em " +
-                        std::to_string(kAttemptTimeOuts * limitMs_) + " ms.";
-            return CURLE_OPERATION_TIMEDOUT;
-        }
+        if (!WithinLimits()) return CURLE_OPERATION_TIMEDOUT;
         if (Curl().multiPoll(multi.get(), nullptr, 0, kWakeMs, nullptr) != CURLM_OK)
             return CURLE_FAILED_INIT;
     }

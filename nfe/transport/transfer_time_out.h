@@ -2,24 +2,28 @@
 
 #include <curl/curl.h>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "nfe/transport/time_out_rule.h"
 
 namespace trevolan {
 
-// The one time-out rule of every transfer (web services and mail), with L the time-out given
-// (60 seconds when it is 0 or less, as libcurl alone would wait for ever):
-// - the connection, a proxy's tunnel and the TLS handshake must be done within L;
-// - no L may pass without a byte moving either way (a silent server);
-// - the attempt may take at most 3 L besides the time its own bytes are moving out: L for the
-//   connection, L for the wait for the answer and L for its reading. A server that trickles or
-//   never ends its answer is so cut off, while a slow but moving upload of a large batch is not.
-// The first limit is libcurl's and holds on any handle; the others hold for a transfer that a
-// TimedTransfer runs, which the handle then names.
-void ApplyTransferTimeOut(CURL* request, int timeOutMs);
-
-// Runs one transfer of a handle under the rule above. Made before the handle goes to the routine
-// that applies the time-out, so that time-out reaches it; until then the default applies. Takes
-// the handle's private pointer and error buffer for itself.
+// Runs one transfer of a libcurl handle (web services and mail) under one time-out rule, with L
+// the time-out given (60 seconds when none above 0 was given, as libcurl alone would wait for
+// ever):
+// - the connection, a proxy's tunnel and the TLS handshake (for mail also the greeting and the
+//   login) must be done within L;
+// - the limits of TimeOutRule hold for the rest, also while libcurl waits inside itself for a
+//   mail server's reply (looked at there about once a second). A byte of the request counts as
+//   moved when the server has taken it (the connection's acknowledged bytes), not when it is
+//   handed to the kernel: a batch fits in the socket buffers long before a slow server reads it.
+// A limit that runs out ends the transfer with CURLE_OPERATION_TIMEDOUT and a Portuguese text,
+// and gives the connection up.
+//
+// Takes the handle's error buffer, socket-option and progress callbacks for itself while it
+// lives.
 class TimedTransfer {
 public:
     explicit TimedTransfer(CURL* handle);
@@ -27,16 +31,29 @@ public:
     TimedTransfer(const TimedTransfer&) = delete;
     TimedTransfer& operator=(const TimedTransfer&) = delete;
 
+    CURL* Handle() const { return handle_; }
+    // L in milliseconds; 0 or less leaves the default.
+    void SetTimeOut(int timeOutMs) { timeOutMs_ = timeOutMs; }
+
     // libcurl's result; CURLE_OPERATION_TIMEDOUT also when a limit of the rule ran out.
     CURLcode Perform();
     // Why the transfer did not complete: the limit that ran out, else libcurl's text.
     std::string FailureText(CURLcode code) const;
 
 private:
-    friend void ApplyTransferTimeOut(CURL* request, int timeOutMs);
+    static int RecordSocket(void* transfer, curl_socket_t socket, curlsocktype purpose);
+    static int LookFromLibcurl(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // The socket of the handle's connection, CURL_SOCKET_BAD before it is connected.
+    curl_socket_t ConnectionSocket() const;
+    // Looks at the running transfer; false once a limit ran out, which stopText_ then names.
+    bool WithinLimits();
 
     CURL* handle_;
-    long limitMs_ = 0;
+    int timeOutMs_ = 0;
+    int limitMs_ = 0;
+    std::optional<TimeOutRule> rule_;
+    // Every socket libcurl opened for a connection; happy eyeballs may open more than one.
+    std::vector<curl_socket_t> sockets_;
     std::string stopText_;
     char errorText_[CURL_ERROR_SIZE] = {};
 };

@@ -144,10 +144,10 @@ protected:
     // The component's part of every request: the time-out, the trust anchor and the client
     // certificate.
     TOnGetValidCertificate Connection(int timeOutMs = 0) {
-        return [this, timeOutMs](CURL*, CURL* handle) {
-            ApplyTransferTimeOut(handle, timeOutMs);
-            AddTrustedCaFile(handle, caFile_);
-            holder_.AtribuirCertificadoConexao(handle);
+        return [this, timeOutMs](CURL*, TimedTransfer& transfer) {
+            transfer.SetTimeOut(timeOutMs);
+            AddTrustedCaFile(transfer.Handle(), caFile_);
+            holder_.AtribuirCertificadoConexao(transfer.Handle());
         };
     }
 

@@ -16,6 +16,7 @@
 #include "fixtures/https_test_server.h"
 #include "fixtures/loopback_listener.h"
 #include "fixtures/nfe_fixture.h"
+#include "fixtures/smtp_sink.h"
 #include "fixtures/test_support.h"
 #include "nfe/certificate_helpers.h"
 #include "nfe/test_gov.h"
@@ -114,7 +115,7 @@ protected:
         curl_easy_setopt(
             request.get(), CURLOPT_WRITEFUNCTION,
             +[](char*, size_t size, size_t count, void*) { return size * count; });
-        gov_->ConfigurarConexao(nullptr, request.get());
+        gov_->ConfigurarConexao(nullptr, transfer);
         return transfer.Perform();
     }
 
@@ -149,13 +150,13 @@ TEST_F(RequestOptionsTest, ProxyWithItsLoginAndAgentOnlyWhenConfigured) {
         << requests[1];
 }
 
-TEST_F(RequestOptionsTest, ProxyLoginGoesOnBothRoadsOnlyWithUserAndPassword) {
+TEST_F(RequestOptionsTest, ProxyLoginGoesOnBothRoadsOnlyWithUserAndPasswordAsConfigured) {
     // "usuario:senha" in base 64.
     const std::string login = "Basic dXN1YXJpbzpzZW5oYQ==";
     LoopbackConnectProxy proxy(login);
     gov_->SetProxy("http://127.0.0.1:" + std::to_string(proxy.Port()));
-    const TOnGetValidCertificate component = [this](CURL* transport, CURL* handle) {
-        gov_->ConfigurarConexao(transport, handle);
+    const TOnGetValidCertificate component = [this](CURL* transport, TimedTransfer& transfer) {
+        gov_->ConfigurarConexao(transport, transfer);
     };
     // Nothing listens behind the proxy: each call fails once the proxy has seen its request.
     const std::string url = "https://127.0.0.1:9/ws";
@@ -171,18 +172,32 @@ TEST_F(RequestOptionsTest, ProxyLoginGoesOnBothRoadsOnlyWithUserAndPassword) {
         },
     };
     struct Case {
-        const char* user;
-        const char* password;
+        std::string user;
+        std::string password;
+        // The login that reaches the proxy, "" for none.
         std::string sent;
     };
-    const Case cases[] = {{"usuario", "", ""}, {"", "senha", ""}, {"usuario", "senha", login}};
+    const Case cases[] = {
+        {"usuario", "", ""},
+        {"", "senha", ""},
+        {"usuario", "senha", "usuario:senha"},
+        // Whatever the characters, the bytes configured.
+        {"usu%41rio", "pa%41ss", "usu%41rio:pa%41ss"},
+        {"ana@empresa.com.br", "se:nh@", "ana@empresa.com.br:se:nh@"},
+        {"ana maria", " senha com brancos ", "ana maria: senha com brancos "},
+        {"joão", "ação€", "joão:ação€"},
+        {"%%", "%zz%", "%%:%zz%"},
+    };
     for (const Case& testCase : cases) {
         gov_->SetUsuario(testCase.user);
         gov_->SetSenha(testCase.password);
         for (std::size_t road = 0; road < std::size(roads); ++road) {
             EXPECT_THROW(roads[road](), Exception);
             ASSERT_FALSE(proxy.Authorizations().empty());
-            EXPECT_EQ(proxy.Authorizations().back(), testCase.sent)
+            const std::string received = proxy.Authorizations().back();
+            const std::string sent =
+                received.starts_with("Basic ") ? DecodeBase64(received.substr(6)) : received;
+            EXPECT_EQ(sent, testCase.sent)
                 << testCase.user << ":" << testCase.password << " on road " << road;
         }
     }

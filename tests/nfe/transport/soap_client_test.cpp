@@ -191,8 +191,8 @@ TEST_F(SoapClientTest, TheServerRefusesClientsWithoutAnAcceptedCertificate) {
     for (const bool tls12Only : {true, false}) {
         LoopbackHttpsServer server(LoopbackCredentials(SharedWebServicePki().server, tls12Only));
         client_.SetURL("https://127.0.0.1:" + std::to_string(server.Port()) + "/ws");
-        client_.SetOnGetCertificate([this](CURL*, CURL* handle) {
-            AddTrustedCaFile(handle, caFile_);
+        client_.SetOnGetCertificate([this](CURL*, TimedTransfer& transfer) {
+            AddTrustedCaFile(transfer.Handle(), caFile_);
         });
         EXPECT_NE(FailureOf([&] { client_.Post("<a/>"); }), "") << tls12Only;
         EXPECT_TRUE(server.Requests().empty());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixtures/loopback_listener.h"
+#include "fixtures/smtp_sink.h"
 #include "nfe/mail/smtp_mailer.h"
 #include "nfe/transport/soap11_call.h"
 #include "nfe/transport/soap_client.h"
@@ -22,6 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTimeOutMs = 1000;
+constexpr const char* kNamespace = "urn:servico";
+constexpr const char* kOperation = "nfeStatusServicoNF";
 
 struct Outcome {
     double seconds = 0;
@@ -47,24 +50,35 @@ protected:
     struct Road {
         const char* name;
         int attempts;
-        std::function<void(const std::string& url)> call;
+        std::function<void(const std::string& url, const std::string& message)> call;
     };
 
     std::vector<Road> Roads(int timeOutMs) {
         return {
             {"3.0", 1,
-             [this, timeOutMs](const std::string& url) {
-                 CallSoap11(
-                     {url, "urn:servico", "nfeStatusServicoNF", "", "<a/>", Connection(timeOutMs)});
+             [this, timeOutMs](const std::string& url, const std::string& message) {
+                 CallSoap11({url, kNamespace, kOperation, "", message, Connection(timeOutMs)});
              }},
             {"4.0", 2,
-             [this, timeOutMs](const std::string& url) {
+             [this, timeOutMs](const std::string& url, const std::string& message) {
                  TvlxSOAPClient client;
                  client.SetURL(url);
+                 client.SetResultTag("");
                  client.SetOnGetCertificate(Connection(timeOutMs));
-                 client.Post("<a/>", true);
+                 client.Post(message, true);
              }},
         };
+    }
+
+    // An answer that both roads take.
+    static ScriptedAnswer Answered() {
+        return ScriptedAnswer{
+            200, "OK", "text/xml; charset=utf-8",
+            std::string("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                        "<soap:Body><") +
+                kOperation + "Response xmlns=\"" + kNamespace + "\"><" + kOperation +
+                "Result>ok</" + kOperation + "Result></" + kOperation +
+                "Response></soap:Body></soap:Envelope>"};
     }
 
     static std::string Url(const LoopbackHttpsServer& server) {
@@ -91,7 +105,7 @@ TEST_F(TransferTimeOutTest, SilentAndTricklingServersCannotHoldAWebServiceCall) 
         for (const Road& road : Roads(kTimeOutMs)) {
             LoopbackHttpsServer loopback(LoopbackCredentials(SharedWebServicePki().server));
             loopback.SetResponder([&server](const RecordedRequest&) { return server.answer; });
-            const Outcome outcome = Timed([&] { road.call(Url(loopback)); });
+            const Outcome outcome = Timed([&] { road.call(Url(loopback), "<a/>"); });
             EXPECT_NE(outcome.message.find(server.limit), std::string::npos)
                 << server.name << " on " << road.name << ": " << outcome.message;
             EXPECT_LT(outcome.seconds,
@@ -112,16 +126,7 @@ TEST_F(TransferTimeOutTest, ASlowButMovingUploadIsNotCut) {
     TvlxSOAPClient client;
     client.SetURL(Url(server));
     client.SetResultTag("");
-    // A small send buffer, so that the bytes leave as the server takes them.
-    client.SetOnGetCertificate([this](CURL* transport, CURL* handle) {
-        Connection(timeOutMs)(transport, handle);
-        curl_easy_setopt(
-            handle, CURLOPT_SOCKOPTFUNCTION, +[](void*, curl_socket_t socket, curlsocktype) {
-                const int size = 16384;
-                ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-                return static_cast<int>(CURL_SOCKOPT_OK);
-            });
-    });
+    client.SetOnGetCertificate(Connection(timeOutMs));
     const std::string batch(1024 * 1024, 'n');
     std::string answer;
     const Outcome outcome = Timed([&] { answer = client.Post(batch, false); });
@@ -130,6 +135,39 @@ TEST_F(TransferTimeOutTest, ASlowButMovingUploadIsNotCut) {
     EXPECT_EQ(server.Requests()[0].body.size(), batch.size());
     // The upload itself took longer than an attempt may take besides it.
     EXPECT_GT(outcome.seconds, 3 * timeOutMs / 1000.0);
+}
+
+// A batch under the manual's 500 KB cap fits in the socket buffers long before a slow server has
+// read it; what counts is what the server takes.
+TEST_F(TransferTimeOutTest, ABatchThatTheServerReadsSlowlyGoesOnceOnEachRoad) {
+    constexpr int timeOutMs = 3000;
+    const std::string batch(480 * 1024, 'n');
+    for (const Road& road : Roads(timeOutMs)) {
+        LoopbackHttpsServer server(LoopbackCredentials(SharedWebServicePki().server));
+        // 16 KB every 250 ms: 64 KB/s.
+        server.SetReadPauseMs(250);
+        server.SetResponder([](const RecordedRequest&) { return Answered(); });
+        const Outcome outcome = Timed([&] { road.call(Url(server), batch); });
+        EXPECT_EQ(outcome.message, Outcome().message) << road.name;
+        ASSERT_EQ(server.Requests().size(), 1u) << road.name;
+        EXPECT_GE(server.Requests()[0].body.size(), batch.size()) << road.name;
+        EXPECT_EQ(server.Connections(), 1) << road.name;
+        // Reading it took longer than the time-out.
+        EXPECT_GT(outcome.seconds, timeOutMs / 1000.0) << road.name;
+    }
+}
+
+TEST_F(TransferTimeOutTest, AServerThatNeverReadsTheBatchIsLeftWithinItsTimeOut) {
+    constexpr int timeOutMs = 3000;
+    LoopbackHttpsServer server(LoopbackCredentials(SharedWebServicePki().server));
+    server.SetNeverRead();
+    const Road road = Roads(timeOutMs)[1];
+    const Outcome outcome = Timed([&] { road.call(Url(server), std::string(480 * 1024, 'n')); });
+    EXPECT_NE(outcome.message.find("Nenhum dado foi trocado com o servidor em 3000 ms."),
+              std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(server.Connections(), road.attempts);
+    EXPECT_LT(outcome.seconds, road.attempts * (timeOutMs / 1000.0 + 1.5));
 }
 
 TEST_F(TransferTimeOutTest, MailToASilentServerEndsWithinItsTimeOut) {
@@ -145,6 +183,33 @@ TEST_F(TransferTimeOutTest, MailToASilentServerEndsWithinItsTimeOut) {
     // The greeting belongs to the connection, whose limit is libcurl's.
     EXPECT_NE(outcome.message, Outcome().message);
     EXPECT_LT(outcome.seconds, kTimeOutMs / 1000.0 + 1) << outcome.message;
+}
+
+// libcurl awaits a mail server's reply to the end of the message, and to its goodbye, inside
+// itself; the limits hold there too.
+TEST_F(TransferTimeOutTest, MailToAServerThatFallsSilentEndsWithinItsTimeOut) {
+    constexpr int timeOutMs = 3000;
+    const struct {
+        SmtpSink::Reply silentReply;
+        std::string failure;
+    } cases[] = {
+        {SmtpSink::Reply::ToMessage, "Nenhum dado foi trocado com o servidor em 3000 ms."},
+        // The message went: the missing goodbye is no failure.
+        {SmtpSink::Reply::ToQuit, Outcome().message},
+    };
+    for (const auto& testCase : cases) {
+        SmtpSink sink;
+        sink.SetSilence(testCase.silentReply, 20000);
+        SmtpMailer mailer;
+        mailer.SetServidorSmtp("127.0.0.1");
+        mailer.SetPorta(sink.Port());
+        mailer.SetEmailRemetente("emissor@example.com");
+        mailer.SetTimeOut(timeOutMs);
+        const Outcome outcome = Timed([&] { mailer.Send("destino@example.com", ""); });
+        EXPECT_EQ(sink.Mails().size(), 1u);
+        EXPECT_EQ(outcome.message, testCase.failure);
+        EXPECT_LT(outcome.seconds, 2 * timeOutMs / 1000.0) << testCase.failure;
+    }
 }
 
 }  // namespace

@@ -206,8 +206,8 @@ TEST_F(NFe30IntfTest, AnAnswerThatIsNoXmlIsQuotedShortInTheMessage) {
 TEST_F(NFe30IntfTest, ProxyCredentialsGoOnlyWithUserAndPassword) {
     LoopbackConnectProxy proxy("Basic dXN1YXJpbzpzZW5oYQ==");
     const auto through = [this, &proxy](std::string user, std::string password) {
-        return [this, &proxy, user, password](CURL* transport, CURL* handle) {
-            Connection()(transport, handle);
+        return [this, &proxy, user, password](CURL* transport, TimedTransfer& transfer) {
+            Connection()(transport, transfer);
             ApplyProxy(transport, "http://127.0.0.1:" + std::to_string(proxy.Port()), user,
                        password);
         };

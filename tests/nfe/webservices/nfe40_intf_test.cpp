@@ -104,8 +104,9 @@ TEST_F(NFe40IntfTest, TheComponentsConnectionRoutinePresentsItsCertificate) {
     gov->GetNomeCertificado().SetText(SubjectOf(SharedWebServicePki().client));
     // The test CA is no system authority: the chain setting adds it to the bundle.
     gov->SetArquivoCadeiaCertificados(caFile_);
-    client_.SetOnGetValidCertificate(
-        [&](CURL* transport, CURL* request) { gov->ConfigurarConexao(transport, request); });
+    client_.SetOnGetValidCertificate([&](CURL* transport, TimedTransfer& request) {
+        gov->ConfigurarConexao(transport, request);
+    });
     EXPECT_EQ(client_.StatusDoServico(), Marker("NfeStatusServico2"));
     EXPECT_NE(server_.Requests().back().clientSubject.find("EMPRESA TESTE LTDA:12345678000195"),
               std::string::npos);
