@@ -2,7 +2,6 @@
 // dictionaries of the dictionary layout. The input's first byte picks the file and the note
 // converted with it (one of the shipped examples of its layout), the rest is the file's text;
 // the other files are the shipped ones.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -53,16 +52,6 @@ const std::string& SourceBytes(const std::string& relative) {
     return entry->second;
 }
 
-// Writes a converter file with a modification time of its own: a dictionary is read again only
-// when its size or time changes, and two inputs of one size can be written within one tick of
-// the file system's clock.
-void WriteConverterFile(const std::string& file, std::string_view text) {
-    static long long writes = 0;
-    const std::string path = fuzz::WriteScratchFile(file, text);
-    std::filesystem::last_write_time(
-        path, std::filesystem::file_time_type(std::chrono::seconds(++writes)));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& templates = TemplatesFolder();
     const ConverterFile& chosen = kFiles[data[0] % std::size(kFiles)];
     const std::string file = "conversor/Conversor/" + std::string(chosen.name);
-    WriteConverterFile(file, fuzz::AsText(data + 1, size - 1));
+    fuzz::WriteScratchFile(file, fuzz::AsText(data + 1, size - 1));
     fuzz::ConvertText(chosen.layout, SourceBytes(chosen.note), templates);
     // The next input finds the shipped file again.
-    WriteConverterFile(file,
-                       SourceBytes("data/Templates/vm40/Conversor/" + std::string(chosen.name)));
+    fuzz::WriteScratchFile(file,
+                           SourceBytes("data/Templates/vm40/Conversor/" + std::string(chosen.name)));
     return 0;
 }
