@@ -168,7 +168,9 @@ TEST_F(HostileConvertersTest, NamesOfDevicesAndFoldersAreNeverRead) {
     for (TLayoutConvKind layout : kLayouts)
         for (const char* name : {"/dev/zero", "/dev/stdin", "/dev/null", "/", "../"}) {
             const std::string outcome = Outcome(name, layout);
-            if (layout == TLayoutConvKind::lkTXTDic) EXPECT_EQ(outcome, "refused") << name;
+            if (layout == TLayoutConvKind::lkTXTDic) {
+                EXPECT_EQ(outcome, "refused") << name;
+            }
         }
 }
 
