@@ -21,8 +21,6 @@ namespace {
 // well-formed XML without a document type declaration; none may read another file.
 class HostileConvertersTest : public ::testing::Test {
 protected:
-    static constexpr const char* kMarker = "NOME_DO_EMITENTE";
-
     // The outcome of a conversion: "refused" (our exception with a message) or "handled"; any
     // other outcome fails the test.
     std::string Outcome(const std::string& input, TLayoutConvKind layout) {
