@@ -3,7 +3,7 @@
 # hardware counters. Only the calls of the benchmark's out-of-line iteration function are counted
 # (set-up and warm-up are not); every repetition runs it once.
 #
-#   bench/callgrind_instructions.sh build/bench/nfe_roads_bench 'ConvertPublicTxtNote/1$' ConvertRecNote
+#   bench/callgrind_instructions.sh build-tests/bench/nfe_roads_bench 'ConvertPublicTxtNote/1$' ConvertRecNote
 set -euo pipefail
 if [ $# -ne 3 ]; then
     echo "usage: $0 BENCH_PROGRAM BENCHMARK_FILTER ITERATION_FUNCTION" >&2

@@ -3,10 +3,10 @@
 # pictures, for a look at the templates. They land in <build folder>/danfe-png, never in the
 # sources.
 #
-#   scripts/render-danfe-png.sh [build folder]     (default: build)
+#   scripts/render-danfe-png.sh [build folder]     (default: build-tests, as scripts/run-tests.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+build="${1:-build-tests}"
 if [[ ! -f "$build/build.ninja" ]]; then
   cmake -S . -B "$build" -G Ninja
 fi

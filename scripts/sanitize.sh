@@ -6,4 +6,4 @@ source "$(dirname "$0")/sanitizer_env.sh"
 bash "$root/scripts/setup.sh"
 sanitize_build
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$sanitize_build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+ctest --test-dir "$sanitize_build_dir" --no-tests=error --output-on-failure -j "${JOBS:-$(nproc)}" "$@"

@@ -13,7 +13,8 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 sanitize_build_dir=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
 
 # Configures (once) and builds the given targets, or everything, with clang, both sanitizers and
-# the fuzz targets; SANITIZE_DEBUG_INFO (full, lines or none) chooses the debug information.
+# the fuzz targets; SANITIZE_DEBUG_INFO (full, lines or none) chooses the debug information and
+# WERROR=ON makes a compiler warning stop the build.
 # Optimised at -O1, as the sanitizers advise: it compiles a fifth faster than -O2 and keeps the
 # reports' stacks whole.
 sanitize_build() {
@@ -23,7 +24,7 @@ sanitize_build() {
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$sanitize_build_dir" -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTREVOLAN_DEBUG_INFO=${SANITIZE_DEBUG_INFO:-full} \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-      -DTREVOLAN_FUZZ=ON -DTREVOLAN_WITH_BENCH=OFF \
+      -DTREVOLAN_FUZZ=ON -DTREVOLAN_WITH_BENCH=OFF -DTREVOLAN_WERROR=${WERROR:-OFF} \
       "${launcher[@]}" >/dev/null
   fi
   local targets=()

@@ -4,12 +4,12 @@
 #
 #   scripts/screenshots.sh [output folder]
 #
-# The build folder is build/ unless TREVOLAN_BUILD_DIR names another; the pictures go to
+# The build folder is build-tests/ (as scripts/run-tests.sh) unless TREVOLAN_BUILD_DIR names another; the pictures go to
 # <build folder>/screenshots/<width>x<height>/ unless a folder is given.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${TREVOLAN_BUILD_DIR:-$root/build}
+build=${TREVOLAN_BUILD_DIR:-$root/build-tests}
 output=${1:-$build/screenshots}
 
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing; run scripts/setup.sh" >&2; exit 1; }

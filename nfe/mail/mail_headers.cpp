@@ -328,7 +328,7 @@ std::string MailDate(std::chrono::system_clock::time_point moment) {
     localtime_r(&time, &local);
     const long offsetMinutes = local.tm_gmtoff / 60;
     const long absoluteOffset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-    char text[40];
+    char text[64];
     std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld",
                   days[local.tm_wday], local.tm_mday, months[local.tm_mon], local.tm_year + 1900,
                   local.tm_hour, local.tm_min, local.tm_sec, offsetMinutes < 0 ? '-' : '+',

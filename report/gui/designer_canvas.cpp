@@ -27,7 +27,6 @@ namespace {
 
 constexpr int canvasMargin = 16;
 constexpr int captionHeight = 20;
-constexpr int indentPerLevel = 24;
 constexpr int handleSize = 6;
 // Thin elements (lines) are easier to catch with a little room around them.
 constexpr int catchDistance = 3;

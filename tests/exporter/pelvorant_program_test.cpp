@@ -110,7 +110,7 @@ TEST_F(PelvorantProgramTest, MessagesAndExitCodesOfEachCase) {
         std::string out;
         int exitCode;
         std::string pdf;  // "" when none may be written
-        Orientation orientation;
+        Orientation orientation = Orientation::Portrait;  // of the PDF written
     } cases[] = {
         {"no arguments", {}, Templates::None, help, 0, ""},
         {"-help first", {"-help", "nota.xml"}, Templates::Vm40, help, 0, ""},

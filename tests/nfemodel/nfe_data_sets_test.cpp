@@ -259,7 +259,7 @@ TEST(NFeDataSetsTest, TheWriterOnlyWritesWellFormedNotes) {
 
 std::string Today() {
     const LocalDateTime now = LocalNow();
-    char text[11];
+    char text[16];  // room for any year the calendar type holds, sign included
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(now.date.year()),
                   static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()));
     return text;

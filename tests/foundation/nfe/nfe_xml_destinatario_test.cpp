@@ -155,7 +155,7 @@ TEST_F(NFeXmlDestinatarioTest, ReceiptGivesEveryAuthorisedNoteThenItsPendingFile
 
 TEST_F(NFeXmlDestinatarioTest, OnlyDigitsOfReceiptOrKeyLengthNameFiles) {
     const std::string key(44, '1');
-    for (const std::string numero :
+    for (const std::string& numero :
          {std::string(20, '1'), std::string("35100000001234X"), "../../" + key.substr(6),
           std::string(), std::string("351000000012345 ")}) {
         EXPECT_EQ(testing::MessageOf<EvlxNFeXmlDestinatario>(
@@ -260,7 +260,7 @@ TEST_F(NFeXmlCancelamentoDestinatarioTest, LogsFillTheTemplateWithoutDeclaration
     const std::string pedido =
         "<cancNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\"><infCanc Id=\"ID" +
         kChave + "\">";
-    for (const std::string id : {kChave, "ID" + kChave}) {
+    for (const std::string& id : {kChave, "ID" + kChave}) {
         builder_.SetIdNFe(id);
         const std::string texto = builder_.GerarXmlCancelamentoDestinatario();
         EXPECT_TRUE(texto.starts_with("<procCancNFe>" + pedido)) << texto;

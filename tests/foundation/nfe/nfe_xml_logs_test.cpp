@@ -65,7 +65,7 @@ TEST_F(NFeXmlLogsTest, LoadLogTakesTextFilesInTheLogFolderAndFullPaths) {
 }
 
 TEST_F(NFeXmlLogsTest, LoadLogRefusesAFullPathThatDoesNotExist) {
-    for (const std::string missing :
+    for (const std::string& missing :
          {folder_.Path() + "Log/ausente.xml", std::string("C:\\NFe\\Log\\123-sit.xml"),
           std::string("\\\\servidor\\nfe\\123-sit.xml"), folder_.Path() + "Log"}) {
         EXPECT_EQ(testing::MessageOf<EvlxNFeLogNotFoundException>(
@@ -108,7 +108,7 @@ TEST_F(NFeXmlLogsTest, KeysWithTheirPrefixOrEmptyAreRefused) {
     const std::string envio = LogEnvioLote({"<NFe><infNFe Id=\"NFe1\"/></NFe>"});
     const std::string recibo = LogConsultaRecibo({{std::string(44, '1'), "d"}});
     const std::string consulta = LogConsultaNota({{std::string(44, '1'), "d"}});
-    for (const std::string chave : {"NFe" + std::string(44, '1'), std::string()}) {
+    for (const std::string& chave : {"NFe" + std::string(44, '1'), std::string()}) {
         const auto plain = [](const std::function<void()>& search) {
             try {
                 search();

@@ -62,7 +62,7 @@ TEST_F(LogListingTest, FiltersBecomeMasksMatchedWithoutRegardToCase) {
 TEST_F(LogListingTest, MasksStayInsideTheLogFolder) {
     WriteFileAtomically(ProgramFolder() + "segredo.txt", "x");
     StringList list;
-    for (const std::string& mask : {"../*.txt", "..\\*.txt", "/etc/*"})
+    for (const char* mask : {"../*.txt", "..\\*.txt", "/etc/*"})
         EXPECT_THROW(nfe_->ListarLogs(&list, lfCustom, mask), EvlxNFeCheckParams) << mask;
     EXPECT_THROW(nfe_->ListarLogs(&list, lfXml, "/../"), EvlxNFeCheckParams);
     EXPECT_EQ(MessageOf<EvlxNFeCheckParams>([&] { nfe_->ListarLogs(nullptr, lfXml, ""); }),

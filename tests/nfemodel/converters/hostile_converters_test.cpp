@@ -21,8 +21,6 @@ namespace {
 // well-formed XML without a document type declaration; none may read another file.
 class HostileConvertersTest : public ::testing::Test {
 protected:
-    static constexpr const char* kMarker = "NOME_DO_EMITENTE";
-
     // The outcome of a conversion: "refused" (our exception with a message) or "handled"; any
     // other outcome fails the test.
     std::string Outcome(const std::string& input, TLayoutConvKind layout) {
@@ -168,7 +166,9 @@ TEST_F(HostileConvertersTest, NamesOfDevicesAndFoldersAreNeverRead) {
     for (TLayoutConvKind layout : kLayouts)
         for (const char* name : {"/dev/zero", "/dev/stdin", "/dev/null", "/", "../"}) {
             const std::string outcome = Outcome(name, layout);
-            if (layout == TLayoutConvKind::lkTXTDic) EXPECT_EQ(outcome, "refused") << name;
+            if (layout == TLayoutConvKind::lkTXTDic) {
+                EXPECT_EQ(outcome, "refused") << name;
+            }
         }
 }
 

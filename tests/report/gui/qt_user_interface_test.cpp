@@ -160,7 +160,9 @@ QStringList FileDialogTexts(QFileDialog& dialog, const QStringList& entries) {
     }
     if (auto* files = dialog.findChild<QFileSystemModel*>()) {
         for (const QString& entry : entries) {
-            QTest::qWaitFor([&] { return !files->type(files->index(entry)).isEmpty(); }, 2000);
+            // A kind still unknown after the wait is an empty text, left out below.
+            static_cast<void>(QTest::qWaitFor(
+                [&] { return !files->type(files->index(entry)).isEmpty(); }, 2000));
             texts << files->type(files->index(entry));
         }
     }

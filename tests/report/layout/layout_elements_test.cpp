@@ -168,7 +168,7 @@ TEST(LayoutShrinkToFitTest, ShrinksWideValuesDownToTheFloor) {
     auto items = MakeDataset("Itens", {"Valor", "Descricao"}, rows);
     ReportTemplate layout;
     layout.mainPipeline = "Itens";
-    layout.detail = Band{4, true, {}};
+    layout.detail = Band{4, true, {}, {}};
     Element value(ElementKind::DataText, "txtValor", {0, 0, 15, 3});
     value.field = "Valor";
     value.format.style.font.sizePoints = 6;

@@ -46,13 +46,13 @@ ReportTemplate FullTemplate() {
     settings.outlinePageTitle = "Folha {grouppage}";
     settings.previewMaximized = false;
 
-    Band background{150, false, {}};
+    Band background{150, false, {}, {}};
     Element phrase = TextElement(ElementKind::DataText, "FraseContingencia", {190, 10, 6, 250});
     phrase.field = "FraseContingencia";
     background.elements.push_back(phrase);
     result.pageBackground = background;
 
-    Band header{70.9, false, {}};
+    Band header{70.9, false, {}, {}};
     header.elements.push_back(TextElement(ElementKind::Label, "lblDanfe", {1, 2, 30, 5}));
     header.elements.back().text = "DANFE & \"ELETRÔNICA\" <1>";
     Element number = TextElement(ElementKind::DataText, "txtNumero", {40, 2, 30, 5});
@@ -98,7 +98,7 @@ ReportTemplate FullTemplate() {
     invoice.keepTogether = true;
     invoice.resetPageNumber = true;
     invoice.outlineTitle = "NF-e {nNF}";
-    invoice.header = Band{94.5, true, {}};
+    invoice.header = Band{94.5, true, {}, {}};
     Element bills(ElementKind::Subreport, "subFatura", {0, 10, 197, 12});
     Subreport billing;
     billing.pipeline = "DadosCobranca";
@@ -107,10 +107,10 @@ ReportTemplate FullTemplate() {
     billing.columnGapMm = 1.5;
     billing.order = ColumnOrder::DownThenAcross;
     billing.keepTogether = true;
-    billing.columnHeader = Band{3, false, {}};
+    billing.columnHeader = Band{3, false, {}, {}};
     billing.columnHeader->elements.push_back(
         TextElement(ElementKind::Label, "lblNumero", {0, 0, 15, 3}));
-    billing.detail = Band{3, false, {}};
+    billing.detail = Band{3, false, {}, {}};
     billing.detail.printWhen = "{NumDuplicata}{ValorDuplicata}";
     Element bill = TextElement(ElementKind::DataText, "txtDuplicata", {0, 0, 15, 3});
     bill.field = "NumDuplicata";
@@ -120,7 +120,7 @@ ReportTemplate FullTemplate() {
     Element tax = TextElement(ElementKind::Label, "lblImposto", {0, 25, 60, 3});
     tax.shiftRelativeTo = "SUBFATURA";
     invoice.header->elements.push_back(tax);
-    invoice.footer = Band{5, true, {}};
+    invoice.footer = Band{5, true, {}, {}};
     Element more = TextElement(ElementKind::Memo, "memContinua", {0, 0, 197, 5});
     more.field = "ContinuaObsContribuinte";
     more.stretch = true;
@@ -129,16 +129,16 @@ ReportTemplate FullTemplate() {
     invoice.footer->elements.push_back(more);
     result.groups.push_back(std::move(invoice));
 
-    result.detail = Band{20, true, {}};
+    result.detail = Band{20, true, {}, {}};
     Element items(ElementKind::Subreport, "subItens", {0, 0, 197, 20});
     Subreport itemList;
     itemList.pipeline = "DadosItens";
     Group perInvoice;
     perInvoice.name = "ItensDaNota";
     perInvoice.reprintHeader = true;
-    perInvoice.header = Band{6, false, {}};
+    perInvoice.header = Band{6, false, {}, {}};
     itemList.groups.push_back(perInvoice);
-    itemList.detail = Band{3, true, {}};
+    itemList.detail = Band{3, true, {}, {}};
     Element description = TextElement(ElementKind::Memo, "memDescricao", {20, 0, 60, 3});
     description.field = "ItemDescricao";
     description.stretch = true;
@@ -147,12 +147,12 @@ ReportTemplate FullTemplate() {
     rule.shape.orientation = LineOrientation::Vertical;
     rule.stretch = true;
     itemList.detail.elements.push_back(rule);
-    itemList.summary = Band{1, false, {}};
+    itemList.summary = Band{1, false, {}, {}};
     items.subreport = std::make_unique<Subreport>(std::move(itemList));
     result.detail.elements.push_back(std::move(items));
 
-    result.summary = Band{4, false, {}};
-    result.pageFooter = Band{40.5, false, {}};
+    result.summary = Band{4, false, {}, {}};
+    result.pageFooter = Band{40.5, false, {}, {}};
     result.pageFooter->elements.push_back(Element(ElementKind::Label, "lblFisco", {0, 0, 50, 4}));
     return result;
 }
@@ -171,7 +171,7 @@ TEST(TemplateIoTest, WritesAndReadsBackEveryElementAndSetting) {
 
 TEST(TemplateIoTest, LeavesDefaultsOutAndReadsThemBack) {
     ReportTemplate plain;
-    plain.detail = Band{10, false, {Element(ElementKind::Label, "lbl", {0, 0, 10, 5})}};
+    plain.detail = Band{10, false, {Element(ElementKind::Label, "lbl", {0, 0, 10, 5})}, {}};
     std::string text = TemplateWriter::WriteText(plain);
     EXPECT_NE(text.find("version=\"1\""), std::string::npos);
     EXPECT_NE(text.find("urn:trevolan:report-template"), std::string::npos);
