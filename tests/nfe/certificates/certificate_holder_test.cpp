@@ -216,7 +216,9 @@ TEST_F(CertificateHolderTest, TheReadmeNamesTheCharactersAPfxPasswordCannotHold)
         SCOPED_TRACE(std::string("character ") + c);
         const bool taken = takes(std::string("senha") + c);
         EXPECT_EQ(refused.count(c) == 1, !taken);
-        if (!std::isalnum(static_cast<unsigned char>(c))) EXPECT_EQ(accepted.count(c) == 1, taken);
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            EXPECT_EQ(accepted.count(c) == 1, taken);
+        }
     }
 }
 
