@@ -107,6 +107,16 @@ TEST(DictionaryFileTest, AConversionUsesTheDictionaryAsReplacedWithTheSameSizeAn
     }
 }
 
+// AddressSanitizer keeps freed memory in quarantine, so resident size says nothing of what the
+// cache lets go there; the count of files still held does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryIsQuarantined = true;
+#elif defined(__has_feature)
+constexpr bool kFreedMemoryIsQuarantined = __has_feature(address_sanitizer);
+#else
+constexpr bool kFreedMemoryIsQuarantined = false;
+#endif
+
 long ResidentKilobytes() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -137,7 +147,9 @@ TEST(DictionaryFileTest, FoldersThatComeAndGoAreLetGoWhileTheOneInUseIsReadOnce)
     const auto kept = std::count_if(passing.begin(), passing.end(),
                                     [](const auto& file) { return !file.expired(); });
     EXPECT_LE(kept, 16);
-    EXPECT_LT(ResidentKilobytes() - residentBefore, 40 * 1024);
+    if (!kFreedMemoryIsQuarantined) {
+        EXPECT_LT(ResidentKilobytes() - residentBefore, 40 * 1024);
+    }
 }
 
 // A rewrite right after a reading can fall within the same tick of the file system's clock
