@@ -92,6 +92,24 @@ double PngResolutionDpi(std::string_view bytes) {
     return DefaultResolutionDpi;
 }
 
+// libpng allocates what a chunk declares (up to 2 GB) before it finds the file too short, so
+// every chunk up to the end marker must fit in the bytes there are.
+void CheckPngChunksFit(std::string_view bytes) {
+    std::size_t offset = 8;
+    while (offset + 8 <= bytes.size()) {
+        const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+        const std::uint32_t length = ReadBigEndian32(chunk);
+        if (bytes.size() - offset - 8 < std::uint64_t{length} + 4) {
+            throw ReportError("Não foi possível ler a imagem PNG: um bloco declara " +
+                              std::to_string(length) + " bytes, mais do que o arquivo contém.");
+        }
+        if (bytes.substr(offset + 4, 4) == "IEND") {
+            return;
+        }
+        offset += 12 + static_cast<std::size_t>(length);
+    }
+}
+
 struct PngReader {
     std::string_view bytes;
     std::size_t offset = 0;
@@ -129,6 +147,7 @@ std::shared_ptr<const DecodedImage> LoadPng(std::string_view bytes) {
     }
     const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
     CheckDeclaredSize("PNG", ReadBigEndian32(header + 16), ReadBigEndian32(header + 20));
+    CheckPngChunksFit(bytes);
     PngReader reader{bytes};
     CairoSurfacePtr surface(cairo_image_surface_create_from_png_stream(ReadPngBytes, &reader));
     CheckCairoStatus(cairo_surface_status(surface.get()), "Não foi possível ler a imagem PNG");

@@ -162,9 +162,9 @@ TEST(ImageLoader, ReadsBmpAndGifPicturesWhateverTheirName) {
     }
 }
 
-// A small file that declares a huge picture is refused from its header, before anything is
-// decoded; so are files too large to be a logo and paths that are no regular file (a FIFO
-// would block the reader forever, /dev/zero would never end).
+// A small file that declares a huge picture, or a chunk larger than the file, is refused from
+// its headers, before anything is decoded; so are files too large to be a logo and paths that
+// are no regular file (a FIFO would block the reader forever, /dev/zero would never end).
 TEST(ImageLoader, RefusesOversizedPicturesAndOtherFilesBeforeDecoding) {
     testing::TemporaryFolder folder;
     std::string gif = SolidGif(4, 4, {1, 2, 3});
@@ -173,6 +173,8 @@ TEST(ImageLoader, RefusesOversizedPicturesAndOtherFilesBeforeDecoding) {
     bmp.replace(18, 8, "\x30\x75\0\0\x30\x75\0\0", 8);  // 30000 x 30000
     std::string tooManyBytes = SolidPng(4, 4);
     tooManyBytes.resize(20 * 1024 * 1024 + 1, '\0');
+    std::string longChunk = SolidPng(4, 4);
+    longChunk.insert(33, std::string("\x70\0\0\x25tEXtdate", 12));  // right after the header
     const std::string fifo = folder.Path() + "logo.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
@@ -188,6 +190,8 @@ TEST(ImageLoader, RefusesOversizedPicturesAndOtherFilesBeforeDecoding) {
         {folder.Write("wide.png", PngDeclaringSize(40000, 2)),
          "A imagem PNG é grande demais (40000 x 2 pixels)."},
         {folder.Write("long.png", tooManyBytes), "Ele tem mais de 20971520 bytes."},
+        {folder.Write("chunk.png", longChunk),
+         "um bloco declara 1879048229 bytes, mais do que o arquivo contém."},
         {fifo, "O caminho é um FIFO, não um arquivo comum."},
         {"/dev/zero", "O caminho é um dispositivo, não um arquivo comum."},
     };
