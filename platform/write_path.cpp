@@ -122,7 +122,7 @@ WritePath WritePath::Resolve(const std::string& path, LinkAtName linkAtName) {
             if (last && NamesAFolder(target)) CannotCreate(path, EISDIR);
             if (target.front() == '/') {
                 resolved.folder_ = OpenStart(path, true);
-                shownFolder = "/";
+                shownFolder.assign(1, '/');
             }
             const std::deque<std::string> targetNames = NamesOf(target);
             pending.insert(pending.begin(), targetNames.begin(), targetNames.end());
