@@ -165,6 +165,7 @@ static int absolute_path(const char* path, struct text* out) {
     return append(out, path, strlen(path));
 }
 
+/* Whether the zero-terminated text is valid UTF-8 throughout. */
 static int is_utf8(const char* text) {
     const size_t length = strlen(text);
     size_t size = 1;
