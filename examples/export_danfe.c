@@ -48,40 +48,48 @@ static int append_line(struct text* text, const char* line) {
     return append(text, line, strlen(line));
 }
 
+/* The code point the UTF-8 bytes start with, and in *size how many bytes it takes; -1 (with
+   *size 1) when they start with no valid UTF-8: shortest forms only, no surrogates, nothing
+   past U+10FFFF. */
+static long next_code_point(const char* bytes, size_t length, size_t* size) {
+    const unsigned char lead = (unsigned char)bytes[0];
+    *size = lead < 0x80   ? 1
+            : lead < 0xC2 ? 0
+            : lead < 0xE0 ? 2
+            : lead < 0xF0 ? 3
+            : lead < 0xF5 ? 4
+                          : 0;
+    if (*size == 1) return lead;
+    if (*size == 0 || *size > length) {
+        *size = 1;
+        return -1;
+    }
+    unsigned long value = lead & (0x7F >> *size);
+    for (size_t k = 1; k < *size; ++k) {
+        const unsigned char next = (unsigned char)bytes[k];
+        if ((next & 0xC0) != 0x80) {
+            *size = 1;
+            return -1;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    static const unsigned long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[*size] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        *size = 1;
+        return -1;
+    }
+    return (long)value;
+}
+
 /* UTF-8 to zero-terminated UTF-16; a malformed byte becomes U+FFFD. The caller frees the result. */
 static char16_t* to_utf16(const char* bytes, size_t length) {
     char16_t* out = malloc((length + 1) * sizeof(char16_t));
     size_t count = 0;
     if (out == NULL) return NULL;
     for (size_t i = 0; i < length;) {
-        const unsigned char lead = (unsigned char)bytes[i];
-        unsigned long code = 0xFFFD;
         size_t size = 1;
-        if (lead < 0x80) {
-            code = lead;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            size = 2;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            size = 3;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            size = 4;
-        }
-        if (size > 1) {
-            unsigned long value = lead & (0x7F >> size);
-            int valid = i + size <= length;
-            for (size_t k = 1; valid && k < size; ++k) {
-                const unsigned char next = (unsigned char)bytes[i + k];
-                valid = (next & 0xC0) == 0x80;
-                value = (value << 6) | (next & 0x3F);
-            }
-            static const unsigned long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-            if (valid && value >= smallest[size] && value <= 0x10FFFF &&
-                (value < 0xD800 || value > 0xDFFF)) {
-                code = value;
-            } else {
-                size = 1;
-            }
-        }
+        const long decoded = next_code_point(bytes + i, length - i, &size);
+        unsigned long code = decoded < 0 ? 0xFFFD : (unsigned long)decoded;
         if (code >= 0x10000) {
             code -= 0x10000;
             out[count++] = (char16_t)(0xD800 + (code >> 10));
@@ -157,10 +165,21 @@ static int absolute_path(const char* path, struct text* out) {
     return append(out, path, strlen(path));
 }
 
+/* Whether the zero-terminated text is valid UTF-8 throughout. */
+static int is_utf8(const char* text) {
+    const size_t length = strlen(text);
+    size_t size = 1;
+    for (size_t i = 0; i < length; i += size)
+        if (next_code_point(text + i, length - i, &size) < 0) return 0;
+    return 1;
+}
+
 /* The library splits the parameter text at CR and LF: a line break in the output name would end
-   the SalvarComo line and turn the rest of the name into a parameter of its own. */
-static int refuse_line_breaks(const char* name) {
-    if (strpbrk(name, "\r\n") == NULL) return 0;
+   the SalvarComo line and turn the rest of the name into a parameter of its own. Bytes that are
+   not UTF-8 would reach the library as U+FFFD, so another file would be written than the one
+   named. Either is refused, the name shown with its line breaks as spaces. */
+static int refuse_invalid_name(const char* name) {
+    if (strpbrk(name, "\r\n") == NULL && is_utf8(name)) return 0;
     fputs("Nome de arquivo inválido: ", stderr);
     for (const char* at = name; *at != '\0'; ++at)
         fputc(*at == '\r' || *at == '\n' ? ' ' : *at, stderr);
@@ -186,7 +205,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "uso: %s NOTA.xml SAIDA.pdf [Chave=Valor ...]\n", argv[0]);
         return 2;
     }
-    if (refuse_line_breaks(argv[2])) return 2;
+    if (refuse_invalid_name(argv[2])) return 2;
     struct text xml = {NULL, 0};
     struct text parameters = {NULL, 0};
     struct text output = {NULL, 0};
@@ -196,6 +215,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     int ok = absolute_path(argv[2], &output);
+    /* The current folder's name becomes part of the output name too. */
+    if (ok && refuse_invalid_name(output.bytes)) {
+        free(xml.bytes);
+        free(output.bytes);
+        return 2;
+    }
     for (int i = 3; ok && i < argc; ++i) ok = append_line(&parameters, argv[i]);
     ok = ok && append_line(&parameters, "SalvarComo=") &&
          append(&parameters, output.bytes, output.length);

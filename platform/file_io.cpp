@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,46 +9,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/exception.h"
+#include "platform/file_errors_p.h"
 #include "platform/text.h"
 
 namespace trevolan {
 namespace {
-
-std::string Reason(int error) { return std::system_category().message(error); }
-
-// Our own words are Portuguese; the system's reason after them stays as the system gives it.
-[[noreturn]] void CannotOpen(const std::string& path, int error) {
-    throw Exception("Não foi possível abrir o arquivo \"" + path + "\". " + Reason(error));
-}
-
-[[noreturn]] void CannotCreate(const std::string& path, int error) {
-    throw Exception("Não foi possível criar o arquivo \"" + path + "\". " + Reason(error));
-}
-
-// Closes the descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now and reports close's own error, which can be the first sign of a failed write.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 // The process umask, read without changing it (umask() itself would race with other threads).
 mode_t CurrentUmask() {
@@ -60,21 +28,6 @@ mode_t CurrentUmask() {
         return static_cast<mode_t>(mask);
     }
     return 022;
-}
-
-// What a path that is no regular file is, for the message that refuses it.
-std::string KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "uma pasta";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "um dispositivo";
-    if (S_ISFIFO(mode)) return "um FIFO";
-    if (S_ISSOCK(mode)) return "um socket";
-    return "uma entrada de tipo desconhecido";
-}
-
-// action is the verb of the refused step: "abrir" or "criar".
-[[noreturn]] void NotARegularFile(const std::string& action, const std::string& path, mode_t mode) {
-    throw Exception("Não foi possível " + action + " o arquivo \"" + path + "\". O caminho é " +
-                    KindOf(mode) + ", não um arquivo comum.");
 }
 
 [[noreturn]] void TooLarge(const std::string& path, std::size_t maxBytes) {
@@ -96,42 +49,6 @@ void ReadAll(int fd, const std::string& path, std::size_t limit, std::string& by
     }
 }
 
-// The kernel's rule for links in shared folders (fs.protected_symlinks): in a sticky folder that
-// others may write to, such as /tmp, a link is followed only when it is the caller's or the
-// folder owner's, so nobody can steer another user's write with a link planted there.
-bool MayFollow(const std::filesystem::path& link, const struct stat& linkInfo) {
-    if (linkInfo.st_uid == ::geteuid()) return true;
-    const std::filesystem::path parent = link.parent_path();
-    struct stat folder {};
-    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return false;
-    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !shared || folder.st_uid == linkInfo.st_uid;
-}
-
-[[noreturn]] void LinkNotFollowed(const std::string& path, const std::filesystem::path& link) {
-    throw Exception("Não foi possível criar o arquivo \"" + path + "\". O link simbólico \"" +
-                    link.string() +
-                    "\" pertence a outro usuário, numa pasta em que todos podem gravar, e não é "
-                    "seguido.");
-}
-
-// Where a write to path lands: the end of its chain of symbolic links, so the links stay. The
-// links are resolved here, out of the kernel's sight, so each one passes the kernel's rule here,
-// whatever the system's setting.
-std::string FollowLinks(const std::string& path) {
-    std::filesystem::path current(path);
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current.string();
-        if (!MayFollow(current, info)) LinkNotFollowed(path, current);
-        std::error_code error;
-        const std::filesystem::path next = std::filesystem::read_symlink(current, error);
-        if (error) CannotCreate(path, error.value());
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    CannotCreate(path, ELOOP);
-}
-
 // A replaced file keeps its owner and group where the process may set them (changing the
 // owner needs privilege; the group may be any group the process is in), else the group alone.
 void KeepOwner(int fd, const struct stat& existing) {
@@ -141,13 +58,23 @@ void KeepOwner(int fd, const struct stat& existing) {
     }
 }
 
-void SyncFolder(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// A temporary file of its own in the folder held, under a short random name, so the final
+// name may be as long as the file system allows. Its name goes into name.
+Descriptor CreateTemporary(const WritePath& target, std::string& name) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            CannotCreate(target.Path(), errno);
+        name = ".trevolan-";
+        for (const unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+        const int fd =
+            ::openat(target.Folder(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) return Descriptor(fd);
+        if (errno != EEXIST) CannotCreate(target.Path(), errno);
+    }
+    CannotCreate(target.Path(), EEXIST);
 }
 
 }  // namespace
@@ -184,24 +111,19 @@ std::string ReadTextFile(const std::string& path) { return DecodeTextBytes(ReadF
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMode mode,
                          FileFlush flush) {
-    const std::string target = FollowLinks(path);
-    struct stat existing {};
-    const bool replacing = ::lstat(target.c_str(), &existing) == 0;
-    if (replacing && !S_ISREG(existing.st_mode)) {
-        NotARegularFile("criar", path, existing.st_mode);
-    }
+    const WritePath target = WritePath::Resolve(path);
+    const std::optional<struct stat>& existing = target.Existing();
     const mode_t permissions = mode == FileMode::OwnerOnly ? 0600
-                               : replacing                 ? existing.st_mode & 07777
+                               : existing                  ? existing->st_mode & 07777
                                                            : 0666 & ~CurrentUmask();
-    std::string temporary = target + ".tmp-XXXXXX";
-    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.Get() < 0) CannotCreate(path, errno);
+    std::string temporary;
+    Descriptor file = CreateTemporary(target, temporary);
     const auto fail = [&](int error) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(target.Folder(), temporary.c_str(), 0);
         CannotCreate(path, error);
     };
     // The owner first: changing it clears the set-id bits that the mode then puts back.
-    if (replacing) KeepOwner(file.Get(), existing);
+    if (existing) KeepOwner(file.Get(), *existing);
     if (::fchmod(file.Get(), permissions) != 0) fail(errno);
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -214,8 +136,31 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMo
     }
     if (flush == FileFlush::ToDisk && ::fsync(file.Get()) != 0) fail(errno);
     if (file.Close() != 0) fail(errno);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
-    if (flush == FileFlush::ToDisk) SyncFolder(target);
+    if (::renameat(target.Folder(), temporary.c_str(), target.Folder(), target.Name().c_str()) != 0)
+        fail(errno);
+    if (flush == FileFlush::ToDisk) target.SyncFolder();
+}
+
+OpenedForAppend OpenForAppend(WritePath place, mode_t newFileMode) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+        Descriptor file(
+            ::openat(place.Folder(), place.Name().c_str(), flags | O_CREAT | O_EXCL, newFileMode));
+        if (file.Get() >= 0) return {std::move(place), std::move(file), true};
+        if (errno != EEXIST) CannotCreate(place.Path(), errno);
+        file = Descriptor(::openat(place.Folder(), place.Name().c_str(), flags));
+        if (file.Get() >= 0) {
+            // Whatever is there now passes the rules that the resolution applied.
+            struct stat info {};
+            if (::fstat(file.Get(), &info) != 0) CannotCreate(place.Path(), errno);
+            if (!S_ISREG(info.st_mode)) NotARegularFile("criar", place.Path(), info.st_mode);
+            place.CheckMayWriteOver(info);
+            return {std::move(place), std::move(file), false};
+        }
+        // Removed again between the two opens: the next attempt creates it.
+        if (errno != ENOENT) CannotCreate(place.Path(), errno);
+    }
+    CannotCreate(place.Path(), ENOENT);
 }
 
 bool FileExists(const std::string& path) {

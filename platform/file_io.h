@@ -1,8 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/descriptor.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 
@@ -27,15 +32,27 @@ std::string ReadRegularFileBytes(const std::string& path, std::size_t maxBytes);
 // Windows-1252.
 std::string ReadTextFile(const std::string& path);
 // Writes to a temporary name in the same folder and renames it over path, so readers see
-// either the old file or the new one whole. A symbolic link at path is followed: its target is
-// replaced and the link stays. As the kernel does with fs.protected_symlinks, a link in a sticky
-// folder that others may write to is followed only when it belongs to the caller or to the
-// folder's owner, at every link of a chain; another is refused and nothing is written. A
+// either the old file or the new one whole. The path is resolved by WritePath: a symbolic link
+// is followed only under its shared-folder rule, at every link of the path, and at path itself
+// its target is replaced while the link stays; another user's file in a shared folder, a
 // folder, device, FIFO or socket at path is refused and left alone. A replaced file keeps its
-// owner and group where the process may set them. On failure the old file stays as it was, the
-// temporary file is removed, and Exception names the file and the reason.
+// mode (but FileMode::OwnerOnly is always 0600) and its owner and group where the process may
+// set them. On failure the old file stays as it was, the temporary file is removed, and
+// Exception names the file and the reason.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          FileMode mode = FileMode::Default, FileFlush flush = FileFlush::ToDisk);
+
+// A file opened for appending at a resolved place.
+struct OpenedForAppend {
+    WritePath place;
+    Descriptor file;
+    bool created;  // whether this open made the file
+};
+// Opens the file at place for appending, creating it with newFileMode (less the umask) when
+// missing. The name is opened without following a link, so one laid there after the resolution
+// is refused, and a file another user put there meanwhile is refused as WritePath refuses it.
+// Raises Exception naming the file and the reason.
+OpenedForAppend OpenForAppend(WritePath place, mode_t newFileMode);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -18,25 +18,6 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
-// Environment folders count only when absolute, as the XDG base directory rules say.
-std::string AbsoluteEnvironmentFolder(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || value[0] != '/') return {};
-    return WithoutTrailingSlash(value);
-}
-
-std::string HomeFolder() {
-    std::string home = AbsoluteEnvironmentFolder("HOME");
-    if (!home.empty()) return home;
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/')
-        return WithoutTrailingSlash(found->pw_dir);
-    return {};
-}
-
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: a quoted absolute path or one starting with "$HOME/".
 std::string DocumentsFolder(const std::string& home) {
     std::string configHome = AbsoluteEnvironmentFolder("XDG_CONFIG_HOME");
@@ -65,6 +46,24 @@ std::string DocumentsFolder(const std::string& home) {
 }
 
 }  // namespace
+
+std::string AbsoluteEnvironmentFolder(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || value[0] != '/') return {};
+    return WithoutTrailingSlash(value);
+}
+
+std::string HomeFolder() {
+    std::string home = AbsoluteEnvironmentFolder("HOME");
+    if (!home.empty()) return home;
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return WithoutTrailingSlash(found->pw_dir);
+    return {};
+}
 
 std::string SpecialFolderPath(SpecialFolderKind kind) {
     switch (kind) {

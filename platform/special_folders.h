@@ -18,4 +18,10 @@ enum class SpecialFolderKind {
 // "" when the folder cannot be found (no $HOME), as the shell gives nothing then.
 std::string SpecialFolderPath(SpecialFolderKind kind);
 
+// The folder an environment variable names, without a trailing "/"; "" when unset or not
+// absolute, as the XDG base directory rules ask.
+std::string AbsoluteEnvironmentFolder(const char* name);
+// $HOME when absolute, else the home the password database gives the user; "" when neither.
+std::string HomeFolder();
+
 }  // namespace trevolan

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +11,14 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "foundation/exceptions/exceptions.h"
+#include "platform/file_io.h"
 #include "platform/format.h"
 #include "platform/program_folder.h"
+#include "platform/special_folders.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 namespace {
@@ -27,35 +30,59 @@ std::recursive_mutex& LogMutex() {
     return mutex;
 }
 
-std::string StateFolder() {
-    const char* stateHome = std::getenv("XDG_STATE_HOME");
-    if (stateHome && *stateHome) return std::string(stateHome) + "/trevolan/";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/state/trevolan/";
-}
-
-// Opens the file for appending; created tells whether this call made it.
-int OpenForAppend(const std::string& fileName, bool& created) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        created = fd >= 0;
-        if (fd >= 0 || errno != EEXIST) return fd;
-        // Removed again between the two opens: the next attempt creates it.
-        fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT) return fd;
+// The log's file in "trevolan/" under a state folder, when that folder is the process's own and
+// closed to everyone else (made 0700 when missing): in a folder others may write to, anyone
+// could lay a link or a file of theirs at the log's name beforehand.
+std::optional<WritePath> PrivateLogFile(const std::string& stateFolder) {
+    const std::string folder = stateFolder + "/trevolan";
+    std::error_code ignored;
+    std::filesystem::create_directories(stateFolder, ignored);
+    ::mkdir(folder.c_str(), 0700);
+    try {
+        WritePath file = WritePath::Resolve(folder + "/" + kLogName, LinkAtName::Refuse);
+        const struct stat& info = file.FolderInfo();
+        if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return std::nullopt;
+        return file;
+    } catch (const Exception&) {
+        return std::nullopt;
     }
-    return -1;
 }
 
-// A record that cannot be written whole leaves nothing behind (a full disk, a file size limit):
-// a file made for it is removed, and a file it was appended to is cut back to where it began,
-// so readers of the log folder never find a truncated record.
-bool TryAppend(const std::string& line, const std::string& fileName) {
-    std::lock_guard lock(LogMutex());
-    bool created = false;
-    const int fd = OpenForAppend(fileName, created);
-    if (fd < 0) return false;
+// Where the next exception line goes, and the mode its file gets when the line makes it.
+struct LogPlace {
+    std::optional<WritePath> file;
+    mode_t newFileMode;
+    std::string fileName;  // the file, or the last place tried when none passes
+};
+
+LogPlace FindLogPlace() {
+    const std::string programFolder = ProgramFolder();
+    LogPlace place{std::nullopt, 0644, programFolder + kLogName};
+    if (::access(programFolder.c_str(), W_OK) == 0) {
+        try {
+            place.file = WritePath::Resolve(place.fileName);
+            return place;
+        } catch (const Exception&) {
+            // Another user's link or file at the name: the state folders come next.
+        }
+    }
+    const std::string home = HomeFolder();
+    for (const std::string& stateFolder : {AbsoluteEnvironmentFolder("XDG_STATE_HOME"),
+                                           home.empty() ? home : home + "/.local/state"}) {
+        if (stateFolder.empty()) continue;
+        place = {PrivateLogFile(stateFolder), 0600, stateFolder + "/trevolan/" + kLogName};
+        if (place.file) return place;
+    }
+    return place;
+}
+
+// Appends the record in one write. A record that cannot be written whole leaves nothing behind
+// (a full disk, a file size limit): a file made for it is removed, and a file it was appended
+// to is cut back to where it began, so readers of the log folder never find a truncated record.
+bool AppendRecord(OpenedForAppend opened, const std::string& line) {
     const std::string record = line + "\r\n";
+    const int fd = opened.file.Get();
     std::size_t offset = 0;
     while (offset < record.size()) {
         const ssize_t count = ::write(fd, record.data() + offset, record.size() - offset);
@@ -64,33 +91,54 @@ bool TryAppend(const std::string& line, const std::string& fileName) {
         offset += static_cast<std::size_t>(count);
     }
     bool written = offset == record.size();
-    if (!written && !created && offset > 0) {
+    if (!written && !opened.created && offset > 0) {
         // Appending left the file offset at the end of what this record got in.
         const off_t end = ::lseek(fd, 0, SEEK_CUR);
         if (end >= static_cast<off_t>(offset)) {
             [[maybe_unused]] const int ignored = ::ftruncate(fd, end - static_cast<off_t>(offset));
         }
     }
-    if (::close(fd) != 0) written = false;
-    if (!written && created) ::unlink(fileName.c_str());
+    if (opened.file.Close() != 0) written = false;
+    if (!written && opened.created)
+        ::unlinkat(opened.place.Folder(), opened.place.Name().c_str(), 0);
     return written;
+}
+
+// Opens and appends; false when the file is refused or cannot be written.
+bool TryAppend(WritePath file, mode_t newFileMode, const std::string& line) {
+    try {
+        return AppendRecord(OpenForAppend(std::move(file), newFileMode), line);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+[[noreturn]] void CannotWriteLog(const std::string& fileName) {
+    throw EvlxLogException::CreateFmt("Não foi possível gravar o log no arquivo %s.", {fileName});
 }
 
 }  // namespace
 
 std::string ExceptionLogFileName() {
-    const std::string programFolder = ProgramFolder();
-    if (::access(programFolder.c_str(), W_OK) == 0) return programFolder + kLogName;
-    const std::string stateFolder = StateFolder();
-    std::error_code ignored;
-    std::filesystem::create_directories(stateFolder, ignored);
-    return stateFolder + kLogName;
+    std::lock_guard lock(LogMutex());
+    return FindLogPlace().fileName;
+}
+
+std::string AppendExceptionLogLine(const std::string& line) {
+    std::lock_guard lock(LogMutex());
+    LogPlace place = FindLogPlace();
+    if (!place.file || !TryAppend(std::move(*place.file), place.newFileMode, line))
+        CannotWriteLog(place.fileName);
+    return place.fileName;
 }
 
 void AppendLogLine(const std::string& line, const std::string& fileName) {
-    if (!TryAppend(line, fileName))
-        throw EvlxLogException::CreateFmt("Não foi possível gravar o log no arquivo %s.",
-                                          {fileName});
+    std::lock_guard lock(LogMutex());
+    try {
+        if (TryAppend(WritePath::Resolve(fileName), 0644, line)) return;
+    } catch (const Exception&) {
+    }
+    CannotWriteLog(fileName);
 }
 
 std::string LogTimestamp() {
@@ -103,8 +151,8 @@ std::string LogTimestamp() {
     localtime_r(&seconds, &local);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d:%03d", local.tm_mday,
-                  local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min,
-                  local.tm_sec, static_cast<int>(milliseconds));
+                  local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(milliseconds));
     return buffer;
 }
 

@@ -13,19 +13,13 @@ namespace trevolan {
 
 EvlxException::EvlxException(Origin origin, std::string message)
     : Exception(std::move(message)), className_(origin.className) {
-    if (origin.logs) {
-        logFile_ = ExceptionLogFileName();
-        WriteLogLine(false);
-    }
+    if (origin.logs) WriteLogLine(false);
 }
 
 EvlxException::EvlxException(Origin origin, std::string_view pattern,
                              std::initializer_list<FormatArg> args)
     : Exception(Format(pattern, args)), className_(origin.className) {
-    if (origin.logs) {
-        logFile_ = ExceptionLogFileName();
-        WriteLogLine(true);
-    }
+    if (origin.logs) WriteLogLine(true);
 }
 
 // A log that cannot be written never replaces the failure being reported: the exception keeps
@@ -36,8 +30,9 @@ void EvlxException::WriteLogLine(bool formatted) {
                              IntToStr(static_cast<long>(::syscall(SYS_gettid))) + separator +
                              className_ + " : " + Message();
     try {
-        AppendLogLine(line, logFile_);
+        logFile_ = AppendExceptionLogLine(line);
     } catch (const EvlxLogException& failure) {
+        logFile_ = ExceptionLogFileName();
         static std::atomic<bool> reported{false};
         if (!reported.exchange(true)) std::fprintf(stderr, "%s\n", failure.Message().c_str());
     }

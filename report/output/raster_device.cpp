@@ -2,10 +2,19 @@
 
 #include <cmath>
 
+#include "platform/file_io.h"
 #include "report/output/cairo_player.h"
 #include "report/text/report_error.h"
 
 namespace trevolan::report {
+namespace {
+
+cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
 
 RasterDevice::RasterDevice(double dotsPerInch) : dotsPerInch_(dotsPerInch) {
     if (!(dotsPerInch > 0)) {
@@ -37,8 +46,17 @@ CairoSurfacePtr RasterDevice::RenderPage(const Document& document, std::size_t p
 void RasterDevice::WritePng(const Document& document, std::size_t pageIndex,
                             const std::string& path) const {
     CairoSurfacePtr surface = RenderPage(document, pageIndex);
-    CheckCairoStatus(cairo_surface_write_to_png(surface.get(), path.c_str()),
-                     "The picture " + path + " cannot be written");
+    const std::string failure = "The picture " + path + " cannot be written";
+    std::string png;
+    CheckCairoStatus(cairo_surface_write_to_png_stream(surface.get(), AppendPngBytes, &png),
+                     failure);
+    // Through the one writer, so the picture gets the same care with links and shared folders
+    // as every other file written.
+    try {
+        WriteFileAtomically(path, png, FileMode::Default, FileFlush::None);
+    } catch (const Exception& error) {
+        throw ReportError(failure + ": " + error.Message());
+    }
 }
 
 }  // namespace trevolan::report

@@ -21,8 +21,9 @@ std::set<std::string> Entries(const std::string& folder) {
 
 // The shipped example passes the output name inside the library's parameter text, which the
 // library splits at CR and LF: a name with a line break would write another file and carry
-// parameters of its own, so the example refuses it.
-TEST(ExportExampleTest, WritesTheNamedFileAndRefusesANameWithALineBreak) {
+// parameters of its own, so the example refuses it. A name that is not UTF-8 would reach the
+// library with U+FFFD in place of its odd bytes, another name than the one printed: refused too.
+TEST(ExportExampleTest, WritesTheNamedFileAndRefusesANameWithALineBreakOrNotInUtf8) {
     const std::string program =
         (fs::path(TrevolanLibraryPath()).parent_path() / "export_danfe").string();
     TemporaryFolder work;
@@ -39,6 +40,13 @@ TEST(ExportExampleTest, WritesTheNamedFileAndRefusesANameWithALineBreak) {
          2,
          "Nome de arquivo inválido: x.pdf  ModeloRetrato=outro.rtm\n",
          {"nota.xml"}},
+        {"sa\xed"
+         "da.pdf",
+         2,
+         "Nome de arquivo inválido: sa\xed"
+         "da.pdf\n",
+         {"nota.xml"}},
+        {"\xed\xa0\x80.pdf", 2, "Nome de arquivo inválido: \xed\xa0\x80.pdf\n", {"nota.xml"}},
         {"nota.pdf", 0, "", {"nota.pdf", "nota.xml"}},
     };
     for (const auto& tested : cases) {

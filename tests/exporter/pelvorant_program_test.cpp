@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,7 +110,7 @@ TEST_F(PelvorantProgramTest, MessagesAndExitCodesOfEachCase) {
         Templates templates;
         std::string out;
         int exitCode;
-        std::string pdf;  // "" when none may be written
+        std::string pdf;                                  // "" when none may be written
         Orientation orientation = Orientation::Portrait;  // of the PDF written
     } cases[] = {
         {"no arguments", {}, Templates::None, help, 0, ""},
@@ -272,6 +273,44 @@ TEST_F(PelvorantProgramTest, ALinkPlantedByAnotherUserInASharedFolderIsNotFollow
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(fs::is_symlink(own));
     EXPECT_EQ(ReadFile(target).substr(0, 5), "%PDF-");
+}
+
+// Nor does another user's file at the PDF's name take root's export over, nor their link to a
+// folder on the way carry it into a private folder.
+TEST_F(PelvorantProgramTest, AFileOrFolderLinkPlantedByAnotherUserInASharedFolderTakesNothing) {
+    const std::optional<UserIds> nobody = NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a file to another user";
+    const std::string work = work_.Path();
+    const std::string shared = work + "compartilhada";
+    ASSERT_TRUE(fs::create_directory(shared));
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string planted = work_.Write("compartilhada/nota.pdf", "plantado");
+    ASSERT_EQ(::chown(planted.c_str(), nobody->uid, nobody->gid), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    const std::string privateFolder = work + "privada";
+    ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+    const std::string danfes = shared + "/danfes";
+    fs::create_symlink(privateFolder, danfes);
+    ASSERT_EQ(::lchown(danfes.c_str(), nobody->uid, nobody->gid), 0);
+
+    const struct {
+        std::string folder;
+        std::string refusal;
+    } cases[] = {
+        {shared, "O arquivo \"" + planted + "\" pertence a outro usuário"},
+        {danfes, "O link simbólico \"" + danfes + "\" pertence a outro usuário"},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.folder);
+        const PelvorantRun run = RunPelvorantProcess({work + "nota.xml", "-P", tested.folder}, work,
+                                                     vm40_.Path(), scratch_.Path());
+        EXPECT_EQ(run.out, "Erro ao visualizar a NFe.\n");
+        EXPECT_NE(run.err.find(tested.refusal), std::string::npos) << run.err;
+        EXPECT_EQ(run.exitCode, 1);
+    }
+    EXPECT_EQ(ReadFile(planted), "plantado");
+    EXPECT_TRUE(fs::is_empty(privateFolder));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
 }
 
 TEST_F(PelvorantProgramTest, ExportsTheBundledSampleWithItsOwnTemplatesAndNoDisplay) {

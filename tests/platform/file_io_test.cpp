@@ -138,19 +138,24 @@ TEST(FileIoTest, AReplacedFileKeepsItsOwnerAndGroup) {
 
 TEST(FileIoTest, WritingThroughALinkReplacesItsTarget) {
     testing::TemporaryFolder folder;
-    std::filesystem::create_directory(folder.Path() + "sub");
+    std::filesystem::create_directories(folder.Path() + "sub/deeper");
     const std::string absoluteTarget = folder.Path() + "target.pdf";
     const struct {
         std::string link;
         std::string pointsTo;  // as the link holds it
         std::string target;    // the file written, under the folder
         bool targetExists;
+        std::string beyond = "";  // what the written path adds after a link to a folder
     } cases[] = {
         {"absolute.pdf", absoluteTarget, "target.pdf", true},
         {"relative.pdf", "sub/inner.pdf", "sub/inner.pdf", true},
         {"sub/up.pdf", "../upper.pdf", "upper.pdf", true},
         {"dangling.pdf", "sub/not-yet.pdf", "sub/not-yet.pdf", false},
         {"chain.pdf", "relative.pdf", "sub/inner.pdf", true},
+        {"folder", "sub", "sub/through.pdf", false, "/through.pdf"},
+        {"absolute-folder", folder.Path() + "sub", "sub/absolute.pdf", true, "/absolute.pdf"},
+        // ".." after a link leaves the folder the link led to, as the kernel resolves it.
+        {"deep", "sub/deeper", "sub/physical.pdf", false, "/../physical.pdf"},
     };
     for (const auto& link : cases) {
         SCOPED_TRACE(link.link);
@@ -160,7 +165,7 @@ TEST(FileIoTest, WritingThroughALinkReplacesItsTarget) {
             ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
         }
         std::filesystem::create_symlink(link.pointsTo, folder.Path() + link.link);
-        WriteFileAtomically(folder.Path() + link.link, link.link, FileMode::Default,
+        WriteFileAtomically(folder.Path() + link.link + link.beyond, link.link, FileMode::Default,
                             FileFlush::None);
         EXPECT_EQ(std::filesystem::read_symlink(folder.Path() + link.link).string(), link.pointsTo);
         EXPECT_EQ(testing::ReadFile(target), link.link);
@@ -187,6 +192,7 @@ TEST(FileIoTest, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
         ASSERT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
         ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
     }
+    const std::string elsewhereFolder = folder.Path() + "elsewhere";
     const struct {
         std::string link;
         std::string pointsTo;
@@ -198,6 +204,10 @@ TEST(FileIoTest, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
         {"shared/chain.pdf", "planted.pdf", false},
         {"theirs/owners.pdf", elsewhere, true},
         {"open/notsticky.pdf", elsewhere, true},
+        // Links to folders, met on the way to the name.
+        {"shared/danfes", elsewhereFolder, true},
+        {"shared/own-folder", elsewhereFolder, false},
+        {"via", "shared/danfes", false},
     };
     for (const auto& link : links) {
         const std::string path = folder.Path() + link.link;
@@ -208,7 +218,7 @@ TEST(FileIoTest, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
     }
 
     const struct {
-        std::string link;
+        std::string written;
         std::string refusedAt;  // the link not followed, "" when the write goes through
     } cases[] = {
         {"shared/planted.pdf", "shared/planted.pdf"},
@@ -218,11 +228,15 @@ TEST(FileIoTest, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
         {"shared/mine.pdf", ""},
         {"theirs/owners.pdf", ""},
         {"open/notsticky.pdf", ""},
+        // So does every link to a folder of the path, wherever the chain to it starts.
+        {"shared/danfes/target.pdf", "shared/danfes"},
+        {"via/target.pdf", "shared/danfes"},
+        {"shared/own-folder/target.pdf", ""},
     };
     for (const auto& tested : cases) {
-        SCOPED_TRACE(tested.link);
+        SCOPED_TRACE(tested.written);
         folder.Write("elsewhere/target.pdf", "old");
-        const std::string path = folder.Path() + tested.link;
+        const std::string path = folder.Path() + tested.written;
         const std::string message = testing::MessageOf<Exception>(
             [&] { WriteFileAtomically(path, "%PDF", FileMode::Default, FileFlush::None); });
         if (tested.refusedAt.empty()) {
@@ -235,12 +249,89 @@ TEST(FileIoTest, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
                                    "gravar, e não é seguido.");
             EXPECT_EQ(testing::ReadFile(elsewhere), "old");
         }
-        EXPECT_TRUE(std::filesystem::is_symlink(path));
+    }
+    for (const auto& link : links) {
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() + link.link)) << link.link;
     }
     EXPECT_FALSE(std::filesystem::exists(dangling));
     // Nothing half-written anywhere: the links, and the one target.
-    EXPECT_EQ(EntryCount(folder.Path() + "shared"), 4u);
-    EXPECT_EQ(EntryCount(folder.Path() + "elsewhere"), 1u);
+    EXPECT_EQ(EntryCount(folder.Path() + "shared"), 6u);
+    EXPECT_EQ(EntryCount(elsewhereFolder), 1u);
+}
+
+// As the kernel does with fs.protected_regular, whatever its setting: a file that another user
+// leaves in a sticky folder everyone may write to is not taken over, or the planter would own
+// the PDF or settings written there and could read or rewrite them at will.
+TEST(FileIoTest, FilesOfOtherUsersInSharedFoldersAreNotReplaced) {
+    const std::optional<testing::UserIds> nobody = testing::NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a file to another user";
+    testing::TemporaryFolder folder;
+    for (const auto& [name, mode, owner] :
+         {std::tuple{"shared", 01777, ::geteuid()}, std::tuple{"theirs", 01777, nobody->uid},
+          std::tuple{"open", 0777, ::geteuid()}}) {
+        const std::string path = folder.Path() + name;
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    std::filesystem::create_symlink("nota.pdf", folder.Path() + "shared/mine.pdf");
+
+    const struct {
+        std::string written;
+        std::string planted;  // the file of nobody's, 0666, that the write meets
+        FileMode mode;
+        bool refused;
+    } cases[] = {
+        {"shared/nota.pdf", "shared/nota.pdf", FileMode::Default, true},
+        {"shared/nfeConfig.ini", "shared/nfeConfig.ini", FileMode::OwnerOnly, true},
+        // The caller's own link leads to it.
+        {"shared/mine.pdf", "shared/nota.pdf", FileMode::Default, true},
+        // The folder's owner, and anyone in a folder that is not sticky, may replace anything.
+        {"theirs/nota.pdf", "theirs/nota.pdf", FileMode::Default, false},
+        {"open/nota.pdf", "open/nota.pdf", FileMode::Default, false},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.written);
+        const std::string planted = folder.Write(tested.planted, "planted");
+        ASSERT_EQ(::chown(planted.c_str(), nobody->uid, nobody->gid), 0);
+        ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+        const std::string path = folder.Path() + tested.written;
+        const std::string message = testing::MessageOf<Exception>(
+            [&] { WriteFileAtomically(path, "root's", tested.mode, FileFlush::None); });
+        struct stat info {};
+        ASSERT_EQ(::stat(planted.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, nobody->uid);
+        if (tested.refused) {
+            EXPECT_EQ(message, "Não foi possível criar o arquivo \"" + path + "\". O arquivo \"" +
+                                   planted +
+                                   "\" pertence a outro usuário, numa pasta em que todos podem "
+                                   "gravar, e não é substituído.");
+            EXPECT_EQ(testing::ReadFile(planted), "planted");
+            EXPECT_EQ(info.st_mode & 07777, 0666u);
+        } else {
+            EXPECT_EQ(message, "no exception");
+            EXPECT_EQ(testing::ReadFile(planted), "root's");
+        }
+    }
+    EXPECT_EQ(EntryCount(folder.Path() + "shared"), 3u);  // no temporary file left behind
+}
+
+// The temporary file has a short name of its own, so any name the file system takes can be
+// written, accented ones too.
+TEST(FileIoTest, WritesNamesAsLongAsTheFileSystemAllows) {
+    testing::TemporaryFolder folder;
+    std::string accented;
+    for (int i = 0; i < 125; ++i) accented += "\u00e3";
+    const std::string names[] = {std::string(246, 'n') + ".pdf", std::string(255, 'n'),
+                                 accented + ".pdf"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const std::string path = folder.Path() + name;
+        WriteFileAtomically(path, "first", FileMode::Default, FileFlush::None);
+        WriteFileAtomically(path, "second");
+        EXPECT_EQ(testing::ReadFile(path), "second");
+    }
+    EXPECT_EQ(EntryCount(folder.Path()), std::size(names));
 }
 
 // An export over a FIFO would hang or feed a reader, one over a socket or a folder would replace

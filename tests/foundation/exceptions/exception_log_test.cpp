@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -7,18 +8,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fixtures/test_support.h"
 #include "foundation/exceptions/exception_log.h"
 #include "foundation/exceptions/exceptions.h"
-#include "platform/convert.h"
 #include "foundation/scoped_environment.h"
+#include "platform/convert.h"
+#include "platform/file_io.h"
 
 namespace trevolan {
 namespace {
@@ -275,6 +279,7 @@ TEST(ExceptionLogFallbackTest, ExceptionKeepsItsClassWhenNoLogCanBeWritten) {
     const std::string blocker = folder.Write("blocker", "a regular file");
     ProgramFolderOverride programFolder(blocker + "/program");
     ScopedEnvironment stateHome("XDG_STATE_HOME", blocker + "/state");
+    ScopedEnvironment home("HOME", blocker + "/home");
 
     try {
         throw EvlxNFeRuleException::CreateFmt("Regra %s violada.", {"E01"});
@@ -283,6 +288,111 @@ TEST(ExceptionLogFallbackTest, ExceptionKeepsItsClassWhenNoLogCanBeWritten) {
     } catch (const EvlxLogException& failure) {
         FAIL() << "the log failure replaced the exception: " << failure.Message();
     }
+}
+
+// A folder everyone may write to lets anyone make "trevolan/" there first and lay a link at the
+// log's name: such a place is passed over for the next, and the log made there is private.
+TEST(ExceptionLogFallbackTest, StateFoldersThatOthersControlArePassedOver) {
+    const std::optional<testing::UserIds> nobody = testing::NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a folder to another user";
+    TemporaryFolder folder;
+    const std::string blocker = folder.Write("blocker", "a regular file");
+    ProgramFolderOverride programFolder(blocker + "/program");
+    ScopedEnvironment home("HOME", folder.Path() + "home");
+    const std::string victim = folder.Write("victim/own.log", "theirs\r\n");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    const std::string shared = folder.Path() + "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+
+    const struct {
+        const char* name;
+        uid_t owner;
+        bool linked;  // a link to another file laid at the log's name
+    } stateFolders[] = {
+        {"planted", nobody->uid, true},  // another user's
+        {"open", ::geteuid(), false},    // the process's own, but open to everyone
+    };
+    for (const auto& tested : stateFolders) {
+        SCOPED_TRACE(tested.name);
+        const std::string stateHome = shared + "/" + tested.name;
+        const std::string trevolan = stateHome + "/trevolan";
+        std::filesystem::create_directories(trevolan);
+        if (tested.linked) {
+            const std::string link = trevolan + "/nfe_exception.log";
+            std::filesystem::create_symlink(victim, link);
+            ASSERT_EQ(::lchown(link.c_str(), tested.owner, tested.owner), 0);
+        }
+        ASSERT_EQ(::chown(trevolan.c_str(), tested.owner, tested.owner), 0);
+        ASSERT_EQ(::chmod(trevolan.c_str(), 0777), 0);
+        ScopedEnvironment stateHomeVariable("XDG_STATE_HOME", stateHome);
+
+        const EvlxNFeException created("Falha registrada.");
+
+        EXPECT_EQ(ReadFile(victim), "theirs\r\n");
+        const std::string ownLog = folder.Path() + "home/.local/state/trevolan/nfe_exception.log";
+        EXPECT_EQ(created.GetLogFile(), ownLog);
+        EXPECT_EQ(LogLines(ownLog).size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(trevolan + "/nfe_exception.log") && !tested.linked);
+        std::filesystem::remove(ownLog);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((folder.Path() + "home/.local/state/trevolan").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EvlxNFeException("Mais uma.");
+    ASSERT_EQ(
+        ::stat((folder.Path() + "home/.local/state/trevolan/nfe_exception.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Services and cron jobs often run without HOME: the log must not fall back to a folder under
+// the shared temporary folder, which any user could have made first.
+TEST(ExceptionLogFallbackTest, WithoutAHomeNothingIsLoggedUnderTheSharedTemporaryFolder) {
+    TemporaryFolder folder;  // the program folder, which nobody may not write to
+    ProgramFolderOverride programFolder(folder.Path());
+    const std::string temporaryLog = "/tmp/.local/state/trevolan/nfe_exception.log";
+    const std::string before = FileStamp(temporaryLog);
+    const std::optional<std::string> logFile = testing::RunAsNobody([] {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_STATE_HOME");
+        const EvlxNFeException created("Sem pasta de log.");
+        return std::string(created.ClassName()) + " " + created.GetLogFile();
+    });
+    if (!logFile) GTEST_SKIP() << "only root may run a test as another user";
+    EXPECT_EQ(logFile->rfind("EvlxNFeException ", 0), 0u) << *logFile;
+    EXPECT_EQ(logFile->find("/tmp/"), std::string::npos) << *logFile;
+    EXPECT_EQ(FileStamp(temporaryLog), before);
+}
+
+// The component's exchange logs go into a folder the user names, which may be shared: another
+// user's link or file there neither takes the lines elsewhere nor receives them.
+TEST(ExchangeLogTest, LinksAndFilesOfOtherUsersInASharedLogFolderAreRefused) {
+    const std::optional<testing::UserIds> nobody = testing::NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a file to another user";
+    TemporaryFolder folder;
+    const std::string shared = folder.Path() + "logs";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string elsewhere = folder.Write("elsewhere.log", "");
+    const std::string planted = folder.Write("logs/theirs.xml", "");
+    ASSERT_EQ(::chown(planted.c_str(), nobody->uid, nobody->gid), 0);
+    for (const auto& [name, owner] :
+         {std::pair{"link.xml", nobody->uid}, std::pair{"mine.xml", ::geteuid()}}) {
+        const std::string link = shared + "/" + name;
+        std::filesystem::create_symlink(elsewhere, link);
+        ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    }
+
+    for (const auto& [name, refused] : {std::pair{"link.xml", true}, std::pair{"theirs.xml", true},
+                                        std::pair{"mine.xml", false}}) {
+        SCOPED_TRACE(name);
+        const std::string path = shared + "/" + name;
+        EXPECT_EQ(
+            testing::MessageOf<EvlxLogException>([&] { AppendLogLine("<xml/>", path); }),
+            refused ? "Não foi possível gravar o log no arquivo " + path + "." : "no exception");
+    }
+    EXPECT_EQ(ReadFile(planted), "");
+    EXPECT_EQ(ReadFile(elsewhere), "<xml/>\r\n");
 }
 
 TEST_F(ExceptionLogTest, LinesFromManyThreadsNeverInterleave) {
