@@ -168,6 +168,17 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+PathKind ExaminePathForReading(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return PathKind::Missing;
+        CannotOpen(path, errno);
+    }
+    if (S_ISREG(info.st_mode)) return PathKind::RegularFile;
+    if (S_ISDIR(info.st_mode)) return PathKind::Folder;
+    NotARegularFile("abrir", path, info.st_mode);
+}
+
 bool DirectoryExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

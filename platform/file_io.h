@@ -55,6 +55,13 @@ struct OpenedForAppend {
 OpenedForAppend OpenForAppend(WritePath place, mode_t newFileMode);
 
 bool FileExists(const std::string& path);
+// What a name given for reading is, examined (links followed) without opening it, so that
+// another file is never read in place of one that could not be examined. Only a name the system
+// reports as absent (ENOENT, ENOTDIR) is Missing; any other failure, such as a folder this user
+// may not enter, raises Exception "Não foi possível abrir o arquivo "<path>". <reason>", and a
+// FIFO, device or socket raises "… O caminho é <kind>, não um arquivo comum.".
+enum class PathKind { Missing, RegularFile, Folder };
+PathKind ExaminePathForReading(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // What tells one version of a file from another, as text: its device and inode, size, and
 // modification and status-change times to the nanosecond; "" when the file cannot be examined.

@@ -4,18 +4,26 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "platform/file_errors_p.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
 
 namespace trevolan {
 namespace {
 
-bool Exists(const std::string& path) {
+bool IsAbsence(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Whether the name exists; a failure to examine it that is no absence goes to unexamined, as
+// the error it was.
+bool Exists(const std::string& path, int* unexamined = nullptr) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    if (::lstat(path.c_str(), &info) == 0) return true;
+    if (unexamined != nullptr && !IsAbsence(errno)) *unexamined = errno;
+    return false;
 }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -27,9 +35,13 @@ using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
 // The entry of folder whose name equals name ignoring case; the first in byte order when several
 // do, so the answer does not depend on the order the file system lists them in.
-std::string FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
+std::string FindEntryIgnoringCase(const std::string& folder, const std::string& name,
+                                  int& unexamined) {
     DirPtr dir(::opendir(folder.empty() ? "." : folder.c_str()));
-    if (!dir) return {};
+    if (!dir) {
+        if (!IsAbsence(errno)) unexamined = errno;
+        return {};
+    }
     std::vector<std::string> matches;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view entryName = entry->d_name;
@@ -76,7 +88,12 @@ std::string ResolvePath(std::string_view path) {
     return found.empty() ? full : found;
 }
 
-std::string FindPathIgnoringCase(std::string_view path) {
+std::string FindPathIgnoringCase(std::string_view path, UnexaminedName unexamined) {
+    int error = 0;  // why a name could not be examined, when one could not
+    const auto missing = [&]() -> std::string {
+        if (error != 0 && unexamined == UnexaminedName::Raises) CannotOpen(std::string(path), error);
+        return {};
+    };
     std::string result = !path.empty() && path[0] == '/' ? "/" : "";
     std::size_t start = result.size();
     while (start < path.size()) {
@@ -86,15 +103,16 @@ std::string FindPathIgnoringCase(std::string_view path) {
         start = end + 1;
         if (component.empty() || component == ".") continue;
         if (!result.empty() && result.back() != '/') result.push_back('/');
-        if (component == ".." || Exists(result + component)) {
+        if (component == ".." || Exists(result + component, &error)) {
             result += component;
             continue;
         }
-        const std::string match = FindEntryIgnoringCase(result, component);
-        if (match.empty()) return {};
+        if (error != 0) return missing();
+        const std::string match = FindEntryIgnoringCase(result, component, error);
+        if (match.empty()) return missing();
         result += match;
     }
-    if (result.empty() || !Exists(result)) return {};
+    if (result.empty() || !Exists(result, &error)) return missing();
     if (!path.empty() && path.back() == '/' && result.back() != '/') result.push_back('/');
     return result;
 }

@@ -21,9 +21,19 @@ bool IsAbsolutePath(std::string_view path);
 // mapped but with its spelling unchanged, ready to be created. Never changes the current folder.
 std::string ResolvePath(std::string_view path);
 
+// How a lookup takes a name it cannot examine: a folder this user may not enter or list, a loop
+// of links, an I/O error. Only what the system reports as absent (ENOENT, ENOTDIR) is missing.
+enum class UnexaminedName {
+    CountsAsMissing,
+    // Exception "Não foi possível abrir o arquivo "<path>". <reason>", for a name that must not
+    // be taken for a missing one (another file would then be read in its place).
+    Raises,
+};
+
 // Finds an existing file or folder whose components match path's ignoring letter case (the exact
 // spelling first, at every component). Returns "" when none exists. path must already use "/".
-std::string FindPathIgnoringCase(std::string_view path);
+std::string FindPathIgnoringCase(std::string_view path,
+                                 UnexaminedName unexamined = UnexaminedName::CountsAsMissing);
 
 // The part after the last "/" and the part up to and including it.
 std::string ExtractFileName(std::string_view path);

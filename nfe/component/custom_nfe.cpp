@@ -34,6 +34,18 @@ std::string ExistingOrAsGiven(const std::string& path) {
     return found.empty() ? path : found;
 }
 
+// Runs a step of finding the settings file, its refusals raised as the settings' own.
+template <class Step>
+auto AsConfigRefusal(Step step) {
+    try {
+        return step();
+    } catch (const EvlxException&) {
+        throw;
+    } catch (const Exception& refused) {
+        throw EvlxConfigINIException(refused.Message());
+    }
+}
+
 // Every pair of adjacent blanks removed, again and again: an even run vanishes, an odd run
 // leaves one blank.
 std::string SemPares(std::string text) {
@@ -143,21 +155,35 @@ void TvlxCustomNFe::CheckConfig() {
 }
 
 std::string TvlxCustomNFe::ResolverArquivoConfigLeitura(const std::string& aConfigFile) {
-    const std::string programFolder = GetAppDir();
-    const std::string inProgramFolder = ExistingOrAsGiven(programFolder + kArquivoConfig);
-    if (aConfigFile.empty()) return inProgramFolder;
-    const std::string name = Slashed(aConfigFile);
-    const std::string found = Existing(name);
-    if (!found.empty() && FileExists(found)) return found;
-    // A folder, with or without its trailing separator, means the file inside it.
-    if (!found.empty() && DirectoryExists(found)) {
-        std::string folder = found;
-        IncludeBackslash(folder);
-        return ExistingOrAsGiven(folder + kArquivoConfig);
-    }
-    const std::string besideProgram = Existing(programFolder + ExtractFileName(name));
-    if (!besideProgram.empty() && FileExists(besideProgram)) return besideProgram;
-    return inProgramFolder;
+    // A name that cannot be examined (a folder this user may not enter, a FIFO) is refused:
+    // taking it for a missing one would load another file's settings in its place.
+    const auto examined = [](const std::string& path) {
+        return FindPathIgnoringCase(Slashed(path), UnexaminedName::Raises);
+    };
+    const auto examinedOrAsGiven = [&](const std::string& path) {
+        const std::string found = examined(path);
+        return found.empty() ? path : found;
+    };
+    return AsConfigRefusal([&] {
+        const std::string programFolder = GetAppDir();
+        if (aConfigFile.empty()) return examinedOrAsGiven(programFolder + kArquivoConfig);
+        const std::string name = Slashed(aConfigFile);
+        const std::string found = examined(name);
+        const PathKind kind = found.empty() ? PathKind::Missing : ExaminePathForReading(found);
+        if (kind == PathKind::RegularFile) return found;
+        // A folder, with or without its trailing separator, means the file inside it.
+        if (kind == PathKind::Folder) {
+            std::string folder = found;
+            IncludeBackslash(folder);
+            return examinedOrAsGiven(folder + kArquivoConfig);
+        }
+        const std::string besideProgram = examined(programFolder + ExtractFileName(name));
+        if (!besideProgram.empty() &&
+            ExaminePathForReading(besideProgram) == PathKind::RegularFile) {
+            return besideProgram;
+        }
+        return examinedOrAsGiven(programFolder + kArquivoConfig);
+    });
 }
 
 std::string TvlxCustomNFe::ResolverArquivoConfigGravacao(const std::string& aConfigFile) {
@@ -170,7 +196,7 @@ std::string TvlxCustomNFe::ResolverArquivoConfigGravacao(const std::string& aCon
 void TvlxCustomNFe::LoadConfig(const std::string& aConfigFile) {
     FecharArquivoConfig();
     const std::string fileName = ResolverArquivoConfigLeitura(aConfigFile);
-    if (!FileExists(fileName))
+    if (AsConfigRefusal([&] { return ExaminePathForReading(fileName); }) != PathKind::RegularFile)
         throw EvlxConfigINIException::CreateFmt("Arquivo %s não foi encontrado", {fileName});
     AbrirArquivoConfig(fileName, false);
     const IniFile& ini = *GetConfigINI();

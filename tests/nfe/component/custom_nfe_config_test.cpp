@@ -173,6 +173,49 @@ TEST_F(CustomNFeConfigTest, LoadConfigOfAFileThisUserCannotReadNamesTheReason) {
     EXPECT_EQ(RunAsNobody(load), "none|RS|5000|file held");
 }
 
+// A name this user cannot examine, or one that is no file, is refused naming it: the program
+// folder's settings are never loaded in its place.
+TEST_F(CustomNFeConfigTest, LoadConfigOfANameThisUserCannotExamineLoadsNothingElse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+    program_.Write("nfeConfig.ini", "[NFE]\r\nUF=SC\r\nTimeOut=1\r\n");
+    std::filesystem::create_directories(elsewhere_.Path() + "cfg/closed");
+    const std::string closed = elsewhere_.Write("cfg/closed/c.ini", "[NFE]\r\nUF=RS\r\n");
+    const std::string fifo = elsewhere_.Path() + "cfg/fila.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    for (const std::string& folder : {program_.Path(), elsewhere_.Path(), elsewhere_.Path() + "cfg"})
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((elsewhere_.Path() + "cfg/closed").c_str(), 0700), 0);
+    struct Case {
+        std::string name;
+        std::string refusal;
+    } const cases[] = {
+        {closed, "Não foi possível abrir o arquivo \"" + closed + "\". Permission denied"},
+        {elsewhere_.Path() + "cfg/closed/C.INI",
+         "Não foi possível abrir o arquivo \"" + elsewhere_.Path() +
+             "cfg/closed/C.INI\". Permission denied"},
+        {fifo, "Não foi possível abrir o arquivo \"" + fifo +
+                   "\". O caminho é um FIFO, não um arquivo comum."},
+    };
+    nfe_->SetUF("MG");
+    for (const Case& c : cases) {
+        const auto load = [&] {
+            try {
+                nfe_->LoadConfig(c.name);
+            } catch (const EvlxConfigINIException& refused) {
+                return refused.Message() + "|" + nfe_->GetUF();
+            }
+            return "loaded|" + nfe_->GetUF();
+        };
+        EXPECT_EQ(RunAsNobody(load), c.refusal + "|MG") << c.name;
+    }
+    // A name that does not exist still falls back as it always did.
+    EXPECT_EQ(RunAsNobody([&] {
+                  nfe_->LoadConfig(elsewhere_.Path() + "cfg/ausente.ini");
+                  return nfe_->GetUF();
+              }),
+              "SC");
+}
+
 TEST_F(CustomNFeConfigTest, LoadConfigReadsEveryKey) {
     program_.Write("nfeConfig.ini",
                    "[NFE]\r\nCNPJ=12345678000195\r\nConexaoSegura=0\r\nProxy=proxy:3128\r\n"
