@@ -220,7 +220,8 @@ TEST(DriverApiFailureTest, ATemplateReplacedInPlaceWithItsSizeAndTimeIsReadAgain
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
     std::string edited = ReadFileBytes(path);
-    edited.replace(edited.find("mainPipeline=\"Dados\""), 19, "mainPipeline=\"Outro\"");
+    const std::string word = "mainPipeline=\"Dados\"";
+    edited.replace(edited.find(word), word.size(), "mainPipeline=\"Outro\"");
     ASSERT_TRUE(trevolan::testing::PutKeepingTheTime(
         path, edited, trevolan::testing::TimeKeepingCopy::InPlace));
     struct stat after {};

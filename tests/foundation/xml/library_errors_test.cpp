@@ -5,9 +5,11 @@
 #include <string>
 #include <thread>
 
+#include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
 #include "fixtures/xml_host_entity_loader.h"
 #include "fixtures/xml_host_handlers.h"
+#include "foundation/signatures/signature_verifier.h"
 #include "foundation/xml/libxml_handles.h"
 #include "foundation/xml/schema_validator.h"
 #include "foundation/xml/xpath.h"
@@ -81,9 +83,10 @@ TEST(LibraryErrorsTest, TheParseMessageIsTheParsersOwn) {
     EXPECT_EQ(message(), expected);
 }
 
-// The process's entity loader is the host's: our parses, schema validations and queries
-// leave it in place, and the host's documents still resolve through it. Checked in a fresh
-// process (a death test run by re-executing this program), before any call of ours.
+// The process's entity loader is the host's: our parses, schema validations, queries and
+// signature checks (xmlsec installs a loader of its own when it starts) leave it in place, and
+// the host's documents still resolve through it. Checked in a fresh process (a death test run
+// by re-executing this program), before any call of ours.
 TEST(LibraryErrorsTest, TheHostsEntityLoaderStaysTheProcesssLoader) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -100,6 +103,8 @@ TEST(LibraryErrorsTest, TheHostsEntityLoaderStaysTheProcesssLoader) {
                 TvlxXPath document;
                 parsed = document.LoadXml("<a/>") && document.SelectSingleNode("/a");
                 valid = ValidateXmlWithSchema("<a xmlns=\"urn:a\"/>", "urn:a", schema).empty();
+                VerificaAssinaturaXml(testing::MakeSignedNFe().xml,
+                                      "xmlns:na='http://www.w3.org/2000/09/xmldsig#'");
             }
             const bool installed = XmlHostEntityLoader::StillInstalled();
             const std::string text = XmlHostEntityLoader::HostDocumentText();
