@@ -110,7 +110,7 @@ std::vector<std::string> ReferencedFiles(const std::string& file, const xmlDoc& 
             AllowedSchemaFile(XmlText(location.get()), XmlText(base.get()), allowedFolders);
         if (referenced.empty()) {
             throw XmlLibraryError(
-                Format("could not read schema %s: the location '%s' is not a local file inside "
+                Format("could not read schema %s: the location '%s' names no local file inside "
                        "the schema folder",
                        {file, XmlText(location.get())}));
         }
@@ -148,7 +148,13 @@ void ReadSchemaFiles(const std::vector<std::string>& files,
         const std::string file = std::move(pending.back());
         pending.pop_back();
         if (!seen.insert(file).second) continue;
-        const XmlDocPtr document = ParseSchemaFile(file, sources.Read(file));
+        std::string bytes;
+        try {
+            bytes = sources.Read(file);
+        } catch (const Exception& error) {
+            throw XmlLibraryError(Format("could not read schema %s: %s", {file, error.Message()}));
+        }
+        const XmlDocPtr document = ParseSchemaFile(file, bytes);
         RefuseExternalEntities(file, *document);
         std::vector<std::string> referenced = ReferencedFiles(file, *document, allowedFolders);
         pending.insert(pending.end(), referenced.rbegin(), referenced.rend());

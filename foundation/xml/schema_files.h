@@ -20,8 +20,7 @@ std::string AllowedSchemaFile(const std::string& location, const std::string& ba
 // location must name a local file inside allowedFolders, and no file may declare an external
 // entity (the schema compiler substitutes entities). This is what keeps schema compiling
 // inside its folders and off the network, without touching the process's entity loader.
-// Raises XmlLibraryError "could not read schema <file>: <reason>"; Exception when a file
-// cannot be read.
+// Raises XmlLibraryError "could not read schema <file>: <reason>".
 void ReadSchemaFiles(const std::vector<std::string>& files,
                      const std::vector<std::string>& allowedFolders,
                      FileVersionCache::Sources& sources);
