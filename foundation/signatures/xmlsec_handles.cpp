@@ -52,7 +52,13 @@ void InitializeXmlSecLibrary() {
     std::call_once(once, [&xmlSec, &openSsl] {
         // Until the reporter below is set, xmlsec reports through libxml2's handlers.
         const XmlErrorScope quiet;
-        if (xmlSec.init() < 0)
+        // xmlSecInit replaces the process's entity loader with one that refuses every
+        // external entity; the loader is the host's, and our parses need none (they read no
+        // DTD and substitute no entity), so it is put back.
+        const xmlExternalEntityLoader hostLoader = xmlGetExternalEntityLoader();
+        const int initialised = xmlSec.init();
+        xmlSetExternalEntityLoader(hostLoader);
+        if (initialised < 0)
             failure = "xmlSecInit";
         else if (xmlSec.checkVersionExt(XMLSEC_VERSION_MAJOR, XMLSEC_VERSION_MINOR,
                                         XMLSEC_VERSION_SUBMINOR,

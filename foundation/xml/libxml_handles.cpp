@@ -1,68 +1,10 @@
 #include "foundation/xml/libxml_handles.h"
 
-#include <libxml/uri.h>
-
-#include <filesystem>
 #include <mutex>
 
 namespace trevolan {
 
 namespace {
-
-xmlExternalEntityLoader defaultLoader = nullptr;
-thread_local const std::vector<std::string>* allowedFolders = nullptr;
-
-// The local file an address names: a plain path or a file: address; "" for anything else, so
-// no other scheme (http, ftp, ...) ever reaches the library's own loader.
-std::string LocalPath(std::string_view address) {
-    constexpr std::string_view kFileScheme = "file://";
-    if (address.starts_with(kFileScheme)) {
-        std::string_view rest = address.substr(kFileScheme.size());
-        if (rest.starts_with("localhost/"))
-            rest.remove_prefix(std::string_view("localhost").size());
-        if (!rest.starts_with("/")) return "";
-        XmlCharPtr unescaped(reinterpret_cast<xmlChar*>(
-            xmlURIUnescapeString(std::string(rest).c_str(), 0, nullptr)));
-        return unescaped ? XmlText(unescaped.get()) : std::string();
-    }
-    if (address.starts_with("file:")) return "";
-    // A ":" before any "/" ends a scheme name (http:, ftp:, ...).
-    const std::size_t colon = address.find(':');
-    const std::size_t slash = address.find('/');
-    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
-        return "";
-    }
-    return std::string(address);
-}
-
-bool IsInside(const std::filesystem::path& file, const std::string& folder) {
-    std::error_code error;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, error);
-    if (error) return false;
-    auto fileIt = file.begin();
-    for (auto rootIt = root.begin(); rootIt != root.end(); ++rootIt, ++fileIt) {
-        if (rootIt->empty()) continue;  // the empty last part of a trailing "/"
-        if (fileIt == file.end() || *fileIt != *rootIt) return false;
-    }
-    return true;
-}
-
-xmlParserInputPtr SafeEntityLoader(const char* url, const char* id, xmlParserCtxtPtr context) {
-    if (url == nullptr) return nullptr;
-    const std::string path = LocalPath(url);
-    if (path.empty()) return nullptr;
-    if (allowedFolders != nullptr) {
-        std::error_code error;
-        const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
-        if (error || !file.is_absolute()) return nullptr;
-        bool allowed = false;
-        for (const std::string& folder : *allowedFolders)
-            allowed = allowed || IsInside(file, folder);
-        if (!allowed) return nullptr;
-        return defaultLoader(file.c_str(), id, context);
-    }
-    return defaultLoader(path.c_str(), id, context);
-}
 
 std::string TrimmedMessage(const char* message) {
     std::string text = message ? message : "";
@@ -111,7 +53,7 @@ bool XmlErrorCollector::HasErrors() const {
     return false;
 }
 
-XmlErrorScope::XmlErrorScope() {
+XmlErrorScope::XmlErrorScope(XmlErrorCollector* collector) {
     InitializeXmlLibrary();
     // The library keeps these per thread (the main thread's are the process-wide variables,
     // which only that thread reads), so the change holds for this thread's calls only.
@@ -119,7 +61,10 @@ XmlErrorScope::XmlErrorScope() {
     previousStructuredContext_ = xmlStructuredErrorContext;
     previousGeneric_ = xmlGenericError;
     previousGenericContext_ = xmlGenericErrorContext;
-    xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+    if (collector != nullptr)
+        xmlSetStructuredErrorFunc(collector, XmlErrorCollector::Receive);
+    else
+        xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
     xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
 }
 
@@ -142,12 +87,8 @@ void ThrowXmlLibraryError(std::string_view action, const XmlErrorCollector& erro
             break;
         }
     }
-    if (reason.empty()) {
-        const xmlError* last = xmlGetLastError();
-        reason = last != nullptr ? TrimmedMessage(last->message) : std::string();
-    }
-    if (reason.empty()) reason = "unknown error";
-    throw XmlLibraryError(std::string(action) + ": " + reason);
+    throw XmlLibraryError(reason.empty() ? std::string(action)
+                                         : std::string(action) + ": " + reason);
 }
 
 std::string DescribeXmlError(const xmlError* error) {
@@ -156,19 +97,8 @@ std::string DescribeXmlError(const xmlError* error) {
 
 void InitializeXmlLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        defaultLoader = xmlGetExternalEntityLoader();
-        xmlSetExternalEntityLoader(SafeEntityLoader);
-    });
+    std::call_once(once, [] { xmlInitParser(); });
 }
-
-XmlLoadScope::XmlLoadScope(std::vector<std::string> allowedFolderList)
-    : folders_(std::move(allowedFolderList)), previous_(allowedFolders) {
-    allowedFolders = &folders_;
-}
-
-XmlLoadScope::~XmlLoadScope() { allowedFolders = previous_; }
 
 std::string XmlText(const xmlChar* text) {
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();

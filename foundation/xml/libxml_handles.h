@@ -15,8 +15,8 @@
 #include "platform/exception.h"
 
 // libxml2 wrapped once: a deleter and a unique_ptr alias per handle type, the one place where
-// the library's errors become our exceptions, and the process-wide set-up that keeps every parse
-// away from the network and from files outside the folders a caller allows.
+// the library's errors become our exceptions, and the options that keep every parse of ours
+// away from the network and from external entities.
 namespace trevolan {
 
 struct XmlDocDeleter {
@@ -117,15 +117,15 @@ private:
 };
 
 // While alive, the libxml2 errors of the current thread that no context handler receives
-// (encoding and I/O errors, canonicalisation, parsers the library makes for itself) go nowhere
-// instead of to standard error, which belongs to the host program. The thread's own handlers,
-// structured and generic, are put back as they were when the scope ends; handlers of other
-// threads are never touched, and what the library records as its last error stays as it is.
-// Every call of ours that parses, validates, evaluates, serialises or signs holds one; it
-// initialises the library first.
+// (encoding and I/O errors, canonicalisation, parsers the library makes for itself, XPath
+// evaluation) go to collector, or nowhere without one, instead of to standard error, which
+// belongs to the host program. The thread's own handlers, structured and generic, are put back
+// as they were when the scope ends; handlers of other threads are never touched. Every call of
+// ours that parses, validates, evaluates, serialises or signs holds one; it initialises the
+// library first.
 class XmlErrorScope {
 public:
-    XmlErrorScope();
+    explicit XmlErrorScope(XmlErrorCollector* collector = nullptr);
     ~XmlErrorScope();
     XmlErrorScope(const XmlErrorScope&) = delete;
     XmlErrorScope& operator=(const XmlErrorScope&) = delete;
@@ -138,7 +138,8 @@ private:
 };
 
 // The error checker: raises XmlLibraryError "<action>: <first error>" when ok is false or the
-// collector holds an error; the library's last error stands in when the collector is empty.
+// collector holds an error, just "<action>" when it holds none. The thread's last error never
+// stands in: it may be left by any earlier call.
 void CheckXml(bool ok, std::string_view action, const XmlErrorCollector& errors);
 [[noreturn]] void ThrowXmlLibraryError(std::string_view action, const XmlErrorCollector& errors);
 
@@ -159,24 +160,10 @@ template <typename ErrorType>
 // limits hold.
 constexpr int kSafeXmlParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
 
-// Runs once per process before any other libxml2 call of ours: initialises the parser and
-// installs the external-entity loader, which refuses every address that is not a local file
-// and, inside an XmlLoadScope, every file outside the scope's folders.
+// Runs once per process before any other libxml2 call of ours: initialises the parser. The
+// process's libxml2 settings (entity loader, input callbacks, parser defaults) stay the host's:
+// every parse of ours keeps itself safe by its own options and checks.
 void InitializeXmlLibrary();
-
-// While alive, the current thread's libxml2 loads (schema includes, imports and location hints)
-// may read only files inside the given folders (absolute, with or without a trailing "/").
-class XmlLoadScope {
-public:
-    explicit XmlLoadScope(std::vector<std::string> allowedFolders);
-    ~XmlLoadScope();
-    XmlLoadScope(const XmlLoadScope&) = delete;
-    XmlLoadScope& operator=(const XmlLoadScope&) = delete;
-
-private:
-    std::vector<std::string> folders_;
-    const std::vector<std::string>* previous_;
-};
 
 // Text the library returns, copied into a string ("" for null).
 std::string XmlText(const xmlChar* text);

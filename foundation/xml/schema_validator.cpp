@@ -4,10 +4,10 @@
 #include <libxml/uri.h>
 
 #include <filesystem>
-#include <map>
 #include <mutex>
 
-#include "platform/file_io.h"
+#include "foundation/xml/schema_files.h"
+#include "platform/file_version_cache.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 #include "platform/program_folder.h"
@@ -16,16 +16,13 @@ namespace trevolan {
 
 class CompiledSchema {
 public:
-    CompiledSchema(XmlSchemaPtr schema, std::string stamp)
-        : schema_(std::move(schema)), stamp_(std::move(stamp)) {}
+    explicit CompiledSchema(XmlSchemaPtr schema) : schema_(std::move(schema)) {}
 
     xmlSchema* Get() const { return schema_.get(); }
     std::string TargetNamespace() const { return XmlText(schema_->targetNamespace); }
-    const std::string& Stamp() const { return stamp_; }
 
 private:
     XmlSchemaPtr schema_;
-    std::string stamp_;
 };
 
 namespace {
@@ -41,9 +38,10 @@ std::recursive_mutex& ValidationLock() {
     return lock;
 }
 
-// Compiled schemas by what they were made of; only touched under the validation lock.
-std::map<std::string, std::shared_ptr<const CompiledSchema>>& CompiledSchemas() {
-    static std::map<std::string, std::shared_ptr<const CompiledSchema>> schemas;
+// Compiled schemas by what they were made of, kept while none of their files changes. A
+// compiled NF-e package takes a few megabytes, so only the few in use are kept.
+FileVersionCache& CompiledSchemas() {
+    static FileVersionCache schemas(8);
     return schemas;
 }
 
@@ -73,8 +71,8 @@ std::string EscapeAttribute(std::string_view text) {
 
 XmlSchemaPtr Compile(xmlSchemaParserCtxt* parser, std::string_view what) {
     if (parser == nullptr) throw XmlLibraryError(Format("could not read schema %s", {what}));
-    const XmlErrorScope quiet;
     XmlErrorCollector errors;
+    const XmlErrorScope collecting(&errors);
     xmlSchemaSetParserStructuredErrors(parser, XmlErrorCollector::Receive, &errors);
     XmlSchemaPtr schema(xmlSchemaParse(parser));
     CheckXml(schema != nullptr, Format("could not read schema %s", {what}), errors);
@@ -82,41 +80,41 @@ XmlSchemaPtr Compile(xmlSchemaParserCtxt* parser, std::string_view what) {
 }
 
 // One schema file, or several joined by a schema that imports (or, without a namespace,
-// includes) each of them. Includes and imports may read only files inside allowedFolders.
+// includes) each of them. Includes and imports may read only files inside allowedFolders or
+// the members' own folders.
 std::shared_ptr<const CompiledSchema> CompileMembers(const std::vector<SchemaMember>& members,
                                                      std::vector<std::string> allowedFolders) {
     std::string key;
-    std::string stamp;
+    std::vector<std::string> files;
     for (const auto& [uri, file] : members) {
         key += uri + '\t' + file + '\n';
-        stamp += FileStamp(file) + '\n';
+        files.push_back(file);
         allowedFolders.push_back(FolderOf(file));
     }
-    auto& schemas = CompiledSchemas();
-    if (auto kept = schemas.find(key); kept != schemas.end() && kept->second->Stamp() == stamp) {
-        return kept->second;
-    }
+    for (const std::string& folder : allowedFolders) key += folder + '\n';
 
-    XmlLoadScope scope(std::move(allowedFolders));
-    XmlSchemaPtr schema;
-    if (members.size() == 1) {
-        const std::string& file = members.front().second;
-        schema = Compile(XmlSchemaParserCtxtPtr(xmlSchemaNewParserCtxt(file.c_str())).get(), file);
-    } else {
-        std::string text = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">";
-        for (const auto& [uri, file] : members) {
-            text += uri.empty() ? "<xs:include schemaLocation=\"" + EscapeAttribute(file) + "\"/>"
-                                : "<xs:import namespace=\"" + EscapeAttribute(uri) +
-                                      "\" schemaLocation=\"" + EscapeAttribute(file) + "\"/>";
+    return CompiledSchemas().Get<CompiledSchema>(key, [&](FileVersionCache::Sources& sources) {
+        ReadSchemaFiles(files, allowedFolders, sources);
+        XmlSchemaPtr schema;
+        if (members.size() == 1) {
+            const std::string& file = files.front();
+            schema =
+                Compile(XmlSchemaParserCtxtPtr(xmlSchemaNewParserCtxt(file.c_str())).get(), file);
+        } else {
+            std::string text = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">";
+            for (const auto& [uri, file] : members) {
+                text += uri.empty()
+                            ? "<xs:include schemaLocation=\"" + EscapeAttribute(file) + "\"/>"
+                            : "<xs:import namespace=\"" + EscapeAttribute(uri) +
+                                  "\" schemaLocation=\"" + EscapeAttribute(file) + "\"/>";
+            }
+            text += "</xs:schema>";
+            XmlSchemaParserCtxtPtr parser(
+                xmlSchemaNewMemParserCtxt(text.c_str(), static_cast<int>(text.size())));
+            schema = Compile(parser.get(), key);
         }
-        text += "</xs:schema>";
-        XmlSchemaParserCtxtPtr parser(
-            xmlSchemaNewMemParserCtxt(text.c_str(), static_cast<int>(text.size())));
-        schema = Compile(parser.get(), key);
-    }
-    auto compiled = std::make_shared<const CompiledSchema>(std::move(schema), stamp);
-    schemas[key] = compiled;
-    return compiled;
+        return std::make_shared<const CompiledSchema>(std::move(schema));
+    });
 }
 
 // Declares nothing, so validating against it reports that the root has no declaration, as the
@@ -127,7 +125,7 @@ std::shared_ptr<const CompiledSchema> EmptySchema() {
             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
         XmlSchemaParserCtxtPtr parser(
             xmlSchemaNewMemParserCtxt(kText.data(), static_cast<int>(kText.size())));
-        return std::make_shared<const CompiledSchema>(Compile(parser.get(), "(empty)"), "");
+        return std::make_shared<const CompiledSchema>(Compile(parser.get(), "(empty)"));
     }();
     return empty;
 }
@@ -188,32 +186,11 @@ std::vector<SchemaHint> CollectHints(xmlNode* root) {
     return hints;
 }
 
-bool IsInsideFolder(const std::filesystem::path& file, const std::string& folder) {
-    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-    return file.string().starts_with(prefix);
-}
-
 // The file a location hint names inside the schema folder, relative hints taken from that
 // folder; "" for an address that is not a local file, or a file that is missing or outside.
 std::string ResolveHint(const std::string& location, const std::string& schemaFolder) {
-    std::string path = location;
-    if (path.starts_with("file://")) {
-        path.erase(0, std::string_view("file://").size());
-    } else {
-        const std::size_t colon = path.find(':');
-        const std::size_t slash = path.find('/');
-        if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return "";
-    }
-    XmlCharPtr unescaped(
-        reinterpret_cast<xmlChar*>(xmlURIUnescapeString(path.c_str(), 0, nullptr)));
-    path = XmlText(unescaped.get());
-    if (path.empty()) return "";
-    if (path.front() != '/') path = schemaFolder + "/" + path;
-    std::error_code error;
-    const std::filesystem::path file = std::filesystem::canonical(path, error);
-    if (error || !std::filesystem::is_regular_file(file, error)) return "";
-    if (!IsInsideFolder(file, schemaFolder)) return "";
-    return file.string();
+    XmlCharPtr folderAddress(xmlPathToURI(XmlChars(schemaFolder + "/")));
+    return AllowedSchemaFile(location, XmlText(folderAddress.get()), {schemaFolder});
 }
 
 std::string FirstReason(const std::vector<std::string>& errors) {

@@ -31,9 +31,10 @@ private:
 // the ones the document names itself (xsi:schemaLocation hints), looked up in the schema
 // folder. The process's current folder is never changed: hints resolve against the schema
 // folder, and schema includes, imports and hints may read only local files inside the schema
-// folder (or the added schema's own folder). Compiled schema sets are kept for the life of the
-// process and reused while their files stay unchanged; validation and the kept sets are guarded
-// by the process-wide validation lock.
+// folder (or the added schema's own folder), which is checked before the schemas are compiled.
+// The eight most recently used compiled schema sets are kept and reused while none of their
+// files, included and imported ones too, changes; validation is guarded by the process-wide
+// validation lock.
 class TvlxSchemaValidator : public TvlxCustomXML {
 public:
     TvlxSchemaValidator();

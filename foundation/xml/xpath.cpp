@@ -26,12 +26,12 @@ XmlNodeList TvlxXPath::Evaluate(std::string_view expression) const {
     const SharedXmlDoc& document = Document();
     if (!document) return XmlNodeList();
 
-    const XmlErrorScope quiet;
+    // The context's own error callback would receive the error without its text, so the
+    // evaluation's errors are taken from the thread's handler, which gets them whole.
+    XmlErrorCollector errors;
+    const XmlErrorScope collecting(&errors);
     XmlXPathContextPtr context(xmlXPathNewContext(document.get()));
     if (!context) throw XmlLibraryError("could not create an XPath context");
-    XmlErrorCollector errors;
-    context->error = XmlErrorCollector::Receive;
-    context->userData = &errors;
     // With no context node, relative paths such as .//kvt:infNFe would find nothing.
     context->node = reinterpret_cast<xmlNode*>(document.get());
     for (const auto& [prefix, uri] : SelectionNamespaces()) {

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <list>
-#include <mutex>
-#include <optional>
 #include <set>
 
 #include "foundation/xml/xml_document.h"
 #include "platform/exception.h"
-#include "platform/file_io.h"
+#include "platform/file_version_cache.h"
 #include "platform/text.h"
 
 namespace trevolan {
@@ -54,74 +51,26 @@ XmlNode ParsedRoot(const std::string& text) {
 
 // A few template folders are in use at a time; the others are let go, so that a process serving
 // a folder per job or per client stays the same size.
-constexpr std::size_t kKeptFiles = 8;
-
-struct KeptFile {
-    std::string path;
-    std::string stamp;
-    // The text read, kept while the stamp is not settled: only the text then shows a rewrite
-    // within the clock tick of the file's last change.
-    std::optional<std::string> unsettledText;
-    std::shared_ptr<const DictionaryFile> file;
-};
-
-std::mutex keptMutex;
-
-// Most recently used first; only touched under keptMutex.
-std::list<KeptFile>& KeptFiles() {
-    static std::list<KeptFile> kept;
+FileVersionCache& KeptFiles() {
+    static FileVersionCache kept(8);
     return kept;
-}
-
-// The file kept for path, made the most recently used; null when none is kept.
-KeptFile* Touch(const std::string& path) {
-    std::list<KeptFile>& kept = KeptFiles();
-    const auto found = std::find_if(kept.begin(), kept.end(),
-                                    [&](const KeptFile& entry) { return entry.path == path; });
-    if (found == kept.end()) return nullptr;
-    kept.splice(kept.begin(), kept, found);
-    return &kept.front();
-}
-
-void Keep(KeptFile entry) {
-    std::list<KeptFile>& kept = KeptFiles();
-    kept.remove_if([&](const KeptFile& old) { return old.path == entry.path; });
-    kept.push_front(std::move(entry));
-    if (kept.size() > kKeptFiles) kept.pop_back();
 }
 
 }  // namespace
 
 std::shared_ptr<const DictionaryFile> DictionaryFile::Shared(const std::string& path) {
-    // Stamped before reading: a file edited while it is read gets a new stamp and is read again.
-    const FileVersion version = FileVersionOf(path);
-    {
-        std::lock_guard lock(keptMutex);
-        const KeptFile* kept = Touch(path);
-        if (kept && kept->stamp == version.stamp && !kept->unsettledText) return kept->file;
-    }
-    std::string text;
-    try {
-        text = ReadTextFile(path);
-    } catch (const Exception&) {
-        return nullptr;
-    }
-    {
-        std::lock_guard lock(keptMutex);
-        KeptFile* kept = Touch(path);
-        if (kept && kept->stamp == version.stamp && kept->unsettledText == text) {
-            if (version.settled) kept->unsettledText.reset();
-            return kept->file;
-        }
-    }
-    const XmlNode root = ParsedRoot(text);
-    if (!root) return nullptr;
-    std::shared_ptr<const DictionaryFile> file(new DictionaryFile(root));
-    std::optional<std::string> unsettledText;
-    if (!version.settled) unsettledText = std::move(text);
-    std::lock_guard lock(keptMutex);
-    Keep({path, version.stamp, std::move(unsettledText), file});
-    return file;
+    return KeptFiles().Get<DictionaryFile>(
+        path, [&path](FileVersionCache::Sources& sources) -> std::shared_ptr<const DictionaryFile> {
+            std::string bytes;
+            try {
+                bytes = sources.Read(path);
+            } catch (const Exception&) {
+                return nullptr;
+            }
+            const XmlNode root = ParsedRoot(DecodeTextBytes(bytes));
+            if (!root) return nullptr;
+            return std::shared_ptr<const DictionaryFile>(new DictionaryFile(root));
+        });
 }
 
 DictionaryFile::DictionaryFile(const XmlNode& root) {

@@ -8,8 +8,10 @@
 
 namespace trevolan::report {
 
-// Templates read and compiled once per process: a file is read again only when its size or
-// modification time changed, so each output that loads the same template reuses it.
+// Templates read and compiled once per process and kept while their file is unchanged (as
+// FileVersionCache tells it), so each output that loads the same template reuses it and a
+// template replaced in any way, even with its old size and times, is read again. At most 16
+// compiled templates are kept, one per file and text measurer.
 class TemplateCache {
 public:
     // Raises ReportError naming the path when the file cannot be read or is not a template.

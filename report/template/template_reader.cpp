@@ -458,9 +458,14 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
 }  // namespace
 
 ReportTemplate TemplateReader::ReadFile(const std::string& path) {
+    return ReadFile(path, ReadFileBytes);
+}
+
+ReportTemplate TemplateReader::ReadFile(
+    const std::string& path, const std::function<std::string(const std::string&)>& readBytes) {
     std::string bytes;
     try {
-        bytes = ReadFileBytes(path);
+        bytes = readBytes(path);
     } catch (const Exception& error) {
         throw ReportError("Não foi possível ler o modelo de relatório " + path + ": " +
                           error.Message());

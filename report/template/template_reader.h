@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ public:
     static constexpr int FormatVersion = 1;
 
     static ReportTemplate ReadFile(const std::string& path);
+    // The same, with the file's bytes read through readBytes (which raises Exception when it
+    // cannot read them).
+    static ReportTemplate ReadFile(const std::string& path,
+                                   const std::function<std::string(const std::string&)>& readBytes);
     // sourceName names the template in error messages.
     static ReportTemplate ReadText(std::string_view bytes, const std::string& sourceName);
 };

@@ -15,6 +15,7 @@
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/pdf_text.h"
 #include "fixtures/test_support.h"
+#include "fixtures/xml_host_entity_loader.h"
 #include "fixtures/xml_host_handlers.h"
 #include "platform/text.h"
 
@@ -262,6 +263,51 @@ TEST_F(LibraryTest, AHostileTemplateLeavesTheHostsStandardErrorAndHandlersAlone)
     EXPECT_NE(LastMessage().find("hostil.rtm"), std::string::npos) << LastMessage();
     EXPECT_EQ(host.Calls(), 0);
     EXPECT_TRUE(host.StillInstalled());
+}
+
+// A host that set its own libxml2 entity loader before the library's first call keeps it, and
+// its documents still resolve through it. Checked in a fresh process (a death test run by
+// re-executing this program), before any call of the library.
+TEST_F(LibraryTest, TheHostsEntityLoaderStaysTheProcesssLoader) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const XmlHostEntityLoader host;
+            const std::u16string params = ExportParams(folder_.Path() + "host.pdf");
+            const std::u16string xml = Utf8ToUtf16(Note().xml);
+            const bool exported = Call("Exportar", &params, &xml) == 0;
+            const bool installed = XmlHostEntityLoader::StillInstalled();
+            const std::string text = XmlHostEntityLoader::HostDocumentText();
+            std::fprintf(stderr, "exported=%d installed=%d text=%s\n", exported, installed,
+                         text.c_str());
+            std::filesystem::remove_all(folder_.Path());
+            std::_Exit(exported && installed && text == XmlHostEntityLoader::kServedText ? 0
+                                                                                        : 1);
+        },
+        ::testing::ExitedWithCode(0), "exported=1 installed=1 text=served by the host");
+}
+
+// A template replaced in place between two exports, as cp -p leaves it (same inode, size and
+// modification time), is read again: its new word is on the second page.
+TEST_F(LibraryTest, ATemplateReplacedInPlaceIsReadAgainByTheNextExport) {
+    if (!PdfToolsInstalled()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+    const std::string original = ReadFile(SourceFolder() + "tests/danfe/templates/retrato.rtm");
+    const std::string rtm = folder_.Write("retrato.rtm", original);
+    std::string edited = original;
+    edited.replace(edited.find("MODELO RETRATO"), 14, "MODELO TROCADO");
+    const std::u16string xml = Utf8ToUtf16(Note().xml);
+    const auto exportTo = [&](const std::string& pdf) {
+        const std::u16string params =
+            Utf8ToUtf16("SalvarComo=" + pdf + "\r\nImprimirVolume=1\r\nVersaoManual=4.0\r\n" +
+                        "ModeloRetrato=" + rtm);
+        EXPECT_EQ(Call("Exportar", &params, &xml), 0) << LastMessage();
+        return PdfText(pdf);
+    };
+    EXPECT_NE(exportTo(folder_.Path() + "antes.pdf").find("MODELO RETRATO"), std::string::npos);
+    ASSERT_TRUE(PutKeepingTheTime(rtm, edited, TimeKeepingCopy::InPlace));
+    const std::string text = exportTo(folder_.Path() + "depois.pdf");
+    EXPECT_NE(text.find("MODELO TROCADO"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MODELO RETRATO"), std::string::npos);
 }
 
 TEST_F(LibraryTest, ASuccessClearsTheLastMessage) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -203,6 +204,34 @@ TEST(DriverApiFailureTest, TemplatesAreReadOnceAndAgainWhenTheFileChanges) {
     two.LoadTemplate(path);
     EXPECT_EQ(two.Template().mainPipeline, "Outro");
     EXPECT_EQ(one.Template().mainPipeline, "Dados");
+}
+
+// cp -p truncates and rewrites the file and puts back its modification time: the inode, size
+// and modification time stay, and only the bytes and the status-change time tell.
+TEST(DriverApiFailureTest, ATemplateReplacedInPlaceWithItsSizeAndTimeIsReadAgain) {
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "cached.rtm";
+    ReportTemplate layout = TemplateReader::ReadFile(TemplatesFolder() + "bindings.rtm");
+    TemplateWriter::WriteFile(layout, path);
+    Report report;
+    report.LoadTemplate(path);
+    ASSERT_EQ(report.Template().mainPipeline, "Dados");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    std::string edited = ReadFileBytes(path);
+    const std::string word = "mainPipeline=\"Dados\"";
+    edited.replace(edited.find(word), word.size(), "mainPipeline=\"Outro\"");
+    ASSERT_TRUE(trevolan::testing::PutKeepingTheTime(
+        path, edited, trevolan::testing::TimeKeepingCopy::InPlace));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    report.LoadTemplate(path);
+    EXPECT_EQ(report.Template().mainPipeline, "Outro");
 }
 
 }  // namespace

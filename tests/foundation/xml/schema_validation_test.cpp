@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,13 +210,28 @@ TEST_F(SchemaValidationTest, SchemaIncludesMayNotReadOutsideTheirFolders) {
     TemporaryFolder elsewhere;
     const std::string outside = elsewhere.Write("types.xsd", kTypesSchema);
     for (const std::string& location :
-         {"file://" + outside, std::string("http://example.invalid/types.xsd")}) {
+         {"file://" + outside, std::string("http://example.invalid/types.xsd"),
+          "../../../../../../../../.." + outside}) {
         std::string leaky = kOrderSchema;
         leaky.replace(leaky.find("types.xsd"), 9, location);
         const std::string file = folder_.Write("schemas/leaky.xsd", leaky);
         TvlxSchemaValidator validator;
         validator.SetSchemaFolder(schemaFolder_);
         EXPECT_THROW(validator.AddSchema("urn:order", file), XmlLibraryError) << location;
+    }
+    // A base address that moves the include out, and an external entity, which the schema
+    // compiler would substitute.
+    std::string rebased = kOrderSchema;
+    rebased.replace(rebased.find("schemaLocation"), 0, "xml:base=\"file://" + elsewhere.Path() + "\" ");
+    std::string entity = kOrderSchema;
+    entity.replace(entity.find("<xs:include"), 0,
+                   "<xs:annotation><xs:documentation>&leak;</xs:documentation></xs:annotation>");
+    entity = "<!DOCTYPE xs:schema [<!ENTITY leak SYSTEM \"file://" + outside + "\">]>" + entity;
+    for (const std::string& leaky : {rebased, entity}) {
+        const std::string file = folder_.Write("schemas/leaky.xsd", leaky);
+        TvlxSchemaValidator validator;
+        validator.SetSchemaFolder(schemaFolder_);
+        EXPECT_THROW(validator.AddSchema("urn:order", file), XmlLibraryError) << leaky;
     }
 }
 
@@ -264,6 +280,33 @@ TEST_F(SchemaValidationTest, AKeptSchemaIsReadAgainWhenItsFileChanges) {
     folder_.Write("schemas/types4.xsd", wider);
     folder_.Write("schemas/order.xsd", renamed);
     EXPECT_EQ(ValidateXmlInSchemaFolder(hinted, schemaFolder_), "");
+}
+
+// sed -i writes a new file and renames it over the old one; cp -p rewrites the old file and
+// puts back its size and modification time.
+TEST_F(SchemaValidationTest, AKeptSchemaIsCompiledAgainWhenAnIncludedFileChanges) {
+    const std::string types = folder_.Path() + "schemas/types.xsd";
+    std::string fourDigits = kTypesSchema;
+    fourDigits.replace(fourDigits.find("{3}"), 3, "{4}");
+    const std::function<bool()> changes[] = {
+        [&] { return testing::RunProgram({"sed", "-i", "s/{3}/{4}/", types}).has_value(); },
+        [&] {
+            return testing::PutKeepingTheTime(types, fourDigits,
+                                              testing::TimeKeepingCopy::InPlace);
+        }};
+    for (const auto& change : changes) {
+        folder_.Write("schemas/types.xsd", kTypesSchema);
+        const std::string hinted = Order("<code>1234</code><quantity>1</quantity>", "order.xsd");
+        const std::string added = Order("<code>1234</code><quantity>1</quantity>");
+        EXPECT_THROW(ValidateXmlInSchemaFolder(hinted, schemaFolder_), SchemaValidationError);
+        EXPECT_THROW(ValidateXmlWithSchema(added, "urn:order", schemaFile_),
+                     SchemaValidationError);
+
+        ASSERT_TRUE(change());
+        ASSERT_EQ(ReadFile(types), fourDigits);
+        EXPECT_EQ(ValidateXmlInSchemaFolder(hinted, schemaFolder_), "");
+        EXPECT_EQ(ValidateXmlWithSchema(added, "urn:order", schemaFile_), "");
+    }
 }
 
 // ---- the published schema packages ----------------------------------------------------------
@@ -340,6 +383,27 @@ TEST(PublishedSchemasTest, NotesOfTheFixtureKitAreValidInTheirVersion) {
         } catch (const SchemaValidationError& failure) {
             ADD_FAILURE() << c.name << " (" << file << "): " << failure.Message();
         }
+    }
+}
+
+// A compiled package takes a few megabytes; folders used once each are let go.
+TEST(PublishedSchemasTest, SchemaFoldersUsedOnceAreLetGo) {
+    const std::string package = ShippedSchemasFolder() + "vm40";
+    const std::string note = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>";
+    const auto validate = [&note](const std::string& folder) {
+        EXPECT_THROW(ValidateXmlWithSchema(note, std::string(kNFeNamespace),
+                                           folder + "/nfe_v2.00.xsd"),
+                     SchemaValidationError);
+    };
+    validate(package);
+    const long residentBefore = testing::ResidentKilobytes();
+    for (int used = 0; used < 40; ++used) {
+        TemporaryFolder folder;
+        std::filesystem::copy(package, folder.Path() + "vm40");
+        validate(folder.Path() + "vm40");
+    }
+    if (!testing::FreedMemoryIsQuarantined()) {
+        EXPECT_LT(testing::ResidentKilobytes() - residentBefore, 40 * 1024);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "fixtures/nfe_fixture.h"
 #include "foundation/xml/xpath.h"
@@ -116,6 +117,41 @@ TEST(XPathTest, ExpressionsTheLibraryRejectsRaise) {
     EXPECT_THROW(xpath.SelectSingleNode("//a["), XmlLibraryError);
     EXPECT_THROW(xpath.SelectNodes("//kvt:a"), XmlLibraryError);  // unbound prefix
     EXPECT_THROW(xpath.SelectSingleNode("count(//a)"), XmlLibraryError);
+}
+
+// Each rejected expression is named with the library's text for its own fault, in a thread
+// where nothing failed before as well as after another document failed to parse.
+TEST(XPathTest, ARejectedExpressionIsNamedWithItsOwnFault) {
+    const struct {
+        const char* expression;
+        const char* fault;
+    } cases[] = {
+        {"//a[@", "Invalid expression"},
+        {"//a[1", "Invalid predicate"},
+        {"//kvt:a", "Undefined namespace prefix"},
+        {"nofunction(//a)", "Unregistered function"},
+        {"//a[\"open", "Unfinished literal"},
+    };
+    const auto check = [&cases] {
+        TvlxXPath xpath;
+        xpath.SetXml("<a/>");
+        for (const auto& [expression, fault] : cases) {
+            try {
+                xpath.SelectNodes(expression);
+                ADD_FAILURE() << expression << " was accepted";
+            } catch (const XmlLibraryError& failure) {
+                EXPECT_EQ(failure.Message(),
+                          "invalid XPath expression " + std::string(expression) + ": " + fault);
+            }
+        }
+    };
+    std::thread([&] {
+        SCOPED_TRACE("in a fresh thread");
+        check();
+        SCOPED_TRACE("after a failed parse");
+        EXPECT_FALSE(TvlxXPath().LoadXml("<a>"));
+        check();
+    }).join();
 }
 
 TEST(XPathTest, NothingLoadedSelectsNothing) {

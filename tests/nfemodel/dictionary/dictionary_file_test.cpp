@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +16,7 @@
 #include "nfemodel/converters/nfe_converter.h"
 #include "nfemodel/dictionary/vlx_xml_data_set.h"
 #include "nfemodel/rec_text_fixture.h"
+#include "platform/file_io.h"
 
 namespace trevolan {
 namespace {
@@ -107,24 +108,6 @@ TEST(DictionaryFileTest, AConversionUsesTheDictionaryAsReplacedWithTheSameSizeAn
     }
 }
 
-// AddressSanitizer keeps freed memory in quarantine, so resident size says nothing of what the
-// cache lets go there; the count of files still held does.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryIsQuarantined = true;
-#elif defined(__has_feature)
-constexpr bool kFreedMemoryIsQuarantined = __has_feature(address_sanitizer);
-#else
-constexpr bool kFreedMemoryIsQuarantined = false;
-#endif
-
-long ResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    ADD_FAILURE() << "no VmRSS in /proc/self/status";
-    return 0;
-}
-
 TEST(DictionaryFileTest, FoldersThatComeAndGoAreLetGoWhileTheOneInUseIsReadOnce) {
     const std::string shipped = ShippedDictionary();
     testing::TemporaryFolder inUse;
@@ -132,7 +115,7 @@ TEST(DictionaryFileTest, FoldersThatComeAndGoAreLetGoWhileTheOneInUseIsReadOnce)
     TvlxNFeConverter converter;
     ConvertNote(converter, inUse.Path());
     const auto inUseFile = DictionaryFile::Shared(inUsePath);
-    const long residentBefore = ResidentKilobytes();
+    const long residentBefore = testing::ResidentKilobytes();
 
     std::vector<std::weak_ptr<const DictionaryFile>> passing;
     for (int folder = 0; folder < 300; ++folder) {
@@ -147,8 +130,8 @@ TEST(DictionaryFileTest, FoldersThatComeAndGoAreLetGoWhileTheOneInUseIsReadOnce)
     const auto kept = std::count_if(passing.begin(), passing.end(),
                                     [](const auto& file) { return !file.expired(); });
     EXPECT_LE(kept, 16);
-    if (!kFreedMemoryIsQuarantined) {
-        EXPECT_LT(ResidentKilobytes() - residentBefore, 40 * 1024);
+    if (!testing::FreedMemoryIsQuarantined()) {
+        EXPECT_LT(testing::ResidentKilobytes() - residentBefore, 40 * 1024);
     }
 }
 
@@ -162,6 +145,37 @@ TEST(DictionaryFileTest, IsReadAgainWhenRewrittenAtOnceWithTheSameSizeAndTime) {
         ASSERT_TRUE(DictionaryFile::Shared(path));
         Edit(folder, Dictionary(name), {});
         EXPECT_EQ(DictionaryFile::Shared(path)->Parts().at(0).fields.at(1).name, name);
+    }
+}
+
+// Once the last change of a file is older than the file system's clock tick, the kept reading
+// is trusted on its stamp alone, without comparing bytes; a copy that puts back the old size
+// and modification time still moves the status-change time, so the file is read again.
+TEST(DictionaryFileTest, ASettledDictionaryReplacedWithItsSizeAndTimeIsReadAgain) {
+    using testing::TimeKeepingCopy;
+    testing::TemporaryFolder folder;
+    const std::vector<std::pair<TimeKeepingCopy, std::string>> copies = {
+        {TimeKeepingCopy::InPlace, folder.Write("in-place.xml", Dictionary())},
+        {TimeKeepingCopy::ByRename, folder.Write("renamed.xml", Dictionary())}};
+    // The settle time is the product's own; waited out once for both files.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::all_of(copies.begin(), copies.end(),
+                        [](const auto& copy) { return FileVersionOf(copy.second).settled; })) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the files never settled";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (const auto& [how, path] : copies) {
+        SCOPED_TRACE(how == TimeKeepingCopy::InPlace ? "cp -p" : "rsync -t");
+        const auto first = DictionaryFile::Shared(path);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(DictionaryFile::Shared(path), first) << "a settled file is not read again";
+        const auto size = std::filesystem::file_size(path);
+        const auto time = std::filesystem::last_write_time(path);
+
+        ASSERT_TRUE(testing::PutKeepingTheTime(path, Dictionary("b_P02"), how));
+        ASSERT_EQ(std::filesystem::file_size(path), size);
+        ASSERT_EQ(std::filesystem::last_write_time(path), time);
+        EXPECT_EQ(DictionaryFile::Shared(path)->Parts().at(0).fields.at(1).name, "b_P02");
     }
 }
 
