@@ -95,15 +95,18 @@ std::string NumberedPhrases(std::size_t length) {
     return text;
 }
 
+// The continuation memo of a DANFE: 6 pt over the page's width.
+const TextStyle MemoStyle{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::On};
+constexpr double MemoLineLength = 547;
+
 // Lines must cover the text, each one within the line length, stacked one below the other.
-void ExpectWholeStackedLines(const std::string& text, const TextMetrics& metrics,
-                             double lineLength) {
+void ExpectWholeStackedLines(const std::string& text, const TextMetrics& metrics) {
     std::string joined;
     for (std::size_t index = 0; index < metrics.LineCount(); ++index) {
         const TextLine& line = metrics.lines[index];
         ASSERT_LE(line.startByte + line.lengthBytes, text.size());
         joined += text.substr(line.startByte, line.lengthBytes);
-        ASSERT_LE(line.width, lineLength + 0.01) << "line " << index;
+        ASSERT_LE(line.width, MemoLineLength + 0.01) << "line " << index;
         if (index > 0) {
             const TextLine& above = metrics.lines[index - 1];
             ASSERT_NEAR(line.top, above.top + above.height, 1e-6) << "line " << index;
@@ -118,19 +121,17 @@ void ExpectWholeStackedLines(const std::string& text, const TextMetrics& metrics
 // A text longer than one pango layout takes is laid out a piece at a time; each line still
 // breaks where pango breaks the text that starts with it, as in the text laid out whole.
 TEST_F(TextMeasurerTest, ALongTextIsLaidOutInPiecesWithTheBreaksOfTheWhole) {
-    TextStyle style{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::On};
-    const double lineLength = 547;
     const std::string text = NumberedPhrases(40 * 1024);
-    std::shared_ptr<const TextMetrics> lines = measurer_->Lines(text, style, lineLength);
-    ExpectWholeStackedLines(text, *lines, lineLength);
+    std::shared_ptr<const TextMetrics> lines = measurer_->Lines(text, MemoStyle, MemoLineLength);
+    ExpectWholeStackedLines(text, *lines);
     for (std::size_t index = 0; index + 1 < lines->LineCount(); ++index) {
         const TextLine& line = lines->lines[index];
-        TextMetrics alone =
-            measurer_->Measure(std::string_view(text).substr(line.startByte, 600), style, lineLength);
+        TextMetrics alone = measurer_->Measure(std::string_view(text).substr(line.startByte, 600),
+                                               MemoStyle, MemoLineLength);
         ASSERT_EQ(alone.lines[0].lengthBytes, line.lengthBytes) << "line " << index;
     }
     // Shaped for drawing, the same lines with their glyphs, down to the last line.
-    std::shared_ptr<const ShapedText> shaped = measurer_->Shape(text, style, lineLength);
+    std::shared_ptr<const ShapedText> shaped = measurer_->Shape(text, MemoStyle, MemoLineLength);
     ASSERT_EQ(shaped->Metrics().LineCount(), lines->LineCount());
     for (std::size_t index = 0; index < lines->LineCount(); ++index) {
         EXPECT_EQ(shaped->Metrics().lines[index].startByte, lines->lines[index].startByte);
@@ -143,11 +144,9 @@ TEST_F(TextMeasurerTest, ALongTextIsLaidOutInPiecesWithTheBreaksOfTheWhole) {
 // One paragraph wider than pango's int coordinates reach (about two million points before it
 // wraps, some 750 KB here) loses no line.
 TEST_F(TextMeasurerTest, AParagraphBeyondPangosCoordinatesKeepsEveryLine) {
-    TextStyle style{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::On};
-    const double lineLength = 547;
     const std::string text = NumberedPhrases(900 * 1024);
-    std::shared_ptr<const TextMetrics> lines = measurer_->Lines(text, style, lineLength);
-    ExpectWholeStackedLines(text, *lines, lineLength);
+    std::shared_ptr<const TextMetrics> lines = measurer_->Lines(text, MemoStyle, MemoLineLength);
+    ExpectWholeStackedLines(text, *lines);
     EXPECT_GT(lines->LineCount(), 4000u);
 }
 
