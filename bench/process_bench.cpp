@@ -4,10 +4,7 @@
 // object directly, gives the library road's figure beside it. The context lines name the
 // programs measured.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,8 +13,7 @@
 #include <vector>
 
 #include "generated_notes.h"
-
-extern char** environ;
+#include "start_program.h"
 
 namespace trevolan {
 namespace {
@@ -46,29 +42,14 @@ const ProcessSetup& Setup() {
     return setup;
 }
 
-pid_t Start(std::vector<std::string> arguments) {
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    // The programs' messages would only interleave with the benchmark's table.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : -1;
-}
-
 // pelvorant writes <folder>/nota.pdf; each of several at once gets a folder of its own.
 pid_t StartPelvorant(const std::string& folder) {
     std::filesystem::create_directories(folder);
-    return Start({Setup().pelvorant, Setup().note, "-P", folder});
+    return StartProgram({Setup().pelvorant, Setup().note, "-P", folder});
 }
 
 pid_t StartExportOnce(const std::string& pdf) {
-    return Start({Setup().exportOnce, Setup().note, pdf});
+    return StartProgram({Setup().exportOnce, Setup().note, pdf});
 }
 
 // Success is the exit code and the PDF on disk, which is removed for the next round.

@@ -12,7 +12,7 @@ namespace trevolan::report {
 
 namespace {
 
-bool IsMemoPart(const Fragment& fragment) { return fragment.shaped != nullptr; }
+bool IsMemoPart(const Fragment& fragment) { return fragment.memo != nullptr; }
 
 // Height of the lines first to first + count of a shaped text.
 double LinesHeight(const TextMetrics& metrics, std::size_t first, std::size_t count) {
@@ -25,7 +25,7 @@ double LinesHeight(const TextMetrics& metrics, std::size_t first, std::size_t co
 
 // Whole lines of a memo fragment that fit in height.
 std::size_t MemoLinesThatFit(const Fragment& fragment, double height) {
-    const TextMetrics& metrics = fragment.shaped->Metrics();
+    const TextMetrics& metrics = *fragment.memo->metrics;
     std::size_t count = 0;
     while (count < fragment.lineCount &&
            LinesHeight(metrics, fragment.firstLine, count + 1) <= height + LayoutTolerance) {
@@ -43,7 +43,7 @@ double MemoCut(const Fragment& fragment, double available) {
         // Only the empty space below the text is left over.
         return available;
     }
-    return LinesHeight(fragment.shaped->Metrics(), fragment.firstLine, lines);
+    return LinesHeight(*fragment.memo->metrics, fragment.firstLine, lines);
 }
 
 // Rules reach the bottom of the band, however far it stretched.
@@ -63,7 +63,7 @@ std::vector<CutItem> CutItems(const std::vector<Fragment>& fragments, double ban
             item.largestCut = [&fragment](double available) {
                 return MemoCut(fragment, available);
             };
-            item.firstCut = LinesHeight(fragment.shaped->Metrics(), fragment.firstLine, 1);
+            item.firstCut = LinesHeight(*fragment.memo->metrics, fragment.firstLine, 1);
         } else if (fragment.flow) {
             item.role = CutRole::Splittable;
             item.largestCut = [&fragment, pageSpace](double available) {
@@ -77,10 +77,11 @@ std::vector<CutItem> CutItems(const std::vector<Fragment>& fragments, double ban
 }
 
 std::string MemoText(const Fragment& fragment) {
-    const TextMetrics& metrics = fragment.shaped->Metrics();
+    const TextMetrics& metrics = *fragment.memo->metrics;
+    const std::string& text = fragment.memo->text;
     if (fragment.firstLine == 0 && fragment.lineCount == metrics.lines.size()) {
         // The whole text, so the player finds the layout the measure made.
-        return fragment.text;
+        return text;
     }
     if (fragment.lineCount == 0 || fragment.firstLine >= metrics.lines.size()) {
         return "";
@@ -88,8 +89,8 @@ std::string MemoText(const Fragment& fragment) {
     const TextLine& first = metrics.lines[fragment.firstLine];
     const TextLine& last =
         metrics.lines[std::min(fragment.firstLine + fragment.lineCount, metrics.lines.size()) - 1];
-    std::size_t end = std::min(last.startByte + last.lengthBytes, fragment.text.size());
-    return end > first.startByte ? fragment.text.substr(first.startByte, end - first.startByte)
+    std::size_t end = std::min(last.startByte + last.lengthBytes, text.size());
+    return end > first.startByte ? text.substr(first.startByte, end - first.startByte)
                                  : std::string();
 }
 

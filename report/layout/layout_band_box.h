@@ -29,17 +29,25 @@ struct FlowRange {
     double height = 0;
 };
 
+// A growing memo's text and its lines, shared by the pieces that page breaks cut it into, so a
+// memo of many pages is held once.
+struct MemoLines {
+    std::string text;
+    std::shared_ptr<const TextMetrics> metrics;
+};
+
 // One element of a band as laid out for a record, in points from the band's top-left corner.
 struct Fragment {
     const CompiledElement* element = nullptr;
     double top = 0;
     double height = 0;
-    // The text of a data text, memo or bar code (labels keep theirs in the template).
+    // The text of a data text, memo or bar code (labels keep theirs in the template; a growing
+    // memo keeps its in memo).
     std::string text;
     // The font size the text prints at when it shrank to fit its box (zero: the element's).
     double fontSizePoints = 0;
-    // A growing memo: its shaped text and the lines this fragment shows.
-    std::shared_ptr<const ShapedText> shaped;
+    // A growing memo: its text and lines, and the lines this fragment shows.
+    std::shared_ptr<const MemoLines> memo;
     std::size_t firstLine = 0;
     std::size_t lineCount = 0;
     std::shared_ptr<const DecodedImage> picture;

@@ -188,10 +188,13 @@ BandBox BandFiller::Fill(const CompiledBand& band) const {
                     if (fragment.fontSizePoints > 0) {
                         style.font.sizePoints = fragment.fontSizePoints;
                     }
-                    fragment.shaped = measurer_.Shape(fragment.text, style, element.box.width);
-                    fragment.lineCount = fragment.shaped->Metrics().LineCount();
-                    fragment.height =
-                        std::max(element.box.height, fragment.shaped->Metrics().height);
+                    auto memo = std::make_shared<MemoLines>();
+                    memo->metrics = measurer_.Lines(fragment.text, style, element.box.width);
+                    memo->text = std::move(fragment.text);
+                    fragment.text.clear();
+                    fragment.lineCount = memo->metrics->LineCount();
+                    fragment.height = std::max(element.box.height, memo->metrics->height);
+                    fragment.memo = std::move(memo);
                 }
                 break;
             case ElementKind::BarCode:

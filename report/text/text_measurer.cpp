@@ -9,6 +9,7 @@
 #include "report/text/cairo_handles.h"
 #include "report/text/font_configuration.h"
 #include "report/text/pango_handles.h"
+#include "report/text/text_pieces.h"
 
 namespace trevolan::report {
 
@@ -16,6 +17,8 @@ namespace {
 
 // Shaped texts per cache generation; a DANFE page uses about two hundred.
 constexpr std::size_t CachedTextsPerGeneration = 2048;
+// Bytes of text per cache generation; a DANFE page shows a few kilobytes.
+constexpr std::size_t CachedBytesPerGeneration = 256 * 1024;
 
 double FromPangoUnits(int value) { return static_cast<double>(value) / PANGO_SCALE; }
 
@@ -76,34 +79,52 @@ PangoAlignment ToPangoAlignment(HorizontalAlignment alignment) {
     return PANGO_ALIGN_LEFT;
 }
 
-TextMetrics ReadMetrics(PangoLayout* layout) {
-    TextMetrics metrics;
+// Appends the first lineLimit lines of a layout of the part of a text that starts at
+// startByte and whose first line's top is top points down the text.
+void ReadLines(PangoLayout* layout, std::size_t lineLimit, std::size_t startByte, double top,
+               TextMetrics& metrics) {
     PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+    std::size_t count = 0;
     do {
         PangoLayoutLine* pangoLine = pango_layout_iter_get_line_readonly(iterator);
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(iterator, nullptr, &logical);
         TextLine line;
-        line.startByte = static_cast<std::size_t>(pangoLine->start_index);
+        line.startByte = startByte + static_cast<std::size_t>(pangoLine->start_index);
         line.lengthBytes = static_cast<std::size_t>(pangoLine->length);
-        line.top = FromPangoUnits(logical.y);
+        line.top = top + FromPangoUnits(logical.y);
         line.height = FromPangoUnits(logical.height);
-        line.baseline = FromPangoUnits(pango_layout_iter_get_baseline(iterator));
+        line.baseline = top + FromPangoUnits(pango_layout_iter_get_baseline(iterator));
         line.width = FromPangoUnits(logical.width);
         metrics.width = std::max(metrics.width, line.width);
         metrics.lines.push_back(line);
-    } while (pango_layout_iter_next_line(iterator));
+    } while (++count < lineLimit && pango_layout_iter_next_line(iterator));
     pango_layout_iter_free(iterator);
+}
+
+// Top of a layout's line, in points from the layout's top.
+double LineTop(PangoLayout* layout, std::size_t lineIndex) {
+    PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+    for (std::size_t index = 0; index < lineIndex && pango_layout_iter_next_line(iterator);
+         ++index) {
+    }
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iterator, nullptr, &logical);
+    pango_layout_iter_free(iterator);
+    return FromPangoUnits(logical.y);
+}
+
+double LayoutHeight(PangoLayout* layout) {
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
-    metrics.height = FromPangoUnits(logical.height);
-    return metrics;
+    return FromPangoUnits(logical.height);
 }
 
 // Adds one shaped run's glyphs to the run of its font, starting at x on the baseline (pango
-// units). Glyphs pango marks empty or missing draw nothing, as in pango's own renderer.
+// units), top points down the text. Glyphs pango marks empty or missing draw nothing, as in
+// pango's own renderer.
 void AppendGlyphs(std::vector<GlyphRun>& runs, PangoFont* pangoFont, const PangoGlyphString& glyphs,
-                  int x, int baseline) {
+                  int x, int baseline, double top) {
     cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(pangoFont));
     if (font == nullptr) {
         return;
@@ -118,28 +139,33 @@ void AppendGlyphs(std::vector<GlyphRun>& runs, PangoFont* pangoFont, const Pango
         const PangoGlyphInfo& glyph = glyphs.glyphs[index];
         if (glyph.glyph != PANGO_GLYPH_EMPTY && (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0) {
             found->glyphs.push_back({glyph.glyph, FromPangoUnits(x + glyph.geometry.x_offset),
-                                     FromPangoUnits(baseline + glyph.geometry.y_offset)});
+                                     top + FromPangoUnits(baseline + glyph.geometry.y_offset)});
         }
         x += glyph.geometry.width;
     }
 }
 
-// The glyphs of a laid-out text, grouped by font.
-std::vector<GlyphRun> ReadGlyphRuns(PangoLayout* layout) {
-    std::vector<GlyphRun> runs;
+// Appends the glyphs of the first lineLimit lines of a layout whose top is top points down the
+// text, grouped by font.
+void ReadGlyphRuns(PangoLayout* layout, std::size_t lineLimit, double top,
+                   std::vector<GlyphRun>& runs) {
     PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+    std::size_t line = 0;
     do {
         PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iterator);
         if (run == nullptr) {
+            // A line ends with an empty run.
+            if (++line >= lineLimit) {
+                break;
+            }
             continue;
         }
         PangoRectangle logical;
         pango_layout_iter_get_run_extents(iterator, nullptr, &logical);
         AppendGlyphs(runs, run->item->analysis.font, *run->glyphs, logical.x,
-                     pango_layout_iter_get_baseline(iterator));
+                     pango_layout_iter_get_baseline(iterator), top);
     } while (pango_layout_iter_next_run(iterator));
     pango_layout_iter_free(iterator);
-    return runs;
 }
 
 // Whether the text is certain to be one line that pango lays out left to right from its own
@@ -196,14 +222,18 @@ public:
         return fonts_.size() - 1;
     }
 
+    // What pango takes as the width of a layout: -1 for a text that does not wrap.
+    static int LineLengthUnits(const TextStyle& style, double lineLengthPoints) {
+        if (style.wrap == WordWrap::Off) {
+            return -1;
+        }
+        return static_cast<int>(std::lround(std::max(lineLengthPoints, 0.0) * PANGO_SCALE));
+    }
+
     std::shared_ptr<const ShapedText> Shape(std::string_view text, const TextStyle& style,
                                             double lineLengthPoints) {
         std::size_t fontIndex = FontIndex(style.font);
-        int lineLengthUnits = -1;
-        if (style.wrap == WordWrap::On) {
-            lineLengthUnits =
-                static_cast<int>(std::lround(std::max(lineLengthPoints, 0.0) * PANGO_SCALE));
-        }
+        int lineLengthUnits = LineLengthUnits(style, lineLengthPoints);
         ShapeKeyView key{text, fontIndex, style.alignment, lineLengthUnits};
         auto found = current_.find(key);
         if (found != current_.end()) {
@@ -214,21 +244,40 @@ public:
         if (previous != previous_.end()) {
             shapedText = previous->second;
         } else if ((lineLengthUnits < 0 || style.alignment == HorizontalAlignment::Left) &&
-                   IsPlainLine(text)) {
+                   text.size() <= TextPieces::PieceBytes && IsPlainLine(text)) {
             shapedText = ShapePlainLine(text, fontIndex, lineLengthUnits);
         }
         if (!shapedText) {
             shapedText = ShapeUncached(text, fontIndex, style.alignment, lineLengthUnits);
         }
         // Two generations: a full one becomes the previous one, and texts still in use move
-        // back into the current one when they are asked for again.
-        if (current_.size() >= CachedTextsPerGeneration) {
+        // back into the current one when they are asked for again. A generation is full by
+        // count or by the length of its texts, whose glyphs take about thirty times their
+        // bytes: the pages of a long memo each bring a long text that is drawn once.
+        if (text.size() > CachedBytesPerGeneration) {
+            return shapedText;
+        }
+        if (current_.size() >= CachedTextsPerGeneration ||
+            currentBytes_ + text.size() > CachedBytesPerGeneration) {
             previous_ = std::move(current_);
             current_ = ShapeCache();
+            currentBytes_ = 0;
         }
         current_.emplace(ShapeKey{std::string(text), fontIndex, style.alignment, lineLengthUnits},
                          shapedText);
+        currentBytes_ += text.size();
         return shapedText;
+    }
+
+    std::shared_ptr<const TextMetrics> Lines(std::string_view text, const TextStyle& style,
+                                             double lineLengthPoints) {
+        if (text.size() <= TextPieces::PieceBytes) {
+            // Shaped and kept, so that a player drawing the text whole finds it ready.
+            std::shared_ptr<const ShapedText> shaped = Shape(text, style, lineLengthPoints);
+            return {shaped, &shaped->Metrics()};
+        }
+        return std::make_shared<const TextMetrics>(LinesUncached(
+            text, FontIndex(style.font), style.alignment, LineLengthUnits(style, lineLengthPoints)));
     }
 
     std::string ResolvedFamily(const FontSpec& font) {
@@ -329,7 +378,7 @@ private:
         std::vector<GlyphRun> glyphRuns;
         int x = 0;
         for (std::size_t index = 0; index < items.size(); ++index) {
-            AppendGlyphs(glyphRuns, items[index]->analysis.font, *shaped[index], x, baseline);
+            AppendGlyphs(glyphRuns, items[index]->analysis.font, *shaped[index], x, baseline, 0);
             x += pango_glyph_string_get_width(shaped[index].get());
         }
         TextMetrics metrics;
@@ -347,22 +396,79 @@ private:
     std::shared_ptr<const ShapedText> ShapeUncached(std::string_view text, std::size_t fontIndex,
                                                     HorizontalAlignment alignment,
                                                     int lineLengthUnits) {
+        TextMetrics metrics;
+        std::vector<GlyphRun> glyphRuns;
+        LayOutInPieces(text, fontIndex, alignment, lineLengthUnits,
+                       [&](PangoLayout* layout, std::size_t start, std::size_t lines, double top) {
+                           ReadLines(layout, lines, start, top, metrics);
+                           ReadGlyphRuns(layout, lines, top, glyphRuns);
+                       },
+                       metrics);
+        return std::make_shared<const ShapedText>(std::move(metrics), std::move(glyphRuns));
+    }
+
+    TextMetrics LinesUncached(std::string_view text, std::size_t fontIndex,
+                              HorizontalAlignment alignment, int lineLengthUnits) {
+        TextMetrics metrics;
+        LayOutInPieces(text, fontIndex, alignment, lineLengthUnits,
+                       [&](PangoLayout* layout, std::size_t start, std::size_t lines, double top) {
+                           ReadLines(layout, lines, start, top, metrics);
+                       },
+                       metrics);
+        return metrics;
+    }
+
+    // Lays the text out a piece at a time (text_pieces.h), handing read each piece's layout,
+    // where the piece starts in the text, how many of its lines are final and how far down the
+    // text its top is; sets the text's height. A text no longer than a piece is one layout.
+    template <typename Read>
+    void LayOutInPieces(std::string_view text, std::size_t fontIndex,
+                        HorizontalAlignment alignment, int lineLengthUnits, Read read,
+                        TextMetrics& metrics) {
+        // Internal text is UTF-8; a stray byte shows as U+FFFD instead of cutting the text.
+        std::string valid;
+        if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+            char* made = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+            valid = made;
+            g_free(made);
+            text = valid;
+        }
+        std::size_t start = 0;
+        double top = 0;
+        while (true) {
+            std::size_t end = TextPieces::End(text, start, TextPieces::PieceBytes);
+            PangoLayoutPtr layout = NewLayout(text.substr(start, end - start), fontIndex,
+                                              alignment, lineLengthUnits);
+            bool endsText = end >= text.size();
+            auto lineCount = static_cast<std::size_t>(pango_layout_get_line_count(layout.get()));
+            std::size_t kept = TextPieces::LinesKept(lineCount, endsText);
+            read(layout.get(), start, kept, top);
+            if (endsText) {
+                metrics.height = top + LayoutHeight(layout.get());
+                return;
+            }
+            if (kept == lineCount) {
+                top += LayoutHeight(layout.get());
+                start = end;
+            } else {
+                top += LineTop(layout.get(), kept);
+                start += static_cast<std::size_t>(
+                    pango_layout_get_line_readonly(layout.get(), static_cast<int>(kept))
+                        ->start_index);
+            }
+        }
+    }
+
+    PangoLayoutPtr NewLayout(std::string_view text, std::size_t fontIndex,
+                             HorizontalAlignment alignment, int lineLengthUnits) {
         PangoLayoutPtr layout(
             CheckPango(pango_layout_new(Context()), "Pango could not create a layout."));
         pango_layout_set_font_description(layout.get(), fonts_[fontIndex].description.get());
         pango_layout_set_alignment(layout.get(), ToPangoAlignment(alignment));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
         pango_layout_set_width(layout.get(), lineLengthUnits);
-        if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-            pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-        } else {
-            // Internal text is UTF-8; a stray byte shows as U+FFFD instead of cutting the text.
-            char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-            pango_layout_set_text(layout.get(), valid, -1);
-            g_free(valid);
-        }
-        return std::make_shared<const ShapedText>(ReadMetrics(layout.get()),
-                                                  ReadGlyphRuns(layout.get()));
+        pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+        return layout;
     }
 
     PangoFontMapPtr fontMap_;
@@ -372,6 +478,7 @@ private:
     using ShapeCache = std::unordered_map<ShapeKey, std::shared_ptr<const ShapedText>, ShapeKeyHash,
                                           ShapeKeyEqual>;
     ShapeCache current_;
+    std::size_t currentBytes_ = 0;
     ShapeCache previous_;
     // Last, so that it is made after the members the loading thread fills.
     std::shared_future<void> fontsLoaded_;
@@ -414,6 +521,12 @@ std::shared_ptr<const TextMeasurer> TextMeasurer::Create() {
 std::shared_ptr<const ShapedText> TextMeasurer::Shape(std::string_view text, const TextStyle& style,
                                                       double lineLengthPoints) const {
     return cache_->Shape(text, style, lineLengthPoints);
+}
+
+std::shared_ptr<const TextMetrics> TextMeasurer::Lines(std::string_view text,
+                                                      const TextStyle& style,
+                                                      double lineLengthPoints) const {
+    return cache_->Lines(text, style, lineLengthPoints);
 }
 
 TextMetrics TextMeasurer::Measure(std::string_view text, const TextStyle& style,

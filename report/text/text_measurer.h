@@ -109,6 +109,11 @@ public:
                                             double lineLengthPoints) const;
     TextMetrics Measure(std::string_view text, const TextStyle& style,
                         double lineLengthPoints) const;
+    // The lines of a text of any length, for a memo that pages share out. A text longer than a
+    // piece (text_pieces.h) is laid out a piece at a time and its glyphs are not kept: a page
+    // shapes the lines it shows when it is drawn.
+    std::shared_ptr<const TextMetrics> Lines(std::string_view text, const TextStyle& style,
+                                             double lineLengthPoints) const;
     // Width of the text on one line (line breaks still count).
     double SingleLineWidth(std::string_view text, const FontSpec& font) const;
     // Height of one line of the font, as lines of a memo are spaced.

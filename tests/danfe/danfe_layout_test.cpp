@@ -608,6 +608,68 @@ TEST_F(DanfeLayoutTest, ManyItemsRunOverSeveralPages) {
     }
 }
 
+// The numbers of the phrases "Frase 000042 ok." in the text, in order.
+std::vector<int> PhraseNumbers(const std::string& text) {
+    std::vector<int> numbers;
+    for (std::size_t at = text.find("Frase "); at != std::string::npos;
+         at = text.find("Frase ", at + 1)) {
+        const std::string phrase = text.substr(at + 6, 10);
+        if (phrase.size() == 10 && phrase.substr(6) == " ok." &&
+            phrase.find_first_not_of("0123456789") == 6) {
+            numbers.push_back(std::stoi(phrase.substr(0, 6)));
+        }
+    }
+    return numbers;
+}
+
+// Additional information of one line longer than pango lays out in one piece (from about
+// 750 KB of these phrases the line is wider than pango's coordinates reach): every phrase
+// continues on the pages after the box, in order, and pdftotext finds nearly all of them (a
+// phrase cut at a line's end is not found whole).
+TEST_F(DanfeLayoutTest, AVeryLongAdditionalInformationReachesThePagesWhole) {
+    NFeFixtureOptions options;
+    options.tpAmb = "1";
+    options.withDeclaration = false;
+    std::string information;
+    int phrases = 0;
+    while (information.size() < 800 * 1024) {
+        char phrase[24];
+        std::snprintf(phrase, sizeof phrase, "Frase %06d ok. ", phrases++);
+        information += phrase;
+    }
+    const std::string xml = ReplaceAll(MakeSignedNFe(options).xml,
+                                       "Documento emitido para testes automatizados.", information);
+    ExportedDanfe danfe = Export(xml, Version::V40, "Retrato", "long-information");
+    const report::Document& document = *danfe.document;
+    ASSERT_GT(document.PageCount(), 50u);
+    EXPECT_EQ(PdfPageCount(danfe.pdf), static_cast<int>(document.PageCount()));
+    // The continuation's pieces, page after page, joined; the box repeats on every page.
+    const std::string& box = danfe.notes[0].at("ObsContribuinte");
+    std::string continuation;
+    for (const report::Page& page : document.Pages()) {
+        for (const report::DisplayItem& item : page.items) {
+            const auto* run = std::get_if<report::TextRun>(&item);
+            if (run != nullptr && run->text != box &&
+                run->text.find("Frase") != std::string::npos) {
+                continuation += run->text;
+            }
+        }
+    }
+    const std::vector<int> continued = PhraseNumbers(continuation);
+    ASSERT_FALSE(continued.empty());
+    // The box holds the first few phrases.
+    EXPECT_LT(continued.front(), 40);
+    for (std::size_t index = 1; index < continued.size(); ++index) {
+        ASSERT_EQ(continued[index], continued[index - 1] + 1) << "a phrase is missing";
+    }
+    EXPECT_EQ(continued.back(), phrases - 1);
+    std::vector<bool> found(static_cast<std::size_t>(phrases));
+    for (int number : PhraseNumbers(danfe.AllText())) {
+        found[static_cast<std::size_t>(number)] = true;
+    }
+    EXPECT_GE(std::count(found.begin(), found.end(), true), phrases * 9 / 10);
+}
+
 // Items whose description runs over three lines: an item that does not fit at the foot of a
 // page moves whole to the next one, so its code always prints beside its last line.
 TEST_F(DanfeLayoutTest, ThreeLineItemsAreNeverCutAtThePageFoot) {

@@ -85,6 +85,71 @@ TEST_F(TextMeasurerTest, WrapsAtWordsWithinTheLineLength) {
     }
 }
 
+// Numbered phrases, one paragraph of at least the given length after a heading line.
+std::string NumberedPhrases(std::size_t length) {
+    std::string text = "CONTINUA\xc3\x87\xc3\x83O DAS INFORMA\xc3\x87\xc3\x95""ES\r\n";
+    for (int number = 0; text.size() < length; ++number) {
+        std::string digits = std::to_string(number);
+        text += "Frase " + std::string(6 - digits.size(), '0') + digits + " ok. ";
+    }
+    return text;
+}
+
+// The continuation memo of a DANFE: 6 pt over the page's width.
+const TextStyle MemoStyle{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::On};
+constexpr double MemoLineLength = 547;
+
+// Lines must cover the text, each one within the line length, stacked one below the other.
+void ExpectWholeStackedLines(const std::string& text, const TextMetrics& metrics) {
+    std::string joined;
+    for (std::size_t index = 0; index < metrics.LineCount(); ++index) {
+        const TextLine& line = metrics.lines[index];
+        ASSERT_LE(line.startByte + line.lengthBytes, text.size());
+        joined += text.substr(line.startByte, line.lengthBytes);
+        ASSERT_LE(line.width, MemoLineLength + 0.01) << "line " << index;
+        if (index > 0) {
+            const TextLine& above = metrics.lines[index - 1];
+            ASSERT_NEAR(line.top, above.top + above.height, 1e-6) << "line " << index;
+        }
+    }
+    std::string expected = text;
+    expected.erase(expected.find("\r\n"), 2);
+    EXPECT_EQ(joined, expected);
+    EXPECT_NEAR(metrics.height, metrics.HeightOfLines(metrics.LineCount()), 1e-6);
+}
+
+// A text longer than one pango layout takes is laid out a piece at a time; each line still
+// breaks where pango breaks the text that starts with it, as in the text laid out whole.
+TEST_F(TextMeasurerTest, ALongTextIsLaidOutInPiecesWithTheBreaksOfTheWhole) {
+    const std::string text = NumberedPhrases(40 * 1024);
+    std::shared_ptr<const TextMetrics> lines = measurer_->Lines(text, MemoStyle, MemoLineLength);
+    ExpectWholeStackedLines(text, *lines);
+    for (std::size_t index = 0; index + 1 < lines->LineCount(); ++index) {
+        const TextLine& line = lines->lines[index];
+        TextMetrics alone = measurer_->Measure(std::string_view(text).substr(line.startByte, 600),
+                                               MemoStyle, MemoLineLength);
+        ASSERT_EQ(alone.lines[0].lengthBytes, line.lengthBytes) << "line " << index;
+    }
+    // Shaped for drawing, the same lines with their glyphs, down to the last line.
+    std::shared_ptr<const ShapedText> shaped = measurer_->Shape(text, MemoStyle, MemoLineLength);
+    ASSERT_EQ(shaped->Metrics().LineCount(), lines->LineCount());
+    for (std::size_t index = 0; index < lines->LineCount(); ++index) {
+        EXPECT_EQ(shaped->Metrics().lines[index].startByte, lines->lines[index].startByte);
+        EXPECT_EQ(shaped->Metrics().lines[index].top, lines->lines[index].top);
+    }
+    ASSERT_EQ(shaped->GlyphRuns().size(), 1u);
+    EXPECT_EQ(shaped->GlyphRuns()[0].glyphs.back().y, lines->lines.back().baseline);
+}
+
+// One paragraph wider than pango's int coordinates reach (about two million points before it
+// wraps, some 750 KB here) loses no line.
+TEST_F(TextMeasurerTest, AParagraphBeyondPangosCoordinatesKeepsEveryLine) {
+    const std::string text = NumberedPhrases(900 * 1024);
+    std::shared_ptr<const TextMetrics> lines = measurer_->Lines(text, MemoStyle, MemoLineLength);
+    ExpectWholeStackedLines(text, *lines);
+    EXPECT_GT(lines->LineCount(), 4000u);
+}
+
 TEST_F(TextMeasurerTest, AWordLongerThanTheLineBreaksBetweenCharacters) {
     TextStyle style{{"Arial", 6, false, false}, HorizontalAlignment::Left, WordWrap::On};
     TextMetrics metrics =
