@@ -22,9 +22,12 @@ struct StoredCertificate {
     X509Ptr certificate;
     std::string subjectName;    // FormatCertificateName of the subject
     std::string providerName;   // "arquivo", "memoria" or the token's label
-    // The SHA-1 thumbprint in hex, the PKCS#12 file's name, or the token object's id in hex.
+    // The SHA-1 thumbprint in hex, the PKCS#12 file's name (with "/" and the thumbprint in a
+    // file of several keys), or the token object's id in hex.
     std::string containerName;
     bool hasPrivateKey = false;
+    // From a PKCS#12 file of a folder store, whose password is the PIN of its keys.
+    bool inPkcs12File = false;
 };
 
 // A certificate and the private key of its container.

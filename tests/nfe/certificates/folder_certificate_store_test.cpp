@@ -362,12 +362,12 @@ TEST_F(Pkcs12StoreTest, AKeylessPfxListsItsEndEntityCertificateWithoutAKey) {
         if (!password.empty()) {
             holder.ListarCertificados(&list);
             EXPECT_EQ(list.Text(), "") << "listed before its password was given";
-            // Its PINCODE opens it; the certificate found has no key to take the PIN.
+            // Its PINCODE, its password, opens it and loads the certificate: no key is asked
+            // for a PIN, as a smart card's would be.
             holder.SetConfigINI(&config);
             holder.SetSectionINI("NFE");
-            EXPECT_EQ(MessageOf<EvlxCertificateException>([&] { holder.LoadConfig(""); }),
-                      "Erro ao atribuir PIN code [Não foi possível obter o contexto do "
-                      "Certificado]");
+            holder.LoadConfig("");
+            EXPECT_EQ(holder.GetHashCertificado(), "sem chave " + password + ".pfx");
         }
         holder.ListarCertificados(&list);
         EXPECT_EQ(list.Text(), "[ERROR] " + name + "\r\n");
