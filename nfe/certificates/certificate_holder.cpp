@@ -225,9 +225,10 @@ void TvlxCertificateHolder::CarregarCertificado() {
 }
 
 void TvlxCertificateHolder::AplicarPinCode() {
-    std::unique_ptr<CertificateStore> store;
+    // The held store, whose PKCS#12 files the load has just opened: they are not decrypted again.
+    CertificateStore* store = nullptr;
     try {
-        store = OpenCertificateStore(fCurrentStore);
+        store = &HeldStore();
     } catch (const Exception&) {
         throw EvlxException::CreateFmt("Erro ao tentar abrir repositório %d", {fCurrentStore});
     }
