@@ -250,10 +250,11 @@ protected:
                                                TvlxCriptografia::Encrypt(pin) + "\r\n");
     }
 
-    // Copies a file made by MakePfx into the store under the name.
-    void CopyPfxIn(const std::string& made, const std::string& name) const {
+    // MakePfx of the certificate, copied into the store under the name.
+    void CopyPfxIn(const TestCertificate& certificate, const std::string& password,
+                   const std::string& name, const std::vector<std::string>& options = {}) const {
         fs::create_directories(Folder());
-        fs::copy_file(made, Folder() + name);
+        fs::copy_file(MakePfx(certificate, password, "export.pfx", options), Folder() + name);
     }
 
     // LoadConfig of a configuration naming the certificate, with the PIN.
@@ -281,6 +282,15 @@ protected:
                                 "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe",
                                 "--trusted-pem", trusted, file}))
             << "xmlsec1 --verify refused the note signed with " << holder.GetHashCertificado();
+    }
+
+    // Loads the certificate's configuration with the PIN; the holder takes the container and
+    // signs as the certificate.
+    void ExpectLoadsAndSigns(TvlxXMLExtension& holder, const TestCertificate& certificate,
+                             const std::string& pin, const std::string& container) const {
+        Load(holder, SubjectOf(certificate), pin);
+        EXPECT_EQ(holder.GetHashCertificado(), container);
+        ExpectSignsAs(holder, certificate);
     }
 
     std::string Listed() const {
@@ -390,13 +400,9 @@ TEST_P(Pkcs12FormatTest, EverySubjectShapeLoadsAndSignsWithTheFilesPassword) {
             const TestCertificate certificate = MakeTestCertificate(options);
             const std::string file = "empresa " + std::to_string(++made) + ".pfx";
             fs::remove_all(Folder());
-            CopyPfxIn(MakePfx(certificate, password, "export.pfx", GetParam()), file);
-            fs::remove(folder_.Path() + "export.pfx");
-
+            CopyPfxIn(certificate, password, file, GetParam());
             TvlxXMLExtension holder;
-            Load(holder, SubjectOf(certificate), "segredo123");
-            EXPECT_EQ(holder.GetHashCertificado(), file);
-            ExpectSignsAs(holder, certificate);
+            ExpectLoadsAndSigns(holder, certificate, "segredo123", file);
         }
     }
 }
@@ -411,18 +417,13 @@ TEST_F(Pkcs12StoreTest, TheRenewalCopiedInLaterSigns) {
         const std::string oldFile = "2025 " + oldPassword + ".pfx";
         const std::string newFile = "2026 " + oldPassword + ".pfx";
         fs::remove_all(Folder());
-        CopyPfxIn(MakePfx(lastYear, oldPassword, "antigo.pfx"), oldFile);
+        CopyPfxIn(lastYear, oldPassword, oldFile);
         // As "cp -p" leaves it: the time it was made, a year ago.
         fs::last_write_time(Folder() + oldFile,
                             fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
-        CopyPfxIn(MakePfx(thisYear, "segredo123", "novo.pfx"), newFile);
-        fs::remove(folder_.Path() + "antigo.pfx");
-        fs::remove(folder_.Path() + "novo.pfx");
-
+        CopyPfxIn(thisYear, "segredo123", newFile);
         TvlxXMLExtension holder;
-        Load(holder, SubjectOf(thisYear), "segredo123");
-        EXPECT_EQ(holder.GetHashCertificado(), newFile);
-        ExpectSignsAs(holder, thisYear);
+        ExpectLoadsAndSigns(holder, thisYear, "segredo123", newFile);
     }
 }
 
@@ -432,17 +433,13 @@ TEST_F(Pkcs12StoreTest, TheRenewalCopiedInLaterSigns) {
 TEST_F(Pkcs12StoreTest, OneComponentLoadsOneCompanyAfterAnother) {
     const TestCertificate companyA = Certificate("EMPRESA A LTDA:11222333000181");
     const TestCertificate companyB = Certificate("EMPRESA B LTDA:22333444000155");
-    CopyPfxIn(MakePfx(companyA, "segredo123", "a.pfx"), "empresa a.pfx");
-    CopyPfxIn(MakePfx(companyB, "outrasenha", "b.pfx"), "empresa b.pfx");
+    CopyPfxIn(companyA, "segredo123", "empresa a.pfx");
+    CopyPfxIn(companyB, "outrasenha", "empresa b.pfx");
 
     TvlxXMLExtension holder;
-    Load(holder, SubjectOf(companyA), "segredo123");
-    EXPECT_EQ(holder.GetHashCertificado(), "empresa a.pfx");
-    Load(holder, SubjectOf(companyB), "outrasenha");
-    EXPECT_EQ(holder.GetHashCertificado(), "empresa b.pfx");
-    ExpectSignsAs(holder, companyB);
-    Load(holder, SubjectOf(companyA), "segredo123");
-    ExpectSignsAs(holder, companyA);
+    ExpectLoadsAndSigns(holder, companyA, "segredo123", "empresa a.pfx");
+    ExpectLoadsAndSigns(holder, companyB, "outrasenha", "empresa b.pfx");
+    ExpectLoadsAndSigns(holder, companyA, "segredo123", "empresa a.pfx");
 
     TvlxXMLExtension wrong;
     EXPECT_EQ(MessageOf<EvlxCertificateException>(
@@ -479,15 +476,13 @@ TEST_F(Pkcs12StoreTest, EveryKeyOfAFileIsListedAndSigns) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.kind);
         fs::remove_all(Folder());
-        CopyPfxIn(folder_.Write("todos.pfx", MultiPairPkcs12(test.pairs, "segredo123")),
-                  test.kind + ".pfx");
-        fs::remove(folder_.Path() + "todos.pfx");
-
+        fs::create_directories(Folder());
+        fs::copy_file(folder_.Write("todos.pfx", MultiPairPkcs12(test.pairs, "segredo123")),
+                      Folder() + test.kind + ".pfx");
         TvlxXMLExtension holder;
-        Load(holder, SubjectOf(*test.signer), "segredo123");
-        EXPECT_EQ(holder.GetHashCertificado(), test.kind + ".pfx/" + ContainerOf(*test.signer));
+        ExpectLoadsAndSigns(holder, *test.signer, "segredo123",
+                            test.kind + ".pfx/" + ContainerOf(*test.signer));
         EXPECT_EQ(Listed(), test.listed);
-        ExpectSignsAs(holder, *test.signer);
     }
 }
 
@@ -499,17 +494,12 @@ TEST_F(Pkcs12StoreTest, EveryFileNameWorksFromListingToSigning) {
         const TestCertificate certificate = Certificate("EMPRESA " + std::to_string(file.size()) +
                                                         " LTDA:11222333000181");
         fs::remove_all(Folder());
-        CopyPfxIn(MakePfx(certificate, "segredo123", "export.pfx"), file);
-        fs::remove(folder_.Path() + "export.pfx");
-
+        CopyPfxIn(certificate, "segredo123", file);
         TvlxXMLExtension holder;
-        Load(holder, SubjectOf(certificate), "segredo123");
-        EXPECT_EQ(holder.GetHashCertificado(), file);
+        ExpectLoadsAndSigns(holder, certificate, "segredo123", file);
         EXPECT_EQ(Listed(), SubjectOf(certificate) + "\r\n");
-        ExpectSignsAs(holder, certificate);
 
-        CopyPfxIn(MakePfx(certificate, "outrasenha", "export.pfx"), "c\\" + file);
-        fs::remove(folder_.Path() + "export.pfx");
+        CopyPfxIn(certificate, "outrasenha", "c\\" + file);
         TvlxXMLExtension other;
         EXPECT_THAT(MessageOf<EvlxCertStoreException>([&] { Load(other, "CN=nenhuma", "x"); }),
                     ::testing::HasSubstr("c\\" + file + " [Pin Code informado não confere.]"));
