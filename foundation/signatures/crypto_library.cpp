@@ -38,7 +38,10 @@ CryptoLibrary Load() {
     library.Resolve("X509_up_ref", crypto.x509UpRef);
     library.Resolve("X509_free", crypto.x509Free);
     library.Resolve("X509_digest", crypto.x509Digest);
+    library.Resolve("X509_get0_notBefore", crypto.x509Get0NotBefore);
     library.Resolve("X509_get0_notAfter", crypto.x509Get0NotAfter);
+    library.Resolve("ASN1_TIME_compare", crypto.asn1TimeCompare);
+    library.Resolve("X509_cmp", crypto.x509Cmp);
     library.Resolve("X509_get_subject_name", crypto.x509GetSubjectName);
     library.Resolve("X509_NAME_entry_count", crypto.x509NameEntryCount);
     library.Resolve("X509_NAME_get_entry", crypto.x509NameGetEntry);
@@ -52,6 +55,7 @@ CryptoLibrary Load() {
     library.Resolve("PEM_read_bio_PrivateKey", crypto.pemReadBioPrivateKey);
     library.Resolve("PEM_write_bio_PKCS8PrivateKey", crypto.pemWriteBioPkcs8PrivateKey);
     library.Resolve("d2i_PKCS12_bio", crypto.d2iPkcs12Bio);
+    library.Resolve("PKCS12_init_ex", crypto.pkcs12InitEx);
     library.Resolve("PKCS12_free", crypto.pkcs12Free);
     library.Resolve("OSSL_LIB_CTX_new", crypto.osslLibCtxNew);
     library.Resolve("OSSL_LIB_CTX_free", crypto.osslLibCtxFree);

@@ -51,7 +51,10 @@ struct CryptoLibrary {
     decltype(&::X509_up_ref) x509UpRef;
     decltype(&::X509_free) x509Free;
     decltype(&::X509_digest) x509Digest;
+    decltype(&::X509_get0_notBefore) x509Get0NotBefore;
     decltype(&::X509_get0_notAfter) x509Get0NotAfter;
+    decltype(&::ASN1_TIME_compare) asn1TimeCompare;
+    decltype(&::X509_cmp) x509Cmp;
     decltype(&::X509_get_subject_name) x509GetSubjectName;
     decltype(&::X509_NAME_entry_count) x509NameEntryCount;
     decltype(&::X509_NAME_get_entry) x509NameGetEntry;
@@ -65,6 +68,7 @@ struct CryptoLibrary {
     decltype(&::PEM_read_bio_PrivateKey) pemReadBioPrivateKey;
     decltype(&::PEM_write_bio_PKCS8PrivateKey) pemWriteBioPkcs8PrivateKey;
     decltype(&::d2i_PKCS12_bio) d2iPkcs12Bio;
+    decltype(&::PKCS12_init_ex) pkcs12InitEx;
     decltype(&::PKCS12_free) pkcs12Free;
     // Reading a PKCS#12 file bag by bag, in a library context of the caller's.
     decltype(&::OSSL_LIB_CTX_new) osslLibCtxNew;

@@ -54,6 +54,22 @@ std::string LockedFilesNote(const CertificateStore& store) {
     return note;
 }
 
+// The message of a PIN that did not unlock a key; nothing when it did.
+void RaiseUnlockFailure(unsigned long result) {
+    switch (result) {
+        case kUnlockOk:
+            return;
+        case kUnlockPinIncorrect:
+        case kUnlockPinLenRange:
+            throw EvlxCertificateException("Pin Code informado não confere.");
+        case kUnlockArgumentsBad:
+            throw EvlxCertificateException("Tipo de parametro Inválido (PIN)");
+        default:
+            throw EvlxCertificateException("CAPICOM Error: " +
+                                           std::to_string(static_cast<std::int32_t>(result)));
+    }
+}
+
 CURLcode UseClientCertificate(CURL* /*request*/, void* sslContext, void* holderKey) {
     auto* pair = static_cast<std::pair<X509*, EVP_PKEY*>*>(holderKey);
     auto* context = static_cast<SSL_CTX*>(sslContext);
@@ -172,18 +188,29 @@ CertificateStore& TvlxCertificateHolder::HeldStore() {
 
 void TvlxCertificateHolder::CarregarCertificado() {
     CertificateStore& store = HeldStore();
-    if (!fPinCode.empty()) store.OpenLockedFiles(fPinCode);
+    const std::string& filePassword =
+        configurationPin_ != nullptr ? *configurationPin_ : fPinCode;
+    if (!filePassword.empty()) store.OpenLockedFiles(filePassword);
     FCertificate.reset();
     const std::string name = TrimmedName();
-    for (const StoredCertificate& certificate : store.Certificates()) {
+    const std::vector<StoredCertificate> certificates = store.Certificates();
+    const StoredCertificate* found = nullptr;
+    for (const StoredCertificate& certificate : certificates) {
         if (certificate.subjectName != name) continue;
+        found = &certificate;
         FCertificate = ShareX509(certificate.certificate.get());
         TakeCertificate(certificate);
     }
-    if (FCertificate) {
-        if (!fPinCode.empty()) {
+    if (found != nullptr) {
+        // The PIN of a PKCS#12 file is its password, checked on the file itself; the PIN step
+        // of smart cards, which finds its certificate by common name, is for other keys.
+        const std::string& pin = found->inPkcs12File ? filePassword : fPinCode;
+        if (!pin.empty()) {
             try {
-                AplicarPinCode();
+                if (found->inPkcs12File)
+                    RaiseUnlockFailure(store.Unlock(*found, pin));
+                else
+                    AplicarPinCode();
             } catch (const Exception& failure) {
                 throw EvlxCertificateException::CreateFmt("Erro ao atribuir PIN code [%s]",
                                                           {failure.Message()});
@@ -198,9 +225,10 @@ void TvlxCertificateHolder::CarregarCertificado() {
 }
 
 void TvlxCertificateHolder::AplicarPinCode() {
-    std::unique_ptr<CertificateStore> store;
+    // The held store, whose PKCS#12 files the load has just opened: they are not decrypted again.
+    CertificateStore* store = nullptr;
     try {
-        store = OpenCertificateStore(fCurrentStore);
+        store = &HeldStore();
     } catch (const Exception&) {
         throw EvlxException::CreateFmt("Erro ao tentar abrir repositório %d", {fCurrentStore});
     }
@@ -226,19 +254,7 @@ void TvlxCertificateHolder::AplicarPinCode() {
     if (!found->hasPrivateKey)
         throw EvlxException("Não foi possível obter o contexto do Certificado");
 
-    const unsigned long result = store->Unlock(*found, fPinCode);
-    switch (result) {
-        case kUnlockOk:
-            return;
-        case kUnlockPinIncorrect:
-        case kUnlockPinLenRange:
-            throw EvlxCertificateException("Pin Code informado não confere.");
-        case kUnlockArgumentsBad:
-            throw EvlxCertificateException("Tipo de parametro Inválido (PIN)");
-        default:
-            throw EvlxCertificateException("CAPICOM Error: " +
-                                           std::to_string(static_cast<std::int32_t>(result)));
-    }
+    RaiseUnlockFailure(store->Unlock(*found, fPinCode));
 }
 
 std::chrono::system_clock::time_point TvlxCertificateHolder::SearchCertificate(bool refuseExpired) {
@@ -353,11 +369,19 @@ void TvlxCertificateHolder::LoadConfig(const std::string& /*aConfigFile*/) {
                                                 : ckFile);
     // The configuration's PIN is the password of the store's PKCS#12 files, which must be open
     // before the name is looked for among their certificates: Windows took such a file in with
-    // its password when it was imported, before any configuration named its certificate.
+    // its password when it was imported, before any configuration named its certificate. The
+    // load that setting the name runs opens and checks them with it, though PinCode still holds
+    // the PIN of the settings loaded before, which other keys take.
     const std::string pin =
         TvlxCriptografia::Decrypt(fConfigINI->ReadString(fSectionINI, "PINCODE", ""));
-    if (!pin.empty()) HeldStore().OpenLockedFiles(pin);
-    fNomeCertificado.SetText(fConfigINI->ReadString(fSectionINI, "NomeCertificado", ""));
+    configurationPin_ = &pin;
+    try {
+        fNomeCertificado.SetText(fConfigINI->ReadString(fSectionINI, "NomeCertificado", ""));
+    } catch (...) {
+        configurationPin_ = nullptr;
+        throw;
+    }
+    configurationPin_ = nullptr;
     SetPinCode(pin);
     CarregarCertificado();
 

@@ -80,7 +80,8 @@ public:
     // The end of validity of the named certificate, expired or not.
     virtual std::chrono::system_clock::time_point GetVencimentoCertificado();
 
-    // Unlocks the key of the certificate named by its common name with PinCode.
+    // Unlocks the key of the certificate named by its common name with PinCode: the PIN step of
+    // keys other than those of PKCS#12 files.
     void AplicarPinCode();
     // Keeps the base 64 text without tabs, CR, LF and blanks.
     void DefinirCertData(const std::string& aText);
@@ -126,6 +127,9 @@ private:
     IniFile* fConfigINI = nullptr;
     std::string fPinCode;
     std::string fCertData;
+    // While LoadConfig sets the name: the configuration's PIN, the password the load opens and
+    // checks PKCS#12 files with; null otherwise, when PinCode is.
+    const std::string* configurationPin_ = nullptr;
 };
 
 // The end of validity as the messages write it: "dd/mm/yyyy hh:nn:ss" in local time, the time

@@ -22,9 +22,12 @@ struct StoredCertificate {
     X509Ptr certificate;
     std::string subjectName;    // FormatCertificateName of the subject
     std::string providerName;   // "arquivo", "memoria" or the token's label
-    // The SHA-1 thumbprint in hex, the PKCS#12 file's name, or the token object's id in hex.
+    // The SHA-1 thumbprint in hex, the PKCS#12 file's name (with "/" and the thumbprint in a
+    // file of several keys), or the token object's id in hex.
     std::string containerName;
     bool hasPrivateKey = false;
+    // From a PKCS#12 file of a folder store, whose password is the PIN of its keys.
+    bool inPkcs12File = false;
 };
 
 // A certificate and the private key of its container.
@@ -60,7 +63,9 @@ public:
     virtual CertificateKeyPair KeyPair(const std::string& providerName,
                                        const std::string& containerName) const = 0;
     // Makes the key of the container usable with the PIN (logs in to the token; remembers the
-    // PIN of an encrypted key file for this process). The PIN is never logged or kept on disk.
+    // PIN of an encrypted key file or of a PKCS#12 file, its password, for this process; a
+    // PKCS#12 file made without a password takes any PIN). The PIN is never logged or kept on
+    // disk.
     virtual unsigned long Unlock(const StoredCertificate& entry, const std::string& pin) = 0;
     // True when the entry was there and is gone.
     virtual bool Remove(const StoredCertificate& entry) = 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "foundation/signatures/crypto_library.h"
 #include "nfe/certificates/certificate_subject.h"
@@ -81,24 +82,30 @@ X509Ptr ReadCertificateFile(const std::string& path) {
     return certificate;
 }
 
+// Any name ending so, ".pfx" itself included, as Windows takes it.
 bool IsPkcs12Name(const std::string& name) {
-    const std::string extension = LowerCase(fs::path(name).extension().string());
-    return extension == ".pfx" || extension == ".p12";
+    const std::string lower = LowerCase(name);
+    return lower.ends_with(".pfx") || lower.ends_with(".p12");
 }
 
 bool IsCertificateFileName(const fs::path& path) {
     return path.extension() == ".pem" || IsPkcs12Name(path.filename().string());
 }
 
-// Opens a PKCS#12 file of the store in memory.
-Pkcs12Contents OpenPkcs12File(const std::string& path, const std::string& password) {
-    try {
-        return ReadPkcs12(StoreFileBytes(path), password);
-    } catch (const Exception& failure) {
-        Pkcs12Contents unreadable;
-        unreadable.failure = failure.Message();
-        return unreadable;
-    }
+// The PKCS#12 file that holds a container: the container up to a "/", which no name of a file
+// of the folder holds.
+std::string Pkcs12FileName(const std::string& containerName) {
+    return containerName.substr(0, containerName.find('/'));
+}
+
+// The container of a certificate of a PKCS#12 file: the file's name for its one key (or for its
+// one certificate, when it holds no key), else the name, "/" and the certificate's thumbprint.
+std::string Pkcs12Container(const std::string& fileName, const Pkcs12Contents& contents,
+                            const Pkcs12Contents::Entry& entry) {
+    const auto keys = std::count_if(contents.entries.begin(), contents.entries.end(),
+                                    [](const auto& each) { return each.privateKey != nullptr; });
+    const bool byName = entry.privateKey ? keys == 1 : contents.entries.size() == 1;
+    return byName ? fileName : fileName + "/" + CertificateThumbprint(entry.certificate.get());
 }
 
 // Why PKCS#12 files did not open with the PIN last offered to them, by path, for the life of
@@ -117,18 +124,17 @@ struct StoreFile {
 };
 
 // A file's time on the file clock; one beyond its range (292 years either side of 2174) counts as
-// its first or last moment.
+// its first or last moment. The range is compared in seconds since 1970 before any conversion:
+// converting a time far beyond it would overflow.
 fs::file_time_type FileTime(const timespec& time) {
-    using std::chrono::seconds;
-    using std::chrono::time_point_cast;
-    const auto whole =
-        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(seconds(time.tv_sec)));
-    if (whole >= time_point_cast<seconds>(fs::file_time_type::max()))
+    using namespace std::chrono;
+    const sys_seconds at{seconds(time.tv_sec)};
+    if (at >= file_clock::to_sys(floor<seconds>(fs::file_time_type::max())))
         return fs::file_time_type::max();
-    if (whole <= time_point_cast<seconds>(fs::file_time_type::min()))
+    if (at <= file_clock::to_sys(ceil<seconds>(fs::file_time_type::min())))
         return fs::file_time_type::min();
-    return time_point_cast<fs::file_time_type::duration>(whole) +
-           std::chrono::nanoseconds(time.tv_nsec);
+    return time_point_cast<fs::file_time_type::duration>(file_clock::from_sys(at)) +
+           nanoseconds(time.tv_nsec);
 }
 
 // Sets the modification time of the file itself, never of a link's target.
@@ -194,51 +200,83 @@ std::string FolderCertificateStore::KeyFile(const std::string& containerName) co
 }
 
 bool FolderCertificateStore::IsPkcs12Container(const std::string& containerName) const {
+    const std::string fileName = Pkcs12FileName(containerName);
     std::error_code error;
-    return IsPkcs12Name(containerName) && fs::is_regular_file(folder_ + containerName, error);
+    return IsPkcs12Name(fileName) && fs::is_regular_file(folder_ + fileName, error);
+}
+
+std::shared_ptr<const Pkcs12Contents> FolderCertificateStore::OpenPkcs12File(
+    const std::string& fileName, const std::string& password) const {
+    const std::string path = folder_ + fileName;
+    std::string bytes;
+    try {
+        bytes = StoreFileBytes(path);
+    } catch (const Exception& failure) {
+        auto unreadable = std::make_shared<Pkcs12Contents>();
+        unreadable->failure = failure.Message();
+        return unreadable;
+    }
+    return opened_.Open(path, std::move(bytes), password);
+}
+
+std::shared_ptr<const Pkcs12Contents> FolderCertificateStore::OpenPkcs12File(
+    const std::string& fileName) const {
+    return OpenPkcs12File(fileName, RememberedPin(folder_ + fileName));
 }
 
 std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {
     std::vector<StoredCertificate> certificates;
+    std::set<std::string> pkcs12Files;
+    const auto add = [&](X509* certificate, std::string container, bool hasPrivateKey,
+                         bool inPkcs12File) {
+        StoredCertificate& stored = certificates.emplace_back();
+        stored.certificate = ShareX509(certificate);
+        stored.subjectName = FormatCertificateName(Crypto().x509GetSubjectName(certificate));
+        stored.providerName = kProviderName;
+        stored.containerName = std::move(container);
+        stored.hasPrivateKey = hasPrivateKey;
+        stored.inPkcs12File = inPkcs12File;
+    };
     for (const StoreFile& file : StoreFilesInOrder(folder_)) {
-        StoredCertificate stored;
         if (IsPkcs12Name(file.name)) {
-            const std::string path = folder_ + file.name;
-            Pkcs12Contents contents = OpenPkcs12File(path, RememberedPin(path));
-            if (!contents.certificate) continue;
-            stored.certificate = std::move(contents.certificate);
-            stored.containerName = file.name;
-            stored.hasPrivateKey = contents.privateKey != nullptr;
+            pkcs12Files.insert(folder_ + file.name);
+            const std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(file.name);
+            for (const Pkcs12Contents::Entry& entry : contents->entries)
+                add(entry.certificate.get(), Pkcs12Container(file.name, *contents, entry),
+                    entry.privateKey != nullptr, true);
         } else {
             const std::string container = fs::path(file.name).stem().string();
             if (IsPkcs12Container(container)) continue;
-            stored.certificate = ReadCertificateFile(CertificateFile(container));
-            if (!stored.certificate) continue;
-            stored.containerName = container;
+            const X509Ptr certificate = ReadCertificateFile(CertificateFile(container));
+            if (!certificate) continue;
             // Any file under the key's name counts: reading it tells what is wrong with it.
             std::error_code error;
-            stored.hasPrivateKey = fs::exists(fs::symlink_status(KeyFile(container), error));
+            add(certificate.get(), container,
+                fs::exists(fs::symlink_status(KeyFile(container), error)), false);
         }
-        stored.subjectName =
-            FormatCertificateName(Crypto().x509GetSubjectName(stored.certificate.get()));
-        stored.providerName = kProviderName;
-        certificates.push_back(std::move(stored));
     }
+    opened_.KeepOnly(pkcs12Files);
     return certificates;
 }
 
 CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerName,
                                                    const std::string& containerName) const {
-    const bool knownName = providerName == kProviderName && !containerName.empty() &&
-                           containerName.find_first_of("/\\") == std::string::npos &&
-                           containerName != "." && containerName != "..";
+    // Any name a file of the folder may have; "/" only between a PKCS#12 file's name and a
+    // thumbprint.
+    const std::string fileName = Pkcs12FileName(containerName);
+    const bool knownName = providerName == kProviderName && !fileName.empty() &&
+                           fileName != "." && fileName != ".." &&
+                           containerName.find('\0') == std::string::npos &&
+                           (fileName == containerName || IsPkcs12Name(fileName));
     CertificateKeyPair pair;
     if (knownName && IsPkcs12Container(containerName)) {
-        const std::string path = folder_ + containerName;
-        Pkcs12Contents contents = OpenPkcs12File(path, RememberedPin(path));
-        pair.certificate = std::move(contents.certificate);
-        pair.privateKey = std::move(contents.privateKey);
-    } else if (knownName) {
+        const std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(fileName);
+        for (const Pkcs12Contents::Entry& entry : contents->entries) {
+            if (Pkcs12Container(fileName, *contents, entry) != containerName) continue;
+            pair.certificate = ShareX509(entry.certificate.get());
+            pair.privateKey = ShareEvpPkey(entry.privateKey.get());
+        }
+    } else if (knownName && fileName == containerName) {
         pair.certificate = ReadCertificateFile(CertificateFile(containerName));
         if (pair.certificate)
             pair.privateKey =
@@ -253,12 +291,14 @@ CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerNa
 unsigned long FolderCertificateStore::Unlock(const StoredCertificate& entry,
                                              const std::string& pin) {
     const bool pkcs12 = IsPkcs12Container(entry.containerName);
-    const std::string keyFile =
-        pkcs12 ? folder_ + entry.containerName : KeyFile(entry.containerName);
+    const std::string fileName = Pkcs12FileName(entry.containerName);
+    const std::string keyFile = pkcs12 ? folder_ + fileName : KeyFile(entry.containerName);
     if (pkcs12) {
-        const Pkcs12Contents contents = OpenPkcs12File(keyFile, pin);
-        if (contents.outcome == Pkcs12Contents::WrongPassword) return kUnlockPinIncorrect;
-        if (contents.outcome == Pkcs12Contents::Unusable) throw Exception(contents.failure);
+        // A file made without a password opens whatever the PIN.
+        if (OpenPkcs12File(fileName, "")->outcome == Pkcs12Contents::Opened) return kUnlockOk;
+        const std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(fileName, pin);
+        if (contents->outcome == Pkcs12Contents::WrongPassword) return kUnlockPinIncorrect;
+        if (contents->outcome == Pkcs12Contents::Unusable) throw Exception(contents->failure);
     } else if (!ReadKeyFile(keyFile, pin)) {
         return kUnlockPinIncorrect;
     }
@@ -269,8 +309,9 @@ unsigned long FolderCertificateStore::Unlock(const StoredCertificate& entry,
 
 bool FolderCertificateStore::Remove(const StoredCertificate& entry) {
     std::error_code error;
+    // A PKCS#12 file goes whole, as it came in.
     if (IsPkcs12Container(entry.containerName))
-        return fs::remove(folder_ + entry.containerName, error);
+        return fs::remove(folder_ + Pkcs12FileName(entry.containerName), error);
     const bool removed = fs::remove(CertificateFile(entry.containerName), error);
     fs::remove(KeyFile(entry.containerName), error);
     return removed;
@@ -307,15 +348,16 @@ void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const 
 void FolderCertificateStore::OpenLockedFiles(const std::string& pin) {
     for (const StoreFile& file : StoreFilesInOrder(folder_)) {
         const std::string path = folder_ + file.name;
-        if (!IsPkcs12Name(file.name) || OpenPkcs12File(path, RememberedPin(path)).certificate)
+        if (!IsPkcs12Name(file.name) ||
+            OpenPkcs12File(file.name)->outcome == Pkcs12Contents::Opened)
             continue;
-        const Pkcs12Contents contents = OpenPkcs12File(path, pin);
+        const std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(file.name, pin);
         std::lock_guard lock(pinsMutex);
-        if (contents.certificate) {
+        if (contents->outcome == Pkcs12Contents::Opened) {
             UnlockedKeyPins()[path] = pin;
             Pkcs12Refusals().erase(path);
         } else {
-            Pkcs12Refusals()[path] = contents.failure;
+            Pkcs12Refusals()[path] = contents->failure;
         }
     }
 }
@@ -325,11 +367,11 @@ std::vector<std::string> FolderCertificateStore::LockedFiles() const {
     for (const StoreFile& file : StoreFilesInOrder(folder_)) {
         const std::string path = folder_ + file.name;
         if (!IsPkcs12Name(file.name)) continue;
-        const Pkcs12Contents contents = OpenPkcs12File(path, RememberedPin(path));
-        if (contents.certificate) continue;
+        const std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(file.name);
+        if (contents->outcome == Pkcs12Contents::Opened) continue;
         // A PIN offered earlier says more than the empty password tried here.
-        std::string reason = contents.failure;
-        if (contents.outcome == Pkcs12Contents::WrongPassword) {
+        std::string reason = contents->failure;
+        if (contents->outcome == Pkcs12Contents::WrongPassword) {
             std::lock_guard lock(pinsMutex);
             const auto refusal = Pkcs12Refusals().find(path);
             if (refusal != Pkcs12Refusals().end()) reason = refusal->second;

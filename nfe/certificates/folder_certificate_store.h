@@ -1,19 +1,22 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "nfe/certificates/certificate_store.h"
+#include "nfe/certificates/opened_pkcs12_files.h"
 
 namespace trevolan {
 
 // A store kept in a folder: per certificate "<thumbprint>.pem" (public) and "<thumbprint>.key"
 // (PKCS#8, owner-only, encrypted with the PIN it was added with when one was given), or a
-// PKCS#12 file ".pfx" or ".p12" that an operator copied in, its container being the file's name.
-// A PKCS#12 file is opened in memory with the PIN offered to OpenLockedFiles (its password), or
-// with no password; until then its certificate is not listed and LockedFiles names it. A
-// PKCS#12 file without the key of its certificate lists its end-entity certificate without a
-// key. Files are visited in the order they were added (modification time, then name): a
+// PKCS#12 file ".pfx" or ".p12" that an operator copied in. A PKCS#12 file is opened in memory
+// with the PIN offered to OpenLockedFiles (its password), or with no password; until then its
+// certificates are not listed and LockedFiles names it. It lists each of its keys with its
+// certificate, and each end-entity certificate whose key it lacks, without a key; the container
+// of its one key is the file's name, those of several are the name, "/" and the thumbprint. Its
+// PIN is its password: Unlock checks that the PIN opens it, when it has one. Files are visited in the order they were added (modification time, then name): a
 // certificate added by the store counts from the moment it was added, one copied in from its
 // file's time, one linked in from the link's own time. Listing changes no file outside the
 // folder. Files are read only when regular and of bounded size. A missing folder is an empty store;
@@ -40,8 +43,14 @@ private:
     // ("cert.pfx.pem" beside "cert.pfx") would share its container name: the PKCS#12 file,
     // which carries its key, takes the name, and the PEM file is not listed beside it.
     bool IsPkcs12Container(const std::string& containerName) const;
+    // A PKCS#12 file of the folder opened with the password, or with the one it was last opened
+    // with in this process.
+    std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName,
+                                                         const std::string& password) const;
+    std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName) const;
 
     std::string folder_;
+    mutable OpenedPkcs12Files opened_;
 };
 
 }  // namespace trevolan

@@ -1,5 +1,6 @@
 #include "nfe/certificates/pkcs12_contents.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/format.h"
@@ -119,7 +120,7 @@ public:
     }
 
     Pkcs12Contents TakeContents() {
-        if (contents_.failure.empty()) ChooseCertificate();
+        if (contents_.failure.empty()) ChooseCertificates();
         return std::move(contents_);
     }
 
@@ -133,11 +134,10 @@ private:
             const auto* bag = StackElement<const PKCS12_SAFEBAG>(bags, index);
             switch (Crypto().pkcs12SafebagGetNid(bag)) {
                 case NID_keyBag:
-                    if (!privateKey_ && !ReadKey(Crypto().pkcs12SafebagGet0P8inf(bag)))
-                        return false;
+                    if (!ReadKey(Crypto().pkcs12SafebagGet0P8inf(bag))) return false;
                     break;
                 case NID_pkcs8ShroudedKeyBag:
-                    if (!privateKey_ && !ReadShroudedKey(bag)) return false;
+                    if (!ReadShroudedKey(bag)) return false;
                     break;
                 case NID_certBag:
                     if (Crypto().pkcs12SafebagGetBagNid(bag) != NID_x509Certificate) break;
@@ -168,34 +168,54 @@ private:
     }
 
     bool ReadKey(const PKCS8_PRIV_KEY_INFO* key) {
-        privateKey_.reset(Crypto().evpPkcs82PkeyEx(key, Pkcs12LibraryContext(), nullptr));
-        if (privateKey_) return true;
+        EvpPkeyPtr privateKey(Crypto().evpPkcs82PkeyEx(key, Pkcs12LibraryContext(), nullptr));
+        if (privateKey) {
+            privateKeys_.push_back(std::move(privateKey));
+            return true;
+        }
         TakeOpenSslErrors();
         return Fail(Pkcs12Contents::Unusable, "a chave privada do arquivo não pôde ser lida.");
     }
 
-    // The certificate of the key, else the first end-entity certificate, without the key.
-    void ChooseCertificate() {
-        X509Ptr* chosen = nullptr;
+    // Pairs each key with its certificate and keeps the end-entity certificates without one;
+    // a certificate the file holds twice counts once.
+    void ChooseCertificates() {
         for (X509Ptr& certificate : certificates_) {
-            if (privateKey_ &&
-                Crypto().x509CheckPrivateKey(certificate.get(), privateKey_.get()) == 1) {
-                chosen = &certificate;
-                contents_.privateKey = std::move(privateKey_);
-                break;
-            }
-        }
-        for (X509Ptr& certificate : certificates_) {
-            if (chosen != nullptr) break;
-            if (Crypto().x509CheckCa(certificate.get()) == 0) chosen = &certificate;
+            const bool repeated = std::any_of(
+                contents_.entries.begin(), contents_.entries.end(), [&](const auto& entry) {
+                    return Crypto().x509Cmp(entry.certificate.get(), certificate.get()) == 0;
+                });
+            if (repeated) continue;
+            const auto key = std::find_if(
+                privateKeys_.begin(), privateKeys_.end(), [&](const EvpPkeyPtr& privateKey) {
+                    return privateKey &&
+                           Crypto().x509CheckPrivateKey(certificate.get(), privateKey.get()) == 1;
+                });
+            if (key != privateKeys_.end())
+                contents_.entries.push_back({std::move(certificate), std::move(*key)});
+            else if (Crypto().x509CheckCa(certificate.get()) == 0)
+                contents_.entries.push_back({std::move(certificate), nullptr});
         }
         TakeOpenSslErrors();
-        if (chosen == nullptr) {
+        if (contents_.entries.empty()) {
             Fail(Pkcs12Contents::Unusable, "o arquivo não contém um certificado.");
             return;
         }
-        contents_.certificate = std::move(*chosen);
+        std::stable_sort(contents_.entries.begin(), contents_.entries.end(),
+                         [](const auto& a, const auto& b) {
+                             return ValidityOrder(a.certificate.get(), b.certificate.get()) < 0;
+                         });
         contents_.outcome = Pkcs12Contents::Opened;
+    }
+
+    // Negative when the first certificate became valid earlier, or as early and ends earlier.
+    static int ValidityOrder(X509* first, X509* second) {
+        const int start =
+            Crypto().asn1TimeCompare(Crypto().x509Get0NotBefore(first),
+                                     Crypto().x509Get0NotBefore(second));
+        return start != 0 ? start
+                          : Crypto().asn1TimeCompare(Crypto().x509Get0NotAfter(first),
+                                                     Crypto().x509Get0NotAfter(second));
     }
 
     bool Undecryptable(const X509_ALGOR* algorithm) {
@@ -223,18 +243,27 @@ private:
     const std::string& password_;
     const char* pass_;
     bool macChecked_;
-    EvpPkeyPtr privateKey_;
+    std::vector<EvpPkeyPtr> privateKeys_;
     std::vector<X509Ptr> certificates_;
     Pkcs12Contents contents_;
 };
+
+// The file decoded into an object made in the library context, whose MAC is then computed with
+// the context's algorithms: a file decoded on its own checks its MAC in the default context,
+// which lacks MD4.
+Pkcs12Ptr DecodeInLibraryContext(std::string_view bytes) {
+    BioPtr bio = MemoryBio(bytes);
+    PKCS12* file = Crypto().pkcs12InitEx(NID_pkcs7_data, Pkcs12LibraryContext(), nullptr);
+    // The decoder fills the object it is given, and frees it when the bytes do not decode.
+    return Pkcs12Ptr(Crypto().d2iPkcs12Bio(bio.get(), &file));
+}
 
 }  // namespace
 
 Pkcs12Contents ReadPkcs12(std::string_view bytes, const std::string& password) {
     // The queue is read for the reason a part of the file did not decrypt.
     Crypto().errClearError();
-    BioPtr bio = MemoryBio(bytes);
-    const Pkcs12Ptr file(Crypto().d2iPkcs12Bio(bio.get(), nullptr));
+    const Pkcs12Ptr file = DecodeInLibraryContext(bytes);
     Pkcs12Contents refused;
     if (!file) {
         TakeOpenSslErrors();

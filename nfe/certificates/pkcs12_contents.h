@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/signatures/openssl_handles.h"
 
@@ -10,19 +11,25 @@ namespace trevolan {
 // What a PKCS#12 file gave when opened with a password.
 struct Pkcs12Contents {
     enum Outcome { Opened, WrongPassword, Unusable } outcome = Unusable;
-    // The certificate of the file's key; in a file without a key for any of its certificates,
-    // its first end-entity certificate (one that is not a certification authority).
-    X509Ptr certificate;
-    EvpPkeyPtr privateKey;  // null when the file holds no key for the certificate
-    std::string failure;    // why it did not open, for the operator to read
+    struct Entry {
+        X509Ptr certificate;
+        EvpPkeyPtr privateKey;  // null when the file holds no key for the certificate
+    };
+    // Every key of the file with its certificate, and every end-entity certificate (one that
+    // is not a certification authority) whose key the file lacks, each certificate once; in
+    // the order they became valid (notBefore, then notAfter), so that of two certificates of
+    // one subject the one valid later, then longer, comes last.
+    std::vector<Entry> entries;
+    std::string failure;  // why it did not open, for the operator to read
 };
 
 // Opens the bytes of a PKCS#12 file in memory; its key is never written anywhere. An empty
 // password also opens a file made without one. A password that the file's MAC refuses is a
 // wrong password; a file whose MAC accepts the password but whose contents cannot be decrypted
 // or decoded is unusable, with the reason (the algorithm, when OpenSSL does not offer it).
-// Files in the legacy format (RC2 and 3DES) are decrypted through OpenSSL's legacy provider,
-// in a library context of their own, so the process's default context stays as it was.
+// Files in the legacy format (RC2 and 3DES, or an MD4 MAC) are checked and decrypted through
+// OpenSSL's legacy provider, in a library context of their own, so the process's default
+// context stays as it was.
 Pkcs12Contents ReadPkcs12(std::string_view bytes, const std::string& password);
 
 }  // namespace trevolan

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
@@ -38,6 +40,41 @@ inline std::string SubjectOf(const TestCertificate& certificate) {
 
 inline std::string ContainerOf(const TestCertificate& certificate) {
     return CertificateThumbprint(LoadX509(certificate.certificatePem).get());
+}
+
+// A PKCS#12 file holding several keys, each with its certificate, as a browser's "back up all"
+// exports them ("openssl pkcs12 -export" takes one key); laid out as that command lays out one
+// pair, in its default algorithms: the certificates in a safe encrypted with AES-256, the keys
+// shrouded with AES-256, a SHA-256 MAC.
+inline std::string MultiPairPkcs12(const std::vector<const TestCertificate*>& pairs,
+                                   const std::string& password) {
+    STACK_OF(PKCS12_SAFEBAG)* certificateBags = nullptr;
+    STACK_OF(PKCS12_SAFEBAG)* keyBags = nullptr;
+    for (const TestCertificate* pair : pairs) {
+        const X509Ptr certificate = LoadX509(pair->certificatePem);
+        const EvpPkeyPtr key = LoadKey(pair->privateKeyPem);
+        unsigned char id[EVP_MAX_MD_SIZE];
+        unsigned int idLength = 0;
+        X509_digest(certificate.get(), EVP_sha1(), id, &idLength);
+        PKCS12_add_localkeyid(PKCS12_add_cert(&certificateBags, certificate.get()), id,
+                              static_cast<int>(idLength));
+        PKCS12_add_localkeyid(PKCS12_add_key(&keyBags, key.get(), 0, PKCS12_DEFAULT_ITER,
+                                             NID_aes_256_cbc, password.c_str()),
+                              id, static_cast<int>(idLength));
+    }
+    STACK_OF(PKCS7)* safes = nullptr;
+    PKCS12_add_safe(&safes, certificateBags, NID_aes_256_cbc, PKCS12_DEFAULT_ITER,
+                    password.c_str());
+    PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr);
+    PKCS12* file = PKCS12_add_safes(safes, 0);
+    PKCS12_set_mac(file, password.c_str(), -1, nullptr, 0, PKCS12_DEFAULT_ITER, EVP_sha256());
+    BioPtr bytes(BIO_new(BIO_s_mem()));
+    i2d_PKCS12_bio(bytes.get(), file);
+    PKCS12_free(file);
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
+    sk_PKCS12_SAFEBAG_pop_free(certificateBags, PKCS12_SAFEBAG_free);
+    return BioBytes(bytes.get());
 }
 
 // The current user's and the local machine's stores in a temporary folder of the test.

@@ -1,6 +1,7 @@
 #include "nfe/certificates/folder_certificate_store.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,32 @@ TEST_F(FolderCertificateStoreTest, TheLaterCertificateOfASubjectWinsHoweverItCam
     ASSERT_EQ(::utimensat(AT_FDCWD, thirdFile.c_str(), in2500, 0), 0);
     EXPECT_EQ(Loaded(name), ContainerOf(third));
     EXPECT_LE(fs::last_write_time(thirdFile), fs::file_time_type::clock::now());
+}
+
+// A file dated before the years the file clock holds (tmpfs keeps any date a program sets)
+// counts as added first.
+TEST_F(FolderCertificateStoreTest, AFileDatedBeforeTheFileClockCountsAsAddedFirst) {
+    std::string made = "/dev/shm/trevolan-test-XXXXXX";
+    if (::mkdtemp(made.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    const std::string folder = made + "/";
+    FolderCertificateStore store(kLocalMachineStore, folder);
+    const TestCertificate earlier = Certificate("EMPRESA ANTIGA LTDA:11222333000181");
+    const TestCertificate later = Certificate("EMPRESA ANTIGA LTDA:11222333000181");
+    for (const TestCertificate* certificate : {&earlier, &later})
+        store.Add(LoadX509(certificate->certificatePem).get(),
+                  LoadKey(certificate->privateKeyPem).get(), "");
+    const std::string laterFile = folder + ContainerOf(later) + ".pem";
+    const timespec beforeTheClock[2] = {{0, UTIME_OMIT}, {-9223372036854775000, 0}};
+    struct stat kept {};
+    const bool dated = ::utimensat(AT_FDCWD, laterFile.c_str(), beforeTheClock, 0) == 0 &&
+                       ::stat(laterFile.c_str(), &kept) == 0 &&
+                       kept.st_mtim.tv_sec == beforeTheClock[1].tv_sec;
+    std::vector<StoredCertificate> listed;
+    if (dated) listed = store.Certificates();
+    fs::remove_all(folder);
+    if (!dated) GTEST_SKIP() << "/dev/shm does not keep the date";
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].containerName, ContainerOf(later));
 }
 
 // A certificate kept elsewhere and linked into the folder: listing changes no file outside the
@@ -222,6 +249,55 @@ protected:
         return folder_.Write("config.ini", "[NFE]\r\nNomeCertificado=" + name + "\r\nPINCODE=" +
                                                TvlxCriptografia::Encrypt(pin) + "\r\n");
     }
+
+    // MakePfx of the certificate, copied into the store under the name.
+    void CopyPfxIn(const TestCertificate& certificate, const std::string& password,
+                   const std::string& name, const std::vector<std::string>& options = {}) const {
+        fs::create_directories(Folder());
+        fs::copy_file(MakePfx(certificate, password, "export.pfx", options), Folder() + name);
+    }
+
+    // LoadConfig of a configuration naming the certificate, with the PIN.
+    void Load(TvlxXMLExtension& holder, const std::string& name, const std::string& pin) const {
+        IniFile config(Config(name, pin));
+        holder.SetConfigINI(&config);
+        holder.SetSectionINI("NFE");
+        try {
+            holder.LoadConfig("");
+        } catch (...) {
+            holder.SetConfigINI(nullptr);
+            throw;
+        }
+        holder.SetConfigINI(nullptr);
+    }
+
+    // Signs a note with the holder's certificate and checks the signature with the xmlsec1
+    // command against the expected certificate alone.
+    void ExpectSignsAs(TvlxXMLExtension& holder, const TestCertificate& certificate) const {
+        std::string xml = UnsignedNote();
+        holder.AssinarXml(xml);
+        const std::string file = folder_.Write("nota.xml", xml);
+        const std::string trusted = folder_.Write("confiavel.pem", certificate.certificatePem);
+        EXPECT_TRUE(RunProgram({"xmlsec1", "--verify", "--enabled-reference-uris", "same-doc",
+                                "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe",
+                                "--trusted-pem", trusted, file}))
+            << "xmlsec1 --verify refused the note signed with " << holder.GetHashCertificado();
+    }
+
+    // Loads the certificate's configuration with the PIN; the holder takes the container and
+    // signs as the certificate.
+    void ExpectLoadsAndSigns(TvlxXMLExtension& holder, const TestCertificate& certificate,
+                             const std::string& pin, const std::string& container) const {
+        Load(holder, SubjectOf(certificate), pin);
+        EXPECT_EQ(holder.GetHashCertificado(), container);
+        ExpectSignsAs(holder, certificate);
+    }
+
+    std::string Listed() const {
+        StringList list;
+        TvlxXMLExtension().ListarCertificados(&list);
+        return list.Text();
+    }
 };
 
 // Files in today's format (AES-256, PBKDF2) and in the legacy one older tools export (RC2-40
@@ -230,12 +306,13 @@ protected:
 class Pkcs12FormatTest : public Pkcs12StoreTest,
                          public ::testing::WithParamInterface<std::vector<std::string>> {};
 
-INSTANTIATE_TEST_SUITE_P(Formats, Pkcs12FormatTest,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"-legacy"}),
-                         [](const auto& format) {
-                             return format.param.empty() ? "Today" : "Legacy";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Pkcs12FormatTest,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"-legacy"},
+                      std::vector<std::string>{"-legacy", "-macalg", "md4"}),
+    [](const auto& format) {
+        return format.param.empty() ? "Today" : format.param.size() == 1 ? "Legacy" : "LegacyMd4";
+    });
 
 TEST_P(Pkcs12FormatTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     const TestCertificate certificate = Certificate("EMPRESA A1 PFX LTDA:11222333000181");
@@ -279,14 +356,7 @@ TEST_P(Pkcs12FormatTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     EXPECT_EQ(holder.GetCertData(), certificate.certificateBase64);
     EXPECT_NO_THROW(holder.BuscarCertificado());
 
-    std::string xml = UnsignedNote();
-    holder.AssinarXml(xml);
-    const std::string file = folder_.Write("nota.xml", xml);
-    const std::string trusted = folder_.Write("confiavel.pem", certificate.certificatePem);
-    EXPECT_TRUE(
-        RunProgram({"xmlsec1", "--verify", "--enabled-reference-uris", "same-doc", "--id-attr:Id",
-                    "http://www.portalfiscal.inf.br/nfe:infNFe", "--trusted-pem", trusted, file}))
-        << "xmlsec1 --verify refused the note signed with the .pfx key";
+    ExpectSignsAs(holder, certificate);
 
     // Once open, the file is listed, and a wrong PIN is told as for a key file.
     list.Clear();
@@ -299,6 +369,141 @@ TEST_P(Pkcs12FormatTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     // Nothing decrypted was written beside it.
     for (const auto& entry : fs::directory_iterator(Folder()))
         EXPECT_EQ(entry.path().filename(), "Empresa A1.PFX");
+}
+
+// The PIN is the file's password whatever the subject's shape, read by its listed name; a file
+// made without a password loads whatever the PIN.
+TEST_P(Pkcs12FormatTest, EverySubjectShapeLoadsAndSignsWithTheFilesPassword) {
+    const struct {
+        std::string shape;
+        std::vector<SubjectEntry> subject;
+    } shapes[] = {
+        {"comma in the common name",
+         {{"C", "BR"},
+          {"O", "ICP-Brasil"},
+          {"OU", "AR TESTE"},
+          {"CN", "SILVA, SOUZA E CIA LTDA:22333444000155"}}},
+        {"common name first",
+         {{"CN", "EMPRESA CN PRIMEIRO LTDA:22333444000155"}, {"O", "Empresa"}, {"C", "BR"}}},
+        {"multi-valued name after the common name",
+         {{"C", "BR"},
+          {"CN", "EMPRESA RDN LTDA:22333444000155"},
+          {"OU", "AR TESTE"},
+          {"2.5.4.5", "22333444000155", true}}},
+    };
+    int made = 0;
+    for (const auto& shape : shapes) {
+        for (const std::string password : {"segredo123", ""}) {
+            SCOPED_TRACE(shape.shape + ", password \"" + password + "\"");
+            TestCertificateOptions options;
+            options.subject = shape.subject;
+            const TestCertificate certificate = MakeTestCertificate(options);
+            const std::string file = "empresa " + std::to_string(++made) + ".pfx";
+            fs::remove_all(Folder());
+            CopyPfxIn(certificate, password, file, GetParam());
+            TvlxXMLExtension holder;
+            ExpectLoadsAndSigns(holder, certificate, "segredo123", file);
+        }
+    }
+}
+
+// Last year's file of a company and this year's renewal, copied in later: the renewal signs
+// with its password, whatever password the old file has or lacks.
+TEST_F(Pkcs12StoreTest, TheRenewalCopiedInLaterSigns) {
+    for (const std::string oldPassword : {"", "outrasenha", "segredo123"}) {
+        SCOPED_TRACE("old file's password \"" + oldPassword + "\"");
+        const TestCertificate lastYear = Certificate("EMPRESA RENOVADA LTDA:11222333000181");
+        const TestCertificate thisYear = Certificate("EMPRESA RENOVADA LTDA:11222333000181");
+        const std::string oldFile = "2025 " + oldPassword + ".pfx";
+        const std::string newFile = "2026 " + oldPassword + ".pfx";
+        fs::remove_all(Folder());
+        CopyPfxIn(lastYear, oldPassword, oldFile);
+        // As "cp -p" leaves it: the time it was made, a year ago.
+        fs::last_write_time(Folder() + oldFile,
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+        CopyPfxIn(thisYear, "segredo123", newFile);
+        TvlxXMLExtension holder;
+        ExpectLoadsAndSigns(holder, thisYear, "segredo123", newFile);
+    }
+}
+
+// An office that issues for several companies sets each one's configuration on one component.
+// A PIN that does not open the chosen file is refused, though the process opened it before with
+// its own.
+TEST_F(Pkcs12StoreTest, OneComponentLoadsOneCompanyAfterAnother) {
+    const TestCertificate companyA = Certificate("EMPRESA A LTDA:11222333000181");
+    const TestCertificate companyB = Certificate("EMPRESA B LTDA:22333444000155");
+    CopyPfxIn(companyA, "segredo123", "empresa a.pfx");
+    CopyPfxIn(companyB, "outrasenha", "empresa b.pfx");
+
+    TvlxXMLExtension holder;
+    ExpectLoadsAndSigns(holder, companyA, "segredo123", "empresa a.pfx");
+    ExpectLoadsAndSigns(holder, companyB, "outrasenha", "empresa b.pfx");
+    ExpectLoadsAndSigns(holder, companyA, "segredo123", "empresa a.pfx");
+
+    TvlxXMLExtension wrong;
+    EXPECT_EQ(MessageOf<EvlxCertificateException>(
+                  [&] { Load(wrong, SubjectOf(companyA), "outrasenha"); }),
+              "Erro ao atribuir PIN code [Pin Code informado não confere.]");
+}
+
+// A file with several keys, as a browser's "back up all" exports it: each key with its
+// certificate is listed and signs; of two certificates of one subject, the one valid later wins.
+TEST_F(Pkcs12StoreTest, EveryKeyOfAFileIsListedAndSigns) {
+    const TestCertificate first = Certificate("EMPRESA UM LTDA:11222333000181");
+    const TestCertificate second = Certificate("EMPRESA DOIS LTDA:22333444000155");
+    TestCertificateOptions lastYearOptions;
+    lastYearOptions.subject = {{"C", "BR"}, {"CN", "EMPRESA RENOVADA LTDA:11222333000181"}};
+    lastYearOptions.notBeforeDays = -340;
+    lastYearOptions.notAfterDays = 25;
+    const TestCertificate lastYear = MakeTestCertificate(lastYearOptions);
+    TestCertificateOptions thisYearOptions = lastYearOptions;
+    thisYearOptions.notBeforeDays = -5;
+    thisYearOptions.notAfterDays = 360;
+    const TestCertificate thisYear = MakeTestCertificate(thisYearOptions);
+    const struct {
+        std::string kind;
+        std::vector<const TestCertificate*> pairs;
+        const TestCertificate* signer;
+        std::string listed;
+    } cases[] = {
+        {"two companies", {&first, &second}, &second,
+         SubjectOf(first) + "\r\n" + SubjectOf(second) + "\r\n"},
+        // The renewal first in the file: the order of validity decides, not the file's.
+        {"a pair and its renewal", {&thisYear, &lastYear}, &thisYear,
+         SubjectOf(thisYear) + "\r\n" + SubjectOf(thisYear) + "\r\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.kind);
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        fs::copy_file(folder_.Write("todos.pfx", MultiPairPkcs12(test.pairs, "segredo123")),
+                      Folder() + test.kind + ".pfx");
+        TvlxXMLExtension holder;
+        ExpectLoadsAndSigns(holder, *test.signer, "segredo123",
+                            test.kind + ".pfx/" + ContainerOf(*test.signer));
+        EXPECT_EQ(Listed(), test.listed);
+    }
+}
+
+// A file's name is its container whatever it holds: a backslash, blanks, bytes that are not
+// UTF-8, nothing before the extension. One that stays locked is named in the note.
+TEST_F(Pkcs12StoreTest, EveryFileNameWorksFromListingToSigning) {
+    for (const std::string file : {"a\\b.pfx", "com  espaço\t.P12", "ma\xe7\xe3.pfx", ".pfx"}) {
+        SCOPED_TRACE(file);
+        const TestCertificate certificate = Certificate("EMPRESA " + std::to_string(file.size()) +
+                                                        " LTDA:11222333000181");
+        fs::remove_all(Folder());
+        CopyPfxIn(certificate, "segredo123", file);
+        TvlxXMLExtension holder;
+        ExpectLoadsAndSigns(holder, certificate, "segredo123", file);
+        EXPECT_EQ(Listed(), SubjectOf(certificate) + "\r\n");
+
+        CopyPfxIn(certificate, "outrasenha", "c\\" + file);
+        TvlxXMLExtension other;
+        EXPECT_THAT(MessageOf<EvlxCertStoreException>([&] { Load(other, "CN=nenhuma", "x"); }),
+                    ::testing::HasSubstr("c\\" + file + " [Pin Code informado não confere.]"));
+    }
 }
 
 // "openssl pkcs12 -in cert.pfx -out cert.pfx.pem" names a PEM certificate after a PKCS#12 file:
@@ -362,12 +567,12 @@ TEST_F(Pkcs12StoreTest, AKeylessPfxListsItsEndEntityCertificateWithoutAKey) {
         if (!password.empty()) {
             holder.ListarCertificados(&list);
             EXPECT_EQ(list.Text(), "") << "listed before its password was given";
-            // Its PINCODE opens it; the certificate found has no key to take the PIN.
+            // Its PINCODE, its password, opens it and loads the certificate: no key is asked
+            // for a PIN, as a smart card's would be.
             holder.SetConfigINI(&config);
             holder.SetSectionINI("NFE");
-            EXPECT_EQ(MessageOf<EvlxCertificateException>([&] { holder.LoadConfig(""); }),
-                      "Erro ao atribuir PIN code [Não foi possível obter o contexto do "
-                      "Certificado]");
+            holder.LoadConfig("");
+            EXPECT_EQ(holder.GetHashCertificado(), "sem chave " + password + ".pfx");
         }
         holder.ListarCertificados(&list);
         EXPECT_EQ(list.Text(), "[ERROR] " + name + "\r\n");
