@@ -30,6 +30,19 @@ std::size_t EntryCount(const std::string& folder) {
     return count;
 }
 
+// The folders other users may write to: "shared" (sticky, ours), "theirs" (sticky, the other
+// user's) and "open" (everyone's, not sticky).
+void MakeSharedFolders(const testing::TemporaryFolder& folder, const testing::UserIds& other) {
+    for (const auto& [name, mode, owner] :
+         {std::tuple{"shared", 01777, ::geteuid()}, std::tuple{"theirs", 01777, other.uid},
+          std::tuple{"open", 0777, ::geteuid()}}) {
+        const std::string path = folder.Path() + name;
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+}
+
 TEST(FileIoTest, ReadsBytesAndDecodesText) {
     testing::TemporaryFolder folder;
     const std::string bytes("S\xE3o\0\r\n", 6);
@@ -184,14 +197,7 @@ TEST(FileIoTest, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
     testing::TemporaryFolder folder;
     const std::string elsewhere = folder.Write("elsewhere/target.pdf", "old");
     const std::string dangling = folder.Path() + "elsewhere/new.pdf";
-    for (const auto& [name, mode, owner] :
-         {std::tuple{"shared", 01777, ::geteuid()}, std::tuple{"theirs", 01777, nobody->uid},
-          std::tuple{"open", 0777, ::geteuid()}}) {
-        const std::string path = folder.Path() + name;
-        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-        ASSERT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
-        ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeSharedFolders(folder, *nobody));
     const std::string elsewhereFolder = folder.Path() + "elsewhere";
     const struct {
         std::string link;
@@ -266,14 +272,7 @@ TEST(FileIoTest, FilesOfOtherUsersInSharedFoldersAreNotReplaced) {
     const std::optional<testing::UserIds> nobody = testing::NobodyIds();
     if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a file to another user";
     testing::TemporaryFolder folder;
-    for (const auto& [name, mode, owner] :
-         {std::tuple{"shared", 01777, ::geteuid()}, std::tuple{"theirs", 01777, nobody->uid},
-          std::tuple{"open", 0777, ::geteuid()}}) {
-        const std::string path = folder.Path() + name;
-        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-        ASSERT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
-        ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeSharedFolders(folder, *nobody));
     std::filesystem::create_symlink("nota.pdf", folder.Path() + "shared/mine.pdf");
 
     const struct {
