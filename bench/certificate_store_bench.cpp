@@ -24,12 +24,11 @@ struct Pkcs12Store {
         const std::string folder = CertificateStoreFolder(kCurrentUserStore);
         const std::string certificateFile = work.Write("cert.pem", certificate.certificatePem);
         const std::string keyFile = work.Write("key.pem", certificate.privateKeyPem);
-        testing::RunProgram(
-            {"sh", "-c",
-             "mkdir -p '" + folder + "' && seq -w " + std::to_string(kFiles) +
-                 " | xargs -P 4 -I{} openssl pkcs12 -export -in '" + certificateFile +
-                 "' -inkey '" + keyFile + "' -passout pass:segredo123 -out '" + folder +
-                 "'empresa{}.pfx"});
+        testing::RunProgram({"sh", "-c",
+                             "mkdir -p '" + folder + "' && seq -w " + std::to_string(kFiles) +
+                                 " | xargs -P 4 -I{} openssl pkcs12 -export -in '" +
+                                 certificateFile + "' -inkey '" + keyFile +
+                                 "' -passout pass:segredo123 -out '" + folder + "'empresa{}.pfx"});
         name = testing::SubjectOf(certificate);
         config = work.Write("config.ini", "[NFE]\r\nNomeCertificado=" + name + "\r\nPINCODE=" +
                                               TvlxCriptografia::Encrypt("segredo123") + "\r\n");

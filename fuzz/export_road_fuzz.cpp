@@ -36,8 +36,9 @@ std::string Parameters(std::string_view note) {
         layout40 ? "data/Templates/vm40/Danfe/" : "data/Templates/vm30/Danfe/");
     return std::string("VersaoManual=") + (layout40 ? "4.0" : "3.0") +
            "\r\nImprimirVolume=1\r\nLineDelimiter=;\r\nModeloRetrato=" + templates +
-           "Retrato.rtm\r\nModeloPaisagem=" + templates + "Paisagem.rtm\r\nLogotipoEmitente=" +
-           LogoFile() + "\r\nSalvarComo=" + trevolan::fuzz::ScratchFolder() + "danfe.pdf\r\n";
+           "Retrato.rtm\r\nModeloPaisagem=" + templates +
+           "Paisagem.rtm\r\nLogotipoEmitente=" + LogoFile() +
+           "\r\nSalvarComo=" + trevolan::fuzz::ScratchFolder() + "danfe.pdf\r\n";
 }
 
 }  // namespace

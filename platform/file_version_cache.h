@@ -52,10 +52,9 @@ public:
     // and not kept; what make raises passes through. One cache holds values of one type.
     template <typename Value, typename Make>
     std::shared_ptr<const Value> Get(const std::string& key, Make&& make) {
-        return std::static_pointer_cast<const Value>(
-            Find(key, [&make](Sources& sources) -> std::shared_ptr<const void> {
-                return make(sources);
-            }));
+        return std::static_pointer_cast<const Value>(Find(
+            key,
+            [&make](Sources& sources) -> std::shared_ptr<const void> { return make(sources); }));
     }
 
 private:

@@ -91,7 +91,8 @@ std::string ResolvePath(std::string_view path) {
 std::string FindPathIgnoringCase(std::string_view path, UnexaminedName unexamined) {
     int error = 0;  // why a name could not be examined, when one could not
     const auto missing = [&]() -> std::string {
-        if (error != 0 && unexamined == UnexaminedName::Raises) CannotOpen(std::string(path), error);
+        if (error != 0 && unexamined == UnexaminedName::Raises)
+            CannotOpen(std::string(path), error);
         return {};
     };
     std::string result = !path.empty() && path[0] == '/' ? "/" : "";

@@ -33,8 +33,8 @@ std::vector<std::string> LocalPaths(std::string_view address) {
         if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash))
             return {};
     }
-    XmlCharPtr unescaped(reinterpret_cast<xmlChar*>(
-        xmlURIUnescapeString(std::string(address).c_str(), 0, nullptr)));
+    XmlCharPtr unescaped(
+        reinterpret_cast<xmlChar*>(xmlURIUnescapeString(std::string(address).c_str(), 0, nullptr)));
     return {XmlText(unescaped.get()), std::string(address)};
 }
 
@@ -59,13 +59,12 @@ XmlDocPtr ParseSchemaFile(const std::string& file, const std::string& bytes) {
     XmlParserCtxtPtr context(xmlNewParserCtxt());
     if (!context) throw XmlLibraryError("could not create an XML parser");
     XmlCharPtr address(xmlPathToURI(XmlChars(file)));
-    XmlDocPtr document(xmlCtxtReadMemory(context.get(), bytes.data(),
-                                         static_cast<int>(bytes.size()),
-                                         reinterpret_cast<const char*>(address.get()), nullptr,
-                                         kSafeXmlParseOptions));
+    XmlDocPtr document(xmlCtxtReadMemory(
+        context.get(), bytes.data(), static_cast<int>(bytes.size()),
+        reinterpret_cast<const char*>(address.get()), nullptr, kSafeXmlParseOptions));
     if (!document || !context->wellFormed) {
-        throw XmlLibraryError(Format("could not read schema %s: %s",
-                                     {file, DescribeXmlError(&context->lastError)}));
+        throw XmlLibraryError(
+            Format("could not read schema %s: %s", {file, DescribeXmlError(&context->lastError)}));
     }
     return document;
 }

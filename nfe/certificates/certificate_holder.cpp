@@ -188,8 +188,7 @@ CertificateStore& TvlxCertificateHolder::HeldStore() {
 
 void TvlxCertificateHolder::CarregarCertificado() {
     CertificateStore& store = HeldStore();
-    const std::string& filePassword =
-        configurationPin_ != nullptr ? *configurationPin_ : fPinCode;
+    const std::string& filePassword = configurationPin_ != nullptr ? *configurationPin_ : fPinCode;
     if (!filePassword.empty()) store.OpenLockedFiles(filePassword);
     FCertificate.reset();
     const std::string name = TrimmedName();

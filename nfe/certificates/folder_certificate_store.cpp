@@ -264,9 +264,8 @@ CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerNa
     // Any name a file of the folder may have; "/" only between a PKCS#12 file's name and a
     // thumbprint.
     const std::string fileName = Pkcs12FileName(containerName);
-    const bool knownName = providerName == kProviderName && !fileName.empty() &&
-                           fileName != "." && fileName != ".." &&
-                           containerName.find('\0') == std::string::npos &&
+    const bool knownName = providerName == kProviderName && !fileName.empty() && fileName != "." &&
+                           fileName != ".." && containerName.find('\0') == std::string::npos &&
                            (fileName == containerName || IsPkcs12Name(fileName));
     CertificateKeyPair pair;
     if (knownName && IsPkcs12Container(containerName)) {

@@ -16,11 +16,12 @@ namespace trevolan {
 // certificates are not listed and LockedFiles names it. It lists each of its keys with its
 // certificate, and each end-entity certificate whose key it lacks, without a key; the container
 // of its one key is the file's name, those of several are the name, "/" and the thumbprint. Its
-// PIN is its password: Unlock checks that the PIN opens it, when it has one. Files are visited in the order they were added (modification time, then name): a
-// certificate added by the store counts from the moment it was added, one copied in from its
-// file's time, one linked in from the link's own time. Listing changes no file outside the
-// folder. Files are read only when regular and of bounded size. A missing folder is an empty store;
-// the folder is made, owner-only, by the first Add.
+// PIN is its password: Unlock checks that the PIN opens it, when it has one. Files are visited in
+// the order they were added (modification time, then name): a certificate added by the store counts
+// from the moment it was added, one copied in from its file's time, one linked in from the link's
+// own time. Listing changes no file outside the folder. Files are read only when regular and of
+// bounded size. A missing folder is an empty store; the folder is made, owner-only, by the first
+// Add.
 class FolderCertificateStore : public CertificateStore {
 public:
     FolderCertificateStore(int location, std::string folder);

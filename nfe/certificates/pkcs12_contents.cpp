@@ -210,9 +210,8 @@ private:
 
     // Negative when the first certificate became valid earlier, or as early and ends earlier.
     static int ValidityOrder(X509* first, X509* second) {
-        const int start =
-            Crypto().asn1TimeCompare(Crypto().x509Get0NotBefore(first),
-                                     Crypto().x509Get0NotBefore(second));
+        const int start = Crypto().asn1TimeCompare(Crypto().x509Get0NotBefore(first),
+                                                   Crypto().x509Get0NotBefore(second));
         return start != 0 ? start
                           : Crypto().asn1TimeCompare(Crypto().x509Get0NotAfter(first),
                                                      Crypto().x509Get0NotAfter(second));

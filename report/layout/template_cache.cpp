@@ -23,17 +23,15 @@ std::shared_ptr<const CompiledTemplate> TemplateCache::Load(const std::string& p
     // A template is compiled for the measurer that lays it out.
     const std::string key =
         path + '\n' + std::to_string(reinterpret_cast<std::uintptr_t>(&measurer));
-    return CachedTemplates().Get<CompiledTemplate>(
-        key, [&](FileVersionCache::Sources& sources) {
-            auto source = std::make_shared<const ReportTemplate>(TemplateReader::ReadFile(
-                path, [&sources](const std::string& file) { return sources.Read(file); }));
-            try {
-                return CompiledTemplate::Create(source, measurer);
-            } catch (const ReportError& error) {
-                throw ReportError("O modelo de relatório " + path + " é inválido. " +
-                                  error.Message());
-            }
-        });
+    return CachedTemplates().Get<CompiledTemplate>(key, [&](FileVersionCache::Sources& sources) {
+        auto source = std::make_shared<const ReportTemplate>(TemplateReader::ReadFile(
+            path, [&sources](const std::string& file) { return sources.Read(file); }));
+        try {
+            return CompiledTemplate::Create(source, measurer);
+        } catch (const ReportError& error) {
+            throw ReportError("O modelo de relatório " + path + " é inválido. " + error.Message());
+        }
+    });
 }
 
 }  // namespace trevolan::report

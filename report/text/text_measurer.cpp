@@ -276,8 +276,9 @@ public:
             std::shared_ptr<const ShapedText> shaped = Shape(text, style, lineLengthPoints);
             return {shaped, &shaped->Metrics()};
         }
-        return std::make_shared<const TextMetrics>(LinesUncached(
-            text, FontIndex(style.font), style.alignment, LineLengthUnits(style, lineLengthPoints)));
+        return std::make_shared<const TextMetrics>(
+            LinesUncached(text, FontIndex(style.font), style.alignment,
+                          LineLengthUnits(style, lineLengthPoints)));
     }
 
     std::string ResolvedFamily(const FontSpec& font) {
@@ -398,23 +399,25 @@ private:
                                                     int lineLengthUnits) {
         TextMetrics metrics;
         std::vector<GlyphRun> glyphRuns;
-        LayOutInPieces(text, fontIndex, alignment, lineLengthUnits,
-                       [&](PangoLayout* layout, std::size_t start, std::size_t lines, double top) {
-                           ReadLines(layout, lines, start, top, metrics);
-                           ReadGlyphRuns(layout, lines, top, glyphRuns);
-                       },
-                       metrics);
+        LayOutInPieces(
+            text, fontIndex, alignment, lineLengthUnits,
+            [&](PangoLayout* layout, std::size_t start, std::size_t lines, double top) {
+                ReadLines(layout, lines, start, top, metrics);
+                ReadGlyphRuns(layout, lines, top, glyphRuns);
+            },
+            metrics);
         return std::make_shared<const ShapedText>(std::move(metrics), std::move(glyphRuns));
     }
 
     TextMetrics LinesUncached(std::string_view text, std::size_t fontIndex,
                               HorizontalAlignment alignment, int lineLengthUnits) {
         TextMetrics metrics;
-        LayOutInPieces(text, fontIndex, alignment, lineLengthUnits,
-                       [&](PangoLayout* layout, std::size_t start, std::size_t lines, double top) {
-                           ReadLines(layout, lines, start, top, metrics);
-                       },
-                       metrics);
+        LayOutInPieces(
+            text, fontIndex, alignment, lineLengthUnits,
+            [&](PangoLayout* layout, std::size_t start, std::size_t lines, double top) {
+                ReadLines(layout, lines, start, top, metrics);
+            },
+            metrics);
         return metrics;
     }
 
@@ -422,9 +425,8 @@ private:
     // where the piece starts in the text, how many of its lines are final and how far down the
     // text its top is; sets the text's height. A text no longer than a piece is one layout.
     template <typename Read>
-    void LayOutInPieces(std::string_view text, std::size_t fontIndex,
-                        HorizontalAlignment alignment, int lineLengthUnits, Read read,
-                        TextMetrics& metrics) {
+    void LayOutInPieces(std::string_view text, std::size_t fontIndex, HorizontalAlignment alignment,
+                        int lineLengthUnits, Read read, TextMetrics& metrics) {
         // Internal text is UTF-8; a stray byte shows as U+FFFD instead of cutting the text.
         std::string valid;
         if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
@@ -437,8 +439,8 @@ private:
         double top = 0;
         while (true) {
             std::size_t end = TextPieces::End(text, start, TextPieces::PieceBytes);
-            PangoLayoutPtr layout = NewLayout(text.substr(start, end - start), fontIndex,
-                                              alignment, lineLengthUnits);
+            PangoLayoutPtr layout =
+                NewLayout(text.substr(start, end - start), fontIndex, alignment, lineLengthUnits);
             bool endsText = end >= text.size();
             auto lineCount = static_cast<std::size_t>(pango_layout_get_line_count(layout.get()));
             std::size_t kept = TextPieces::LinesKept(lineCount, endsText);
@@ -524,8 +526,8 @@ std::shared_ptr<const ShapedText> TextMeasurer::Shape(std::string_view text, con
 }
 
 std::shared_ptr<const TextMetrics> TextMeasurer::Lines(std::string_view text,
-                                                      const TextStyle& style,
-                                                      double lineLengthPoints) const {
+                                                       const TextStyle& style,
+                                                       double lineLengthPoints) const {
     return cache_->Lines(text, style, lineLengthPoints);
 }
 

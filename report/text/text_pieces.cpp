@@ -18,8 +18,8 @@ std::size_t TextPieces::End(std::string_view text, std::size_t start, std::size_
         return text.size();
     }
     std::size_t end = start + std::max<std::size_t>(maxBytes, 1);
-    while (end > start + 1 && (IsContinuationByte(text[end]) ||
-                               (text[end] == '\n' && text[end - 1] == '\r'))) {
+    while (end > start + 1 &&
+           (IsContinuationByte(text[end]) || (text[end] == '\n' && text[end - 1] == '\r'))) {
         --end;
     }
     if (end == start + 1) {

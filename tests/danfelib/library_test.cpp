@@ -281,8 +281,7 @@ TEST_F(LibraryTest, TheHostsEntityLoaderStaysTheProcesssLoader) {
             std::fprintf(stderr, "exported=%d installed=%d text=%s\n", exported, installed,
                          text.c_str());
             std::filesystem::remove_all(folder_.Path());
-            std::_Exit(exported && installed && text == XmlHostEntityLoader::kServedText ? 0
-                                                                                        : 1);
+            std::_Exit(exported && installed && text == XmlHostEntityLoader::kServedText ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "exported=1 installed=1 text=served by the host");
 }

@@ -222,8 +222,8 @@ TEST(DriverApiFailureTest, ATemplateReplacedInPlaceWithItsSizeAndTimeIsReadAgain
     std::string edited = ReadFileBytes(path);
     const std::string word = "mainPipeline=\"Dados\"";
     edited.replace(edited.find(word), word.size(), "mainPipeline=\"Outro\"");
-    ASSERT_TRUE(trevolan::testing::PutKeepingTheTime(
-        path, edited, trevolan::testing::TimeKeepingCopy::InPlace));
+    ASSERT_TRUE(trevolan::testing::PutKeepingTheTime(path, edited,
+                                                     trevolan::testing::TimeKeepingCopy::InPlace));
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     ASSERT_EQ(after.st_ino, before.st_ino);

@@ -96,10 +96,10 @@ TEST(LibraryErrorsTest, TheHostsEntityLoaderStaysTheProcesssLoader) {
             bool valid = false;
             {
                 testing::TemporaryFolder folder;
-                const std::string schema = folder.Write(
-                    "a.xsd",
-                    "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                    "targetNamespace=\"urn:a\"><xs:element name=\"a\"/></xs:schema>");
+                const std::string schema =
+                    folder.Write("a.xsd",
+                                 "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                 "targetNamespace=\"urn:a\"><xs:element name=\"a\"/></xs:schema>");
                 TvlxXPath document;
                 parsed = document.LoadXml("<a/>") && document.SelectSingleNode("/a");
                 valid = ValidateXmlWithSchema("<a xmlns=\"urn:a\"/>", "urn:a", schema).empty();
@@ -110,9 +110,8 @@ TEST(LibraryErrorsTest, TheHostsEntityLoaderStaysTheProcesssLoader) {
             const std::string text = XmlHostEntityLoader::HostDocumentText();
             std::fprintf(stderr, "parsed=%d valid=%d installed=%d text=%s\n", parsed, valid,
                          installed, text.c_str());
-            std::_Exit(parsed && valid && installed && text == XmlHostEntityLoader::kServedText
-                           ? 0
-                           : 1);
+            std::_Exit(
+                parsed && valid && installed && text == XmlHostEntityLoader::kServedText ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "parsed=1 valid=1 installed=1 text=served by the host");
 }

@@ -222,7 +222,8 @@ TEST_F(SchemaValidationTest, SchemaIncludesMayNotReadOutsideTheirFolders) {
     // A base address that moves the include out, and an external entity, which the schema
     // compiler would substitute.
     std::string rebased = kOrderSchema;
-    rebased.replace(rebased.find("schemaLocation"), 0, "xml:base=\"file://" + elsewhere.Path() + "\" ");
+    rebased.replace(rebased.find("schemaLocation"), 0,
+                    "xml:base=\"file://" + elsewhere.Path() + "\" ");
     std::string entity = kOrderSchema;
     entity.replace(entity.find("<xs:include"), 0,
                    "<xs:annotation><xs:documentation>&leak;</xs:documentation></xs:annotation>");
@@ -289,18 +290,18 @@ TEST_F(SchemaValidationTest, AKeptSchemaIsCompiledAgainWhenAnIncludedFileChanges
     std::string fourDigits = kTypesSchema;
     fourDigits.replace(fourDigits.find("{3}"), 3, "{4}");
     const std::function<bool()> changes[] = {
-        [&] { return testing::RunProgram({"sed", "-i", "s/{3}/{4}/", types}).has_value(); },
         [&] {
-            return testing::PutKeepingTheTime(types, fourDigits,
-                                              testing::TimeKeepingCopy::InPlace);
+            return testing::RunProgram({"sed", "-i", "s/{3}/{4}/", types}).has_value();
+        },
+        [&] {
+            return testing::PutKeepingTheTime(types, fourDigits, testing::TimeKeepingCopy::InPlace);
         }};
     for (const auto& change : changes) {
         folder_.Write("schemas/types.xsd", kTypesSchema);
         const std::string hinted = Order("<code>1234</code><quantity>1</quantity>", "order.xsd");
         const std::string added = Order("<code>1234</code><quantity>1</quantity>");
         EXPECT_THROW(ValidateXmlInSchemaFolder(hinted, schemaFolder_), SchemaValidationError);
-        EXPECT_THROW(ValidateXmlWithSchema(added, "urn:order", schemaFile_),
-                     SchemaValidationError);
+        EXPECT_THROW(ValidateXmlWithSchema(added, "urn:order", schemaFile_), SchemaValidationError);
 
         ASSERT_TRUE(change());
         ASSERT_EQ(ReadFile(types), fourDigits);
@@ -391,9 +392,9 @@ TEST(PublishedSchemasTest, SchemaFoldersUsedOnceAreLetGo) {
     const std::string package = ShippedSchemasFolder() + "vm40";
     const std::string note = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>";
     const auto validate = [&note](const std::string& folder) {
-        EXPECT_THROW(ValidateXmlWithSchema(note, std::string(kNFeNamespace),
-                                           folder + "/nfe_v2.00.xsd"),
-                     SchemaValidationError);
+        EXPECT_THROW(
+            ValidateXmlWithSchema(note, std::string(kNFeNamespace), folder + "/nfe_v2.00.xsd"),
+            SchemaValidationError);
     };
     validate(package);
     const long residentBefore = testing::ResidentKilobytes();

@@ -126,10 +126,8 @@ TEST(XPathTest, ARejectedExpressionIsNamedWithItsOwnFault) {
         const char* expression;
         const char* fault;
     } cases[] = {
-        {"//a[@", "Invalid expression"},
-        {"//a[1", "Invalid predicate"},
-        {"//kvt:a", "Undefined namespace prefix"},
-        {"nofunction(//a)", "Unregistered function"},
+        {"//a[@", "Invalid expression"},           {"//a[1", "Invalid predicate"},
+        {"//kvt:a", "Undefined namespace prefix"}, {"nofunction(//a)", "Unregistered function"},
         {"//a[\"open", "Unfinished literal"},
     };
     const auto check = [&cases] {

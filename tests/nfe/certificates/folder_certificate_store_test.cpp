@@ -306,13 +306,15 @@ protected:
 class Pkcs12FormatTest : public Pkcs12StoreTest,
                          public ::testing::WithParamInterface<std::vector<std::string>> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, Pkcs12FormatTest,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"-legacy"},
-                      std::vector<std::string>{"-legacy", "-macalg", "md4"}),
-    [](const auto& format) {
-        return format.param.empty() ? "Today" : format.param.size() == 1 ? "Legacy" : "LegacyMd4";
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, Pkcs12FormatTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"-legacy"},
+                                           std::vector<std::string>{"-legacy", "-macalg", "md4"}),
+                         [](const auto& format) {
+                             return format.param.empty()       ? "Today"
+                                    : format.param.size() == 1 ? "Legacy"
+                                                               : "LegacyMd4";
+                         });
 
 TEST_P(Pkcs12FormatTest, APfxCopiedIntoTheFolderSignsWithTheConfiguredPin) {
     const TestCertificate certificate = Certificate("EMPRESA A1 PFX LTDA:11222333000181");
@@ -467,10 +469,14 @@ TEST_F(Pkcs12StoreTest, EveryKeyOfAFileIsListedAndSigns) {
         const TestCertificate* signer;
         std::string listed;
     } cases[] = {
-        {"two companies", {&first, &second}, &second,
+        {"two companies",
+         {&first, &second},
+         &second,
          SubjectOf(first) + "\r\n" + SubjectOf(second) + "\r\n"},
         // The renewal first in the file: the order of validity decides, not the file's.
-        {"a pair and its renewal", {&thisYear, &lastYear}, &thisYear,
+        {"a pair and its renewal",
+         {&thisYear, &lastYear},
+         &thisYear,
          SubjectOf(thisYear) + "\r\n" + SubjectOf(thisYear) + "\r\n"},
     };
     for (const auto& test : cases) {
@@ -491,8 +497,8 @@ TEST_F(Pkcs12StoreTest, EveryKeyOfAFileIsListedAndSigns) {
 TEST_F(Pkcs12StoreTest, EveryFileNameWorksFromListingToSigning) {
     for (const std::string file : {"a\\b.pfx", "com  espaço\t.P12", "ma\xe7\xe3.pfx", ".pfx"}) {
         SCOPED_TRACE(file);
-        const TestCertificate certificate = Certificate("EMPRESA " + std::to_string(file.size()) +
-                                                        " LTDA:11222333000181");
+        const TestCertificate certificate =
+            Certificate("EMPRESA " + std::to_string(file.size()) + " LTDA:11222333000181");
         fs::remove_all(Folder());
         CopyPfxIn(certificate, "segredo123", file);
         TvlxXMLExtension holder;

@@ -182,7 +182,8 @@ TEST_F(CustomNFeConfigTest, LoadConfigOfANameThisUserCannotExamineLoadsNothingEl
     const std::string closed = elsewhere_.Write("cfg/closed/c.ini", "[NFE]\r\nUF=RS\r\n");
     const std::string fifo = elsewhere_.Path() + "cfg/fila.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-    for (const std::string& folder : {program_.Path(), elsewhere_.Path(), elsewhere_.Path() + "cfg"})
+    for (const std::string& folder :
+         {program_.Path(), elsewhere_.Path(), elsewhere_.Path() + "cfg"})
         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     ASSERT_EQ(::chmod((elsewhere_.Path() + "cfg/closed").c_str(), 0700), 0);
     struct Case {
@@ -190,9 +191,9 @@ TEST_F(CustomNFeConfigTest, LoadConfigOfANameThisUserCannotExamineLoadsNothingEl
         std::string refusal;
     } const cases[] = {
         {closed, "Não foi possível abrir o arquivo \"" + closed + "\". Permission denied"},
-        {elsewhere_.Path() + "cfg/closed/C.INI",
-         "Não foi possível abrir o arquivo \"" + elsewhere_.Path() +
-             "cfg/closed/C.INI\". Permission denied"},
+        {elsewhere_.Path() + "cfg/closed/C.INI", "Não foi possível abrir o arquivo \"" +
+                                                     elsewhere_.Path() +
+                                                     "cfg/closed/C.INI\". Permission denied"},
         {fifo, "Não foi possível abrir o arquivo \"" + fifo +
                    "\". O caminho é um FIFO, não um arquivo comum."},
     };

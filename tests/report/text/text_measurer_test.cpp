@@ -87,7 +87,9 @@ TEST_F(TextMeasurerTest, WrapsAtWordsWithinTheLineLength) {
 
 // Numbered phrases, one paragraph of at least the given length after a heading line.
 std::string NumberedPhrases(std::size_t length) {
-    std::string text = "CONTINUA\xc3\x87\xc3\x83O DAS INFORMA\xc3\x87\xc3\x95""ES\r\n";
+    std::string text =
+        "CONTINUA\xc3\x87\xc3\x83O DAS INFORMA\xc3\x87\xc3\x95"
+        "ES\r\n";
     for (int number = 0; text.size() < length; ++number) {
         std::string digits = std::to_string(number);
         text += "Frase " + std::string(6 - digits.size(), '0') + digits + " ok. ";

@@ -26,7 +26,10 @@ TEST(TextPiecesTest, PiecesEndOnCharactersAndNeverInsideALineBreak) {
         {"keeps CR LF together", "abc\r\ndef", 0, 4, 3},
         {"after CR LF", "abc\r\ndef", 0, 5, 5},
         {"a bare CR may end a piece", "abc\rdef", 0, 4, 4},
-        {"one whole character when none fits", "\xe2\x82\xac" "abc", 0, 1, 3},
+        {"one whole character when none fits",
+         "\xe2\x82\xac"
+         "abc",
+         0, 1, 3},
         {"one whole line break when none fits", "\r\nabc", 0, 1, 2},
         {"nothing left", "abc", 3, 4, 3},
     };
