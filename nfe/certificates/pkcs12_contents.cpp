@@ -253,8 +253,14 @@ private:
 Pkcs12Ptr DecodeInLibraryContext(std::string_view bytes) {
     BioPtr bio = MemoryBio(bytes);
     PKCS12* file = Crypto().pkcs12InitEx(NID_pkcs7_data, Pkcs12LibraryContext(), nullptr);
-    // The decoder fills the object it is given, and frees it when the bytes do not decode.
-    return Pkcs12Ptr(Crypto().d2iPkcs12Bio(bio.get(), &file));
+    if (file == nullptr) return nullptr;
+    // The decoder fills the object it is given. It frees it when the bytes do not decode, but
+    // leaves it to us when they cannot even be read whole (a file cut short).
+    if (Crypto().d2iPkcs12Bio(bio.get(), &file) == nullptr) {
+        const Pkcs12Ptr unread(file);
+        return nullptr;
+    }
+    return Pkcs12Ptr(file);
 }
 
 }  // namespace
