@@ -46,6 +46,14 @@ protected:
         fs::create_directories(work_.Path() + "saida");
     }
 
+    // A sticky folder everyone may write to, as /tmp is.
+    std::string SharedFolder() const {
+        const std::string shared = work_.Path() + "compartilhada";
+        EXPECT_TRUE(fs::create_directory(shared));
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        return shared;
+    }
+
     static void InstallTemplates(const TemporaryFolder& programFolder, const std::string& version) {
         const fs::path target = programFolder.Path() + "Templates/" + version + "/Danfe";
         fs::create_directories(target);
@@ -241,9 +249,7 @@ TEST_F(PelvorantProgramTest, ALinkPlantedByAnotherUserInASharedFolderIsNotFollow
     const std::optional<UserIds> nobody = NobodyIds();
     if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a link to another user";
     const std::string work = work_.Path();
-    const std::string shared = work + "compartilhada";
-    ASSERT_TRUE(fs::create_directory(shared));
-    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string shared = SharedFolder();
     const std::string target = work_.Write("alvo/segredo.txt", "segredo");
     const std::string dangling = work + "alvo/novo.pdf";
     const std::string link = shared + "/nota.pdf";
@@ -281,9 +287,7 @@ TEST_F(PelvorantProgramTest, AFileOrFolderLinkPlantedByAnotherUserInASharedFolde
     const std::optional<UserIds> nobody = NobodyIds();
     if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a file to another user";
     const std::string work = work_.Path();
-    const std::string shared = work + "compartilhada";
-    ASSERT_TRUE(fs::create_directory(shared));
-    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string shared = SharedFolder();
     const std::string planted = work_.Write("compartilhada/nota.pdf", "plantado");
     ASSERT_EQ(::chown(planted.c_str(), nobody->uid, nobody->gid), 0);
     ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
