@@ -6,6 +6,9 @@
 
 namespace trevolan {
 
+// The system's reason for an error number, in the system's words.
+std::string SystemReason(int error);
+
 // The failures of reading and writing files, in our words (Portuguese) followed by the
 // system's reason as the system gives it.
 [[noreturn]] void CannotOpen(const std::string& path, int error);

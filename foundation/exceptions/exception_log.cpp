@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -35,10 +34,8 @@ std::recursive_mutex& LogMutex() {
 // could lay a link or a file of theirs at the log's name beforehand.
 std::optional<WritePath> PrivateLogFile(const std::string& stateFolder) {
     const std::string folder = stateFolder + "/trevolan";
-    std::error_code ignored;
-    std::filesystem::create_directories(stateFolder, ignored);
-    ::mkdir(folder.c_str(), 0700);
     try {
+        WritePath::MakeFolder(folder, 0700, MissingParents::Make);
         WritePath file = WritePath::Resolve(folder + "/" + kLogName, LinkAtName::Refuse);
         const struct stat& info = file.FolderInfo();
         if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)

@@ -301,9 +301,7 @@ TEST(ExceptionLogFallbackTest, StateFoldersThatOthersControlArePassedOver) {
     ScopedEnvironment home("HOME", folder.Path() + "home");
     const std::string victim = folder.Write("victim/own.log", "theirs\r\n");
     ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
-    const std::string shared = folder.Path() + "shared";
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string shared = testing::MakeSharedFolder(folder.Path() + "shared");
 
     const struct {
         const char* name;
@@ -370,9 +368,7 @@ TEST(ExchangeLogTest, LinksAndFilesOfOtherUsersInASharedLogFolderAreRefused) {
     const std::optional<testing::UserIds> nobody = testing::NobodyIds();
     if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a file to another user";
     TemporaryFolder folder;
-    const std::string shared = folder.Path() + "logs";
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string shared = testing::MakeSharedFolder(folder.Path() + "logs");
     const std::string elsewhere = folder.Write("elsewhere.log", "");
     const std::string planted = folder.Write("logs/theirs.xml", "");
     ASSERT_EQ(::chown(planted.c_str(), nobody->uid, nobody->gid), 0);
