@@ -26,8 +26,10 @@ void CannotOpen(const std::string& path, int error) {
     throw Exception("Não foi possível abrir o arquivo \"" + path + "\". " + SystemReason(error));
 }
 
-void CannotCreate(const std::string& path, int error) {
-    throw Exception("Não foi possível criar o arquivo \"" + path + "\". " + SystemReason(error));
+void CannotCreate(const std::string& path, int error) { CannotCreate(path, SystemReason(error)); }
+
+void CannotCreate(const std::string& path, const std::string& reason) {
+    throw Exception("Não foi possível criar o arquivo \"" + path + "\". " + reason);
 }
 
 void NotARegularFile(const std::string& action, const std::string& path, mode_t mode) {

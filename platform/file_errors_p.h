@@ -13,6 +13,7 @@ std::string SystemReason(int error);
 // system's reason as the system gives it.
 [[noreturn]] void CannotOpen(const std::string& path, int error);
 [[noreturn]] void CannotCreate(const std::string& path, int error);
+[[noreturn]] void CannotCreate(const std::string& path, const std::string& reason);
 // action is the verb of the refused step: "abrir" or "criar".
 [[noreturn]] void NotARegularFile(const std::string& action, const std::string& path, mode_t mode);
 

@@ -75,7 +75,7 @@ struct WritePath::Goal {
 
     [[noreturn]] void Fail(const std::string& path, const std::string& reason) const {
         if (folder) throw FolderNotMade(path, reason);
-        throw Exception("Não foi possível criar o arquivo \"" + path + "\". " + reason);
+        CannotCreate(path, reason);
     }
     [[noreturn]] void Fail(const std::string& path, int error) const {
         Fail(path, SystemReason(error));
@@ -167,7 +167,7 @@ WritePath WritePath::Walk(const std::string& path, const Goal& goal) {
             if (errno == ENOENT && goal.MayMake(last) && !justMade) {
                 // Made in the folder held, then opened like any other folder of the path: a
                 // link laid at the name meanwhile is ruled before anything goes behind it.
-                const mode_t mode = last ? goal.newFolderMode : 0777;
+                const mode_t mode = last ? goal.newFolderMode : kOrdinaryFolderMode;
                 if (::mkdirat(walked.folder_.Get(), name.c_str(), mode) != 0 && errno != EEXIST)
                     goal.Fail(path, errno);
                 pending.push_front(name);
