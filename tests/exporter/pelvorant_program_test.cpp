@@ -15,6 +15,7 @@
 #include "fixtures/pdf_text.h"
 #include "fixtures/sample_invoice.h"
 #include "fixtures/test_support.h"
+#include "foundation/scoped_environment.h"
 #include "pelvorant_process.h"
 
 namespace trevolan::testing {
@@ -322,6 +323,12 @@ TEST_F(PelvorantProgramTest, EveryFolderOnTheWayIsOpenedAsAFolder) {
     const std::string work = work_.Path();
     fs::create_directories(work + "share/a/b");
     const std::string trace = scratch_.Path() + "trace.txt";
+    // LeakSanitizer cannot check a traced process and ends it; the checked builds' other runs
+    // of the program look for leaks.
+    std::string sanitizerOptions = "detect_leaks=0";
+    if (const char* set = std::getenv("ASAN_OPTIONS"))
+        sanitizerOptions = set + (":" + sanitizerOptions);
+    const ScopedEnvironment noLeakCheck("ASAN_OPTIONS", sanitizerOptions);
     const PelvorantRun run =
         RunPelvorantProcess({work + "nota.xml", "-P", "share/a/b"}, work, vm40_.Path(),
                             scratch_.Path(), {"strace", "-f", "-e", "trace=openat", "-o", trace});
