@@ -9,8 +9,6 @@
 namespace trevolan {
 namespace {
 
-std::string Reason(int error) { return std::system_category().message(error); }
-
 // What a path that is no regular file is, for the message that refuses it.
 std::string KindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "uma pasta";
@@ -22,12 +20,16 @@ std::string KindOf(mode_t mode) {
 
 }  // namespace
 
+std::string SystemReason(int error) { return std::system_category().message(error); }
+
 void CannotOpen(const std::string& path, int error) {
-    throw Exception("Não foi possível abrir o arquivo \"" + path + "\". " + Reason(error));
+    throw Exception("Não foi possível abrir o arquivo \"" + path + "\". " + SystemReason(error));
 }
 
-void CannotCreate(const std::string& path, int error) {
-    throw Exception("Não foi possível criar o arquivo \"" + path + "\". " + Reason(error));
+void CannotCreate(const std::string& path, int error) { CannotCreate(path, SystemReason(error)); }
+
+void CannotCreate(const std::string& path, const std::string& reason) {
+    throw Exception("Não foi possível criar o arquivo \"" + path + "\". " + reason);
 }
 
 void NotARegularFile(const std::string& action, const std::string& path, mode_t mode) {

@@ -1,10 +1,8 @@
 #include "viewer/viewer_user_folder.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/exception.h"
 #include "platform/special_folders.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 
@@ -15,9 +13,11 @@ std::string ViewerUserFolder() {
 }
 
 void CreateViewerUserFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw Exception("Não foi possível criar a pasta " + folder + ": " + error.message());
+    try {
+        WritePath::MakeFolder(folder, kOrdinaryFolderMode, MissingParents::Make);
+    } catch (const FolderNotMade& failure) {
+        throw Exception("Não foi possível criar a pasta " + folder + ": " + failure.Reason());
+    }
 }
 
 }  // namespace trevolan

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -31,22 +30,31 @@ std::recursive_mutex& LogMutex() {
 }
 
 // The log's file in "trevolan/" under a state folder, when that folder is the process's own and
-// closed to everyone else (made 0700 when missing): in a folder others may write to, anyone
-// could lay a link or a file of theirs at the log's name beforehand.
+// closed to everyone outside its group (made 0700 when missing): in a folder everyone may write
+// to, anyone could lay a link or a file of theirs at the log's name beforehand. Its group may
+// write to it, since earlier versions made it with the umask's mode (0775 under a umask of 002
+// with a group of the user's own); what the group lays at the log's name is refused once the
+// log is opened (OwnLogFile).
 std::optional<WritePath> PrivateLogFile(const std::string& stateFolder) {
     const std::string folder = stateFolder + "/trevolan";
-    std::error_code ignored;
-    std::filesystem::create_directories(stateFolder, ignored);
-    ::mkdir(folder.c_str(), 0700);
     try {
+        WritePath::MakeFolder(folder, 0700, MissingParents::Make);
         WritePath file = WritePath::Resolve(folder + "/" + kLogName, LinkAtName::Refuse);
         const struct stat& info = file.FolderInfo();
-        if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            return std::nullopt;
+        if (info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH) != 0) return std::nullopt;
         return file;
     } catch (const Exception&) {
         return std::nullopt;
     }
+}
+
+// Whether the log file opened in a state folder is the user's own regular file under that one
+// name: a file another member of the folder's group laid there, or a second name of another
+// file of the user's, is not written to.
+bool OwnLogFile(int file) {
+    struct stat info {};
+    return ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+           info.st_nlink == 1;
 }
 
 // Where the next exception line goes, and the mode its file gets when the line makes it.
@@ -54,11 +62,12 @@ struct LogPlace {
     std::optional<WritePath> file;
     mode_t newFileMode;
     std::string fileName;  // the file, or the last place tried when none passes
+    bool ownFileOnly;      // in a state folder: only the user's own file of one name is written
 };
 
 LogPlace FindLogPlace() {
     const std::string programFolder = ProgramFolder();
-    LogPlace place{std::nullopt, 0644, programFolder + kLogName};
+    LogPlace place{std::nullopt, 0644, programFolder + kLogName, false};
     if (::access(programFolder.c_str(), W_OK) == 0) {
         try {
             place.file = WritePath::Resolve(place.fileName);
@@ -71,7 +80,7 @@ LogPlace FindLogPlace() {
     for (const std::string& stateFolder : {AbsoluteEnvironmentFolder("XDG_STATE_HOME"),
                                            home.empty() ? home : home + "/.local/state"}) {
         if (stateFolder.empty()) continue;
-        place = {PrivateLogFile(stateFolder), 0600, stateFolder + "/trevolan/" + kLogName};
+        place = {PrivateLogFile(stateFolder), 0600, stateFolder + "/trevolan/" + kLogName, true};
         if (place.file) return place;
     }
     return place;
@@ -105,9 +114,12 @@ bool AppendRecord(OpenedForAppend opened, const std::string& line) {
 }
 
 // Opens and appends; false when the file is refused or cannot be written.
-bool TryAppend(WritePath file, mode_t newFileMode, const std::string& line) {
+bool TryAppend(WritePath file, mode_t newFileMode, const std::string& line,
+               bool ownFileOnly = false) {
     try {
-        return AppendRecord(OpenForAppend(std::move(file), newFileMode), line);
+        OpenedForAppend opened = OpenForAppend(std::move(file), newFileMode);
+        if (ownFileOnly && !OwnLogFile(opened.file.Get())) return false;
+        return AppendRecord(std::move(opened), line);
     } catch (const Exception&) {
         return false;
     }
@@ -127,7 +139,8 @@ std::string ExceptionLogFileName() {
 std::string AppendExceptionLogLine(const std::string& line) {
     std::lock_guard lock(LogMutex());
     LogPlace place = FindLogPlace();
-    if (!place.file || !TryAppend(std::move(*place.file), place.newFileMode, line))
+    if (!place.file ||
+        !TryAppend(std::move(*place.file), place.newFileMode, line, place.ownFileOnly))
         CannotWriteLog(place.fileName);
     return place.fileName;
 }

@@ -17,6 +17,7 @@
 #include "platform/file_io.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 namespace {
@@ -318,9 +319,11 @@ bool FolderCertificateStore::Remove(const StoredCertificate& entry) {
 
 void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const std::string& pin) {
     std::error_code error;
-    fs::create_directories(folder_, error);
-    if (error)
-        throw Exception(Format("A pasta %s não pode ser criada: %s", {folder_, error.message()}));
+    try {
+        WritePath::MakeFolder(folder_, kOrdinaryFolderMode, MissingParents::Make);
+    } catch (const FolderNotMade& failure) {
+        throw Exception(Format("A pasta %s não pode ser criada: %s", {folder_, failure.Reason()}));
+    }
     ::chmod(folder_.c_str(), 0700);
 
     const std::string container = CertificateThumbprint(certificate);

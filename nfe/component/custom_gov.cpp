@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "foundation/files/app_paths.h"
 #include "foundation/xml/entities.h"
@@ -19,6 +17,7 @@
 #include "platform/format.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 
@@ -289,8 +288,8 @@ void TvlxCustomGov::GravarLog(const std::string& aXml, const std::string& aNome,
     if (LeavesFolder(fileName))
         throw EvlxLogException::CreateFmt(
             "O nome do arquivo de log não pode levar para fora da pasta de log: %s", {fileName});
-    std::error_code error;
-    if (folder.empty() || (std::filesystem::create_directories(folder, error), error))
+    if (folder.empty() ||
+        !WritePath::TryMakeFolder(folder, kOrdinaryFolderMode, MissingParents::Make))
         throw EvlxLogException::CreateFmt("Diretório de log não pode ser criado ou está vazio: %s",
                                           {folder});
     std::string path = folder;

@@ -15,6 +15,7 @@
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 
@@ -140,8 +141,7 @@ void TvlxCustomNFe::CheckConfig() {
     if (CodePointCount(cnpj) != 14)
         throw EvlxNFeException::CreateFmt("O CNPJ não possui 14 digitos. %s", {cnpj});
     const std::string logFolder = ExpandAppFileName(GetDiretorioLog());
-    std::error_code error;
-    if (!DirectoryExists(logFolder) && !std::filesystem::create_directory(logFolder, error))
+    if (!WritePath::TryMakeFolder(logFolder, kOrdinaryFolderMode, MissingParents::Refuse))
         throw EvlxNFeException::CreateFmt("O diretório para salvar os Logs, é inválido. %s",
                                           {logFolder});
     const std::string hom = ExpandAppFileName(GetArquivoServidoresHom());

@@ -1,14 +1,12 @@
 #include "nfe/component/nfe.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "foundation/nfe/access_key.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/exceptions/exceptions.h"
 #include "nfe/webservices/nfe30_intf.h"
 #include "nfe/webservices/nfe40_intf.h"
 #include "platform/file_io.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 
@@ -119,8 +117,7 @@ void TvlxNFe::CheckConfig() {
     TvlxCustomNFe::CheckConfig();
     // Resolved under the program folder, as every user of the folder resolves it.
     const std::string folder = ExpandAppFileName(fDiretorioXmlDestinatario);
-    std::error_code error;
-    if (!DirectoryExists(folder) && !std::filesystem::create_directory(folder, error))
+    if (!WritePath::TryMakeFolder(folder, kOrdinaryFolderMode, MissingParents::Refuse))
         throw EvlxNFeCheckParams::CreateFmt(
             "O caminho configurado para salvar o XMLDestinatario é inválido. %s",
             {fDiretorioXmlDestinatario});

@@ -1,9 +1,7 @@
 // The checks and the request of a batch before it is sent, the pending-work files that tie each
 // sent note and receipt to the log of its batch, and the conversion of a text batch.
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "foundation/text/accents.h"
 #include "foundation/files/app_paths.h"
@@ -17,6 +15,7 @@
 #include "platform/convert.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 
@@ -82,9 +81,8 @@ void TvlxNFe::ChecarAssinatura(const std::string& aLote) {
 std::string TvlxNFe::PrepararDiretorioXmlDestinatario() {
     std::string folder = ExpandAppFileName(GetDiretorioXmlDestinatario());
     IncludeBackslash(folder);
-    std::error_code ignored;
     // One level only; a folder that cannot be made shows when its files are written.
-    std::filesystem::create_directory(folder, ignored);
+    WritePath::TryMakeFolder(folder, kOrdinaryFolderMode, MissingParents::Refuse);
     return folder;
 }
 

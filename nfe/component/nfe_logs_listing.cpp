@@ -13,6 +13,7 @@
 #include "nfe/component/nfe.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
+#include "platform/write_path.h"
 
 namespace trevolan {
 
@@ -63,8 +64,8 @@ void TvlxNFe::ListarLogs(StringList* aList, TLogFilter aFilter, const std::strin
     if (aList == nullptr) throw EvlxNFeCheckParams("Parâmetro aList não foi instanciado (nil).");
     const std::string configurada = GetDiretorioLog();
     std::string folder = Trim(configurada).empty() ? "" : ExpandAppFileName(configurada);
-    std::error_code error;
-    if (folder.empty() || (std::filesystem::create_directories(folder, error), error))
+    if (folder.empty() ||
+        !WritePath::TryMakeFolder(folder, kOrdinaryFolderMode, MissingParents::Make))
         throw EvlxNFeLogException::CreateFmt(
             "Diretório de log não pode ser criado ou está vazio: %s", {folder});
     IncludeBackslash(folder);
@@ -78,6 +79,7 @@ void TvlxNFe::ListarLogs(StringList* aList, TLogFilter aFilter, const std::strin
                                             {mascara});
 
     std::vector<std::string> nomes;
+    std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string nome = entry.path().filename().string();
         if (::fnmatch(mascara.c_str(), nome.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0)

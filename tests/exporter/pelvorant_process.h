@@ -19,14 +19,21 @@ inline std::string PelvorantPath() {
 }
 
 // programFolder overrides the program folder ("" keeps the executable's own); output goes
-// through files in scratch, a folder of the caller's.
+// through files in scratch, a folder of the caller's. A wrapper (a program found on the PATH
+// and its arguments, such as a tracer) runs pelvorant when one is given.
 inline PelvorantRun RunPelvorantProcess(const std::vector<std::string>& arguments,
                                         const std::string& currentFolder,
                                         const std::string& programFolder,
-                                        const std::string& scratch) {
+                                        const std::string& scratch,
+                                        const std::vector<std::string>& wrapper = {}) {
     std::vector<std::string> added;
     if (!programFolder.empty()) added.push_back("TREVOLAN_PROGRAM_DIR=" + programFolder);
-    return RunProcess(PelvorantPath(), arguments, currentFolder,
+    std::vector<std::string> command = arguments;
+    if (!wrapper.empty()) {
+        command.insert(command.begin(), PelvorantPath());
+        command.insert(command.begin(), wrapper.begin(), wrapper.end());
+    }
+    return RunProcess(wrapper.empty() ? PelvorantPath() : "/usr/bin/env", command, currentFolder,
                       {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TREVOLAN_PROGRAM_DIR="},
                       added, scratch);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "fixtures/pdf_text.h"
 #include "fixtures/sample_invoice.h"
 #include "fixtures/test_support.h"
+#include "foundation/scoped_environment.h"
 #include "pelvorant_process.h"
 
 namespace trevolan::testing {
@@ -47,12 +49,7 @@ protected:
     }
 
     // A sticky folder everyone may write to, as /tmp is.
-    std::string SharedFolder() const {
-        const std::string shared = work_.Path() + "compartilhada";
-        EXPECT_TRUE(fs::create_directory(shared));
-        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-        return shared;
-    }
+    std::string SharedFolder() const { return MakeSharedFolder(work_.Path() + "compartilhada"); }
 
     static void InstallTemplates(const TemporaryFolder& programFolder, const std::string& version) {
         const fs::path target = programFolder.Path() + "Templates/" + version + "/Danfe";
@@ -315,6 +312,41 @@ TEST_F(PelvorantProgramTest, AFileOrFolderLinkPlantedByAnotherUserInASharedFolde
     EXPECT_EQ(ReadFile(planted), "plantado");
     EXPECT_TRUE(fs::is_empty(privateFolder));
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
+}
+
+// An automounted share that is not mounted yet is mounted by an open of its folder that asks
+// for a folder, as any program's open is; an open of the bare name hands back the empty mount
+// point. Every folder on the way to the PDF is last opened as a folder.
+TEST_F(PelvorantProgramTest, EveryFolderOnTheWayIsOpenedAsAFolder) {
+    if (!RunProgram({"strace", "-f", "-o", "/dev/null", "true"}))
+        GTEST_SKIP() << "strace is not installed, or this machine does not let it trace";
+    const std::string work = work_.Path();
+    fs::create_directories(work + "share/a/b");
+    const std::string trace = scratch_.Path() + "trace.txt";
+    // LeakSanitizer cannot check a traced process and ends it; the checked builds' other runs
+    // of the program look for leaks.
+    std::string sanitizerOptions = "detect_leaks=0";
+    if (const char* set = std::getenv("ASAN_OPTIONS"))
+        sanitizerOptions = set + (":" + sanitizerOptions);
+    const ScopedEnvironment noLeakCheck("ASAN_OPTIONS", sanitizerOptions);
+    const PelvorantRun run =
+        RunPelvorantProcess({work + "nota.xml", "-P", "share/a/b"}, work, vm40_.Path(),
+                            scratch_.Path(), {"strace", "-f", "-e", "trace=openat", "-o", trace});
+    EXPECT_EQ(run.out, "Arquivo exportado com sucesso.\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::exists(work + "share/a/b/nota.pdf"));
+    std::map<std::string, std::string> lastOpen;
+    std::istringstream lines(ReadFile(trace));
+    for (std::string line; std::getline(lines, line);)
+        for (const char* folder : {"share", "a", "b"})
+            if (line.find("openat(") != std::string::npos &&
+                line.find(", \"" + std::string(folder) + "\", ") != std::string::npos)
+                lastOpen[folder] = line;
+    for (const char* folder : {"share", "a", "b"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(lastOpen.count(folder), 1u) << "no open of the folder's name";
+        EXPECT_NE(lastOpen[folder].find("O_DIRECTORY"), std::string::npos) << lastOpen[folder];
+    }
 }
 
 TEST_F(PelvorantProgramTest, ExportsTheBundledSampleWithItsOwnTemplatesAndNoDisplay) {

@@ -301,9 +301,7 @@ TEST(ExceptionLogFallbackTest, StateFoldersThatOthersControlArePassedOver) {
     ScopedEnvironment home("HOME", folder.Path() + "home");
     const std::string victim = folder.Write("victim/own.log", "theirs\r\n");
     ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
-    const std::string shared = folder.Path() + "shared";
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string shared = testing::MakeSharedFolder(folder.Path() + "shared");
 
     const struct {
         const char* name;
@@ -345,6 +343,70 @@ TEST(ExceptionLogFallbackTest, StateFoldersThatOthersControlArePassedOver) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
+// Earlier versions made the state folder with the umask's mode: 0775 under a umask of 002 with
+// a group of the user's own. It is still the user's and the line lands there, while a file of
+// another user, or a second name of another file of the user's, laid at the log's name by
+// someone of that group gets nothing.
+TEST(ExceptionLogFallbackTest, TheUsersOwnStateFolderIsUsedWhateverItsGroupMayDo) {
+    const std::optional<testing::UserIds> nobody = testing::NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may run a test as another user";
+    TemporaryFolder folder;  // the program folder, which nobody may read but not write to
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    ProgramFolderOverride programFolder(folder.Path());
+    const std::string home = folder.Path() + "home";
+    const std::string trevolan = home + "/.local/state/trevolan";
+    std::filesystem::create_directories(trevolan);
+    const std::string notes = folder.Write("home/notas.txt", "notas\n");
+    for (const std::string& owned :
+         {home, home + "/.local", home + "/.local/state", trevolan, notes})
+        ASSERT_EQ(::chown(owned.c_str(), nobody->uid, nobody->gid), 0);
+    ASSERT_EQ(::chmod(trevolan.c_str(), 0775), 0);
+    const std::string log = trevolan + "/nfe_exception.log";
+    const auto layRootsFile = [&] {
+        folder.Write("home/.local/state/trevolan/nfe_exception.log", "root\n");
+        ASSERT_EQ(::chmod(log.c_str(), 0666), 0);  // writable by every user, nobody included
+    };
+
+    const struct {
+        const char* laid;
+        std::function<void()> lay;
+        bool lands;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"another user's file", layRootsFile, false},
+        {"a second name of the user's file",
+         [&] { ASSERT_EQ(::link(notes.c_str(), log.c_str()), 0); }, false},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.laid);
+        std::filesystem::remove(log);
+        tested.lay();
+        const std::string before = std::filesystem::exists(log) ? ReadFile(log) : "";
+        const std::optional<std::string> logFile = testing::RunAsNobody([&] {
+            ::setenv("HOME", home.c_str(), 1);
+            ::unsetenv("XDG_STATE_HOME");
+            return EvlxNFeException("Falha registrada.").GetLogFile();
+        });
+        ASSERT_TRUE(logFile.has_value());
+        EXPECT_EQ(*logFile, log);
+        if (tested.lands) {
+            const std::vector<std::string> lines = LogLines(log);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(" -  EvlxNFeException : Falha registrada."), std::string::npos);
+            struct stat info {};
+            ASSERT_EQ(::stat(log.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, nobody->uid);
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+        } else {
+            EXPECT_EQ(ReadFile(log), before);
+        }
+    }
+    EXPECT_EQ(ReadFile(notes), "notas\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(trevolan.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0775u);
+}
+
 // Services and cron jobs often run without HOME: the log must not fall back to a folder under
 // the shared temporary folder, which any user could have made first.
 TEST(ExceptionLogFallbackTest, WithoutAHomeNothingIsLoggedUnderTheSharedTemporaryFolder) {
@@ -370,9 +432,7 @@ TEST(ExchangeLogTest, LinksAndFilesOfOtherUsersInASharedLogFolderAreRefused) {
     const std::optional<testing::UserIds> nobody = testing::NobodyIds();
     if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a file to another user";
     TemporaryFolder folder;
-    const std::string shared = folder.Path() + "logs";
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string shared = testing::MakeSharedFolder(folder.Path() + "logs");
     const std::string elsewhere = folder.Write("elsewhere.log", "");
     const std::string planted = folder.Write("logs/theirs.xml", "");
     ASSERT_EQ(::chown(planted.c_str(), nobody->uid, nobody->gid), 0);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,28 @@ TEST_F(CustomGovTest, GravarLogRefusesAnEmptyOrUncreatableFolder) {
     EXPECT_EQ(
         MessageOf<EvlxLogException>([&] { gov_->GravarLog("<a/>", "sta", "", ""); }),
         "Diretório de log não pode ser criado ou está vazio: " + program_.Path() + "arquivo/Log");
+}
+
+// A log folder named through a shared folder: another user's link there to a private folder
+// takes none of the log's folders into it, while plain nested folders are still made.
+TEST_F(CustomGovTest, GravarLogMakesNoFolderBehindAnotherUsersLinkInASharedFolder) {
+    const std::optional<UserIds> nobody = NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a link to another user";
+    const std::string shared = MakeSharedFolder(program_.Path() + "shared");
+    const std::string privateFolder = program_.Path() + "private";
+    ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+    const std::string link = shared + "/lnk";
+    std::filesystem::create_symlink(privateFolder, link);
+    ASSERT_EQ(::lchown(link.c_str(), nobody->uid, nobody->gid), 0);
+
+    gov_->SetDiretorioLog(link + "/Log/sub/");
+    EXPECT_EQ(MessageOf<EvlxLogException>([&] { gov_->GravarLog("<a/>", "sta", "", "x.xml"); }),
+              "Diretório de log não pode ser criado ou está vazio: " + link + "/Log/sub/");
+    EXPECT_TRUE(std::filesystem::is_empty(privateFolder));
+
+    gov_->SetDiretorioLog(shared + "/Log/sub/");
+    gov_->GravarLog("<a/>", "sta", "", "x.xml");
+    EXPECT_EQ(ReadFile(shared + "/Log/sub/x.xml"), "<a/>\r\n");
 }
 
 TEST_F(CustomGovTest, GravarLogRefusesNamesThatLeaveTheLogFolder) {
