@@ -49,9 +49,13 @@ private:
     std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName,
                                                          const std::string& password) const;
     std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName) const;
+    // Takes the certificate and the key it pairs with out of a PKCS#12 file of the folder that
+    // is open: the file is written again, under the password it was opened with, with its other
+    // certificates, their keys and its authorities, keeping its time; a file left with no
+    // end-entity certificate is removed. True when the file held the certificate.
+    bool RemoveFromPkcs12File(const std::string& fileName, X509* removed) const;
 
     std::string folder_;
-    mutable OpenedPkcs12Files opened_;
 };
 
 }  // namespace trevolan
