@@ -400,8 +400,12 @@ void TvlxCertificateHolder::LoadConfig(const std::string& /*aConfigFile*/) {
     for (int kind = ckMemory; kind <= ckSmartCard; ++kind)
         if (HashString(kStoreNames[kind]) == repositorio)
             SetTipoCertificado(static_cast<TCertificadoKind>(kind));
-    // The certificate comes from the store of the kind in effect, not of the kind read first.
-    if (FTipoCertificado != before) CarregarCertificado();
+    // The certificate comes from the store of the kind in effect, not of the kind read first,
+    // and the configuration's PIN is for the certificate it names there.
+    if (FTipoCertificado != before) {
+        pinPresentedTo_.reset();
+        CarregarCertificado();
+    }
 }
 
 void TvlxCertificateHolder::SaveConfig(const std::string& /*aConfigFile*/) {
