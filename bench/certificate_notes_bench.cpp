@@ -37,9 +37,9 @@ struct ClientStore {
                  folder + "cliente{}.pfx'\""});
         const std::string company = std::to_string(kFiles);
         name = testing::SubjectOf({"", ReadFileBytes(work.Path() + "c" + company + ".pem"), ""});
-        config = work.Write("config.ini", "[NFE]\r\nNomeCertificado=" + name + "\r\nPINCODE=" +
-                                              TvlxCriptografia::Encrypt("senha" + company) +
-                                              "\r\n");
+        config =
+            work.Write("config.ini", "[NFE]\r\nNomeCertificado=" + name + "\r\nPINCODE=" +
+                                         TvlxCriptografia::Encrypt("senha" + company) + "\r\n");
         testing::NFeFixtureOptions options;
         options.withProtocol = false;
         note = testing::MakeSignedNFe(options).xml;

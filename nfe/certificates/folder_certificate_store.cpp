@@ -356,7 +356,8 @@ bool FolderCertificateStore::RemoveFromPkcs12File(const std::string& fileName,
     std::vector<Pkcs12Contents::Entry> kept;
     for (const Pkcs12Contents::Entry& each : contents->entries)
         if (!SameCertificate(each.certificate.get(), removed))
-            kept.push_back({ShareX509(each.certificate.get()), ShareEvpPkey(each.privateKey.get())});
+            kept.push_back(
+                {ShareX509(each.certificate.get()), ShareEvpPkey(each.privateKey.get())});
     if (kept.size() == contents->entries.size()) return false;
     std::error_code error;
     if (kept.empty()) return fs::remove(path, error);

@@ -28,8 +28,8 @@ void OpenedPkcs12Files::KeepOnly(const std::string& folder, const std::set<std::
     std::lock_guard lock(mutex_);
     std::erase_if(files_, [&](const auto& file) {
         const std::string& path = file.first;
-        const bool inFolder = path.starts_with(folder) &&
-                              path.find('/', folder.size()) == std::string::npos;
+        const bool inFolder =
+            path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos;
         return inFolder && !paths.contains(path);
     });
 }

@@ -300,7 +300,8 @@ std::string WritePkcs12(const std::vector<Pkcs12Contents::Entry>& entries,
     StackPtr ownCertificateBags(nullptr, {});
     StackPtr ownKeyBags(nullptr, {});
     const auto own = [&] {
-        if (!ownCertificateBags && certificateBags) ownCertificateBags = OwnBagStack(certificateBags);
+        if (!ownCertificateBags && certificateBags)
+            ownCertificateBags = OwnBagStack(certificateBags);
         if (!ownKeyBags && keyBags) ownKeyBags = OwnBagStack(keyBags);
     };
     bool made = true;
@@ -309,8 +310,9 @@ std::string WritePkcs12(const std::vector<Pkcs12Contents::Entry>& entries,
     for (const Pkcs12Contents::Entry& entry : entries) {
         std::string keyId;
         if (EVP_PKEY* key = entry.privateKey.get()) {
-            const auto written = std::find_if(keyIds.begin(), keyIds.end(),
-                                              [key](const auto& each) { return each.first == key; });
+            const auto written =
+                std::find_if(keyIds.begin(), keyIds.end(),
+                             [key](const auto& each) { return each.first == key; });
             if (written != keyIds.end()) {
                 keyId = written->second;
             } else {

@@ -9,8 +9,8 @@
 
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
-#include "foundation/signatures/openssl_handles.h"
 #include "foundation/scoped_environment.h"
+#include "foundation/signatures/openssl_handles.h"
 #include "nfe/certificates/certificate_store.h"
 #include "nfe/certificates/certificate_subject.h"
 #include "nfe/signing/xml_extension.h"
@@ -109,8 +109,8 @@ inline bool SignsAs(TvlxXMLExtension& holder, const TestCertificate& certificate
     const std::string file = work.Write("nota.xml", xml);
     const std::string trusted = work.Write("confiavel.pem", certificate.certificatePem);
     return RunProgram({"xmlsec1", "--verify", "--enabled-reference-uris", "same-doc",
-                       "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe",
-                       "--trusted-pem", trusted, file})
+                       "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe", "--trusted-pem",
+                       trusted, file})
         .has_value();
 }
 

@@ -230,7 +230,8 @@ protected:
     std::string MakePfx(const TestCertificate& certificate, const std::string& password,
                         const std::string& name,
                         const std::vector<std::string>& options = {}) const {
-        const std::string path = trevolan::testing::MakePfx(folder_, certificate, password, name, options);
+        const std::string path =
+            trevolan::testing::MakePfx(folder_, certificate, password, name, options);
         EXPECT_FALSE(path.empty()) << name;
         return path;
     }
@@ -571,8 +572,8 @@ TEST_F(Pkcs12StoreTest, AKeylessPfxListsItsEndEntityCertificateWithoutAKey) {
 
 // Whether "openssl pkcs12 -info" opens the file with the password; its certificates' text.
 std::optional<std::string> Pkcs12Info(const std::string& path, const std::string& password) {
-    return RunProgram({"openssl", "pkcs12", "-info", "-nokeys", "-in", path, "-passin",
-                       "pass:" + password});
+    return RunProgram(
+        {"openssl", "pkcs12", "-info", "-nokeys", "-in", path, "-passin", "pass:" + password});
 }
 
 // Removing one company's certificate from a file that holds others writes the file again
@@ -585,27 +586,37 @@ TEST_F(Pkcs12StoreTest, RemovingACompanyKeepsTheOthersOfItsFile) {
     const TestCertificate authority = MakeTestCertificate(authorityOptions);
     const TestCertificate mercado = Certificate("MERCADO NORTE LTDA:11222333000181");
     const TestCertificate outra = Certificate("OUTRA EMPRESA LTDA:22333444000155");
-    const std::string others = folder_.Write("outros.pem", outra.certificatePem + authority.certificatePem);
+    const std::string others =
+        folder_.Write("outros.pem", outra.certificatePem + authority.certificatePem);
     const struct {
         std::string kind;
         std::function<std::string()> make;
         const TestCertificate* removed;
         const TestCertificate* kept;
         bool withAuthority;
+        std::string password;
     } cases[] = {
         {"two companies' pairs",
-         [&] { return folder_.Write("dois.pfx", MultiPairPkcs12({&mercado, &outra}, "segredo123")); },
-         &mercado, &outra, false},
+         [&] {
+             return folder_.Write("dois.pfx", MultiPairPkcs12({&mercado, &outra}, "segredo123"));
+         },
+         &mercado, &outra, false, "segredo123"},
         // A key-less "[ERROR]" entry beside a working pair, with an authority.
         {"a certificate without its key",
-         [&] { return MakePfx(mercado, "segredo123", "chave.pfx", {"-certfile", others}); },
-         &outra, &mercado, true},
+         [&] {
+             return MakePfx(mercado, "segredo123", "chave.pfx", {"-certfile", others});
+         },
+         &outra, &mercado, true, "segredo123"},
+        // Made without a password, and written again so: it still opens whatever the PIN.
+        {"a file without a password",
+         [&] { return MakePfx(mercado, "", "aberto.pfx", {"-certfile", others}); }, &outra,
+         &mercado, true, ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.kind);
         fs::remove_all(Folder());
         fs::create_directories(Folder());
-        const std::string file = Folder() + "empresas.pfx";
+        const std::string file = Folder() + test.kind + ".pfx";
         fs::copy_file(test.make(), file);
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
         const auto madeAt = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
@@ -618,17 +629,17 @@ TEST_F(Pkcs12StoreTest, RemovingACompanyKeepsTheOthersOfItsFile) {
         EXPECT_EQ(fs::last_write_time(file), madeAt);
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
-        const std::optional<std::string> info = Pkcs12Info(file, "segredo123");
+        const std::optional<std::string> info = Pkcs12Info(file, test.password);
         ASSERT_TRUE(info) << "openssl pkcs12 -info did not open the written file";
         if (test.withAuthority) {
             EXPECT_THAT(*info, ::testing::HasSubstr("CN = AC TESTE")) << "the authority went";
         }
-        EXPECT_THAT(*info, ::testing::Not(::testing::HasSubstr(
-                               SubjectOf(*test.removed).substr(3, 10))));
+        EXPECT_THAT(*info,
+                    ::testing::Not(::testing::HasSubstr(SubjectOf(*test.removed).substr(3, 10))));
 
-        // In a fresh process the file opens with its password and the other company signs.
+        // Another component loads the company kept and signs.
         TvlxXMLExtension other;
-        ExpectLoadsAndSigns(other, *test.kept, "segredo123", "empresas.pfx");
+        ExpectLoadsAndSigns(other, *test.kept, "segredo123", test.kind + ".pfx");
 
         EXPECT_TRUE(holder.RemoverCertificado(SubjectOf(*test.kept)));
         EXPECT_FALSE(fs::exists(file));
@@ -643,8 +654,8 @@ TEST_F(Pkcs12StoreTest, AKeySignsForEveryCertificateIssuedOnIt) {
     const std::string reissuedFile = folder_.Path() + "a2.pem";
     ASSERT_TRUE(RunProgram({"openssl", "req", "-new", "-x509", "-key",
                             folder_.Write("a.key", first.privateKeyPem), "-subj",
-                            "/C=BR/O=ICP-Brasil/CN=EMPRESA REEMITIDA LTDA:11222333000181",
-                            "-days", "730", "-out", reissuedFile}));
+                            "/C=BR/O=ICP-Brasil/CN=EMPRESA REEMITIDA LTDA:11222333000181", "-days",
+                            "730", "-out", reissuedFile}));
     TestCertificate reissued = first;
     reissued.certificatePem = ReadFile(reissuedFile);
     reissued.certificateBase64 = CertificateBase64(LoadX509(reissued.certificatePem).get());

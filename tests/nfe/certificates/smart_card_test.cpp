@@ -90,13 +90,12 @@ TEST_F(SmartCardTest, ConfiguredTokenSignsWithTheRightPinOnly) {
 // The configuration of a company: its kind, its certificate and its PIN.
 std::string CompanyConfig(const TemporaryFolder& folder, bool token, const std::string& name,
                           const std::string& pin) {
-    return folder.Write("config.ini",
-                        std::string("[NFE]\r\n") +
-                            (token ? "TipoCertificado=SmartCard\r\n"
-                                     "Repositorio=SMART_CARD_USER_STORE\r\n"
-                                   : "") +
-                            "NomeCertificado=" + name + "\r\nPINCODE=" +
-                            TvlxCriptografia::Encrypt(pin) + "\r\n");
+    return folder.Write("config.ini", std::string("[NFE]\r\n") +
+                                          (token ? "TipoCertificado=SmartCard\r\n"
+                                                   "Repositorio=SMART_CARD_USER_STORE\r\n"
+                                                 : "") +
+                                          "NomeCertificado=" + name +
+                                          "\r\nPINCODE=" + TvlxCriptografia::Encrypt(pin) + "\r\n");
 }
 
 // One component serving an office's companies, a PKCS#12 company and two token companies, each
