@@ -217,6 +217,9 @@ void TvlxCertificateHolder::CarregarCertificado() {
                 else
                     AplicarPinCode();
             } catch (const Exception& failure) {
+                // A refused PIN goes to no key until it is set again, as every wrong try counts
+                // towards locking a token: the address of no store names none.
+                if (!pkcs12) pinPresentedTo_ = CertificateAddress{-1, {}, {}};
                 throw EvlxCertificateException::CreateFmt("Erro ao atribuir PIN code [%s]",
                                                           {failure.Message()});
             }

@@ -144,7 +144,7 @@ private:
     std::optional<CertificateAddress> loaded_;
     // The certificate PinCode was last presented to; none since it was set. A PIN goes to
     // another certificate only when set again: a device of one company never gets the PIN of
-    // another, which could lock it.
+    // another, which could lock it. After a refusal it names no certificate.
     std::optional<CertificateAddress> pinPresentedTo_;
 };
 

@@ -609,8 +609,10 @@ TEST_F(Pkcs12StoreTest, RemovingACompanyKeepsTheOthersOfItsFile) {
          &outra, &mercado, true, "segredo123"},
         // Made without a password, and written again so: it still opens whatever the PIN.
         {"a file without a password",
-         [&] { return MakePfx(mercado, "", "aberto.pfx", {"-certfile", others}); }, &outra,
-         &mercado, true, ""},
+         [&] {
+             return MakePfx(mercado, "", "aberto.pfx", {"-certfile", others});
+         },
+         &outra, &mercado, true, ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.kind);

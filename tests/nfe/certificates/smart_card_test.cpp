@@ -100,9 +100,10 @@ std::string CompanyConfig(const TemporaryFolder& folder, bool token, const std::
 
 // One component serving an office's companies, a PKCS#12 company and two token companies, each
 // with its own PIN, through OpenSC's pkcs11-spy in front of SoftHSM2, which logs every call: a
-// PIN goes to its own token only, so no login is refused while every configured PIN is right,
-// and a wrong PIN for a token is refused after that PIN alone was presented. In a process of its
-// own, where the spy is the first module loaded.
+// PIN goes to its own token only, so no login is refused while every configured PIN is right;
+// a wrong PIN for a token is refused after that PIN alone was presented, and is not presented
+// again once the configuration is mended. In a process of its own, where the spy is the first
+// module loaded.
 TEST_F(SmartCardTest, EachCompanysPinGoesToItsOwnCertificateOnly) {
     const std::string spy = "/usr/lib/x86_64-linux-gnu/pkcs11/pkcs11-spy.so";
     if (!std::filesystem::exists(spy)) GTEST_SKIP() << "OpenSC's pkcs11-spy not installed";
@@ -163,6 +164,10 @@ TEST_F(SmartCardTest, EachCompanysPinGoesToItsOwnCertificateOnly) {
             if (refusal != "Erro ao atribuir PIN code [Pin Code informado não confere.]")
                 failures += "wrong PIN: " + refusal + "\n";
             if (refusedLogins() != 1) failures += "not one refused login for one wrong PIN\n";
+            // The configuration mended, the refused PIN is not tried again.
+            loadsAndSigns("token company B with its PIN mended", true, tokenB,
+                          SoftHsmTokens::kSecondPin);
+            if (refusedLogins() != 1) failures += "the refused PIN was presented again\n";
             std::fprintf(stderr, "%s", failures.c_str());
             // The child leaves by _Exit, past the destructors that would remove its folders
             // (the spy's log holds the PINs).
