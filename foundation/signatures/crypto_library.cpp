@@ -86,6 +86,14 @@ CryptoLibrary Load() {
     library.Resolve("X509_SIG_get0", crypto.x509SigGet0);
     library.Resolve("X509_check_private_key", crypto.x509CheckPrivateKey);
     library.Resolve("X509_check_ca", crypto.x509CheckCa);
+    library.Resolve("EVP_sha256", crypto.evpSha256);
+    library.Resolve("PKCS12_add_cert", crypto.pkcs12AddCert);
+    library.Resolve("PKCS12_add_key", crypto.pkcs12AddKey);
+    library.Resolve("PKCS12_add_localkeyid", crypto.pkcs12AddLocalkeyid);
+    library.Resolve("PKCS12_add_safe", crypto.pkcs12AddSafe);
+    library.Resolve("PKCS12_add_safes", crypto.pkcs12AddSafes);
+    library.Resolve("PKCS12_set_mac", crypto.pkcs12SetMac);
+    library.Resolve("i2d_PKCS12_bio", crypto.i2dPkcs12Bio);
     return crypto;
 }
 

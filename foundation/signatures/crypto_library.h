@@ -100,6 +100,15 @@ struct CryptoLibrary {
     decltype(&::X509_SIG_get0) x509SigGet0;
     decltype(&::X509_check_private_key) x509CheckPrivateKey;
     decltype(&::X509_check_ca) x509CheckCa;
+    // Writing a PKCS#12 file again after a certificate was removed from it.
+    decltype(&::EVP_sha256) evpSha256;
+    decltype(&::PKCS12_add_cert) pkcs12AddCert;
+    decltype(&::PKCS12_add_key) pkcs12AddKey;
+    decltype(&::PKCS12_add_localkeyid) pkcs12AddLocalkeyid;
+    decltype(&::PKCS12_add_safe) pkcs12AddSafe;
+    decltype(&::PKCS12_add_safes) pkcs12AddSafes;
+    decltype(&::PKCS12_set_mac) pkcs12SetMac;
+    decltype(&::i2d_PKCS12_bio) i2dPkcs12Bio;
 };
 
 // Loads libcrypto once per process; raises EvlxDependencyException when it is missing or lacks a

@@ -148,6 +148,7 @@ void TvlxCertificateHolder::SetPinCode(const std::string& value) {
             "O PIN informado contém caracteres que não podem ser gravados na configuração; use "
             "apenas letras sem acento, números e símbolos comuns.");
     fPinCode = value;
+    pinPresentedTo_.reset();
 }
 
 int TvlxCertificateHolder::CheckNomeCertificado() {
@@ -191,6 +192,7 @@ void TvlxCertificateHolder::CarregarCertificado() {
     const std::string& filePassword = configurationPin_ != nullptr ? *configurationPin_ : fPinCode;
     if (!filePassword.empty()) store.OpenLockedFiles(filePassword);
     FCertificate.reset();
+    loaded_.reset();
     const std::string name = TrimmedName();
     const std::vector<StoredCertificate> certificates = store.Certificates();
     const StoredCertificate* found = nullptr;
@@ -201,16 +203,23 @@ void TvlxCertificateHolder::CarregarCertificado() {
         TakeCertificate(certificate);
     }
     if (found != nullptr) {
-        // The PIN of a PKCS#12 file is its password, checked on the file itself; the PIN step
-        // of smart cards, which finds its certificate by common name, is for other keys.
-        const std::string& pin = found->inPkcs12File ? filePassword : fPinCode;
-        if (!pin.empty()) {
+        loaded_ = CertificateAddress{store.Location(), found->providerName, found->containerName};
+        // The PIN of a PKCS#12 file is its password, checked on the file itself. The PIN of
+        // other keys goes only to the certificate it was presented to since it was set.
+        const bool pkcs12 = found->inPkcs12File;
+        const bool pinIsForThis = !pinPresentedTo_ || *pinPresentedTo_ == *loaded_;
+        const bool present = pkcs12 ? !filePassword.empty() : !fPinCode.empty() && pinIsForThis;
+        if (present) {
+            if (!pkcs12 || configurationPin_ == nullptr) pinPresentedTo_ = loaded_;
             try {
-                if (found->inPkcs12File)
-                    RaiseUnlockFailure(store.Unlock(*found, pin));
+                if (pkcs12)
+                    RaiseUnlockFailure(store.Unlock(*found, filePassword));
                 else
                     AplicarPinCode();
             } catch (const Exception& failure) {
+                // A refused PIN goes to no key until it is set again, as every wrong try counts
+                // towards locking a token: the address of no store names none.
+                if (!pkcs12) pinPresentedTo_ = CertificateAddress{-1, {}, {}};
                 throw EvlxCertificateException::CreateFmt("Erro ao atribuir PIN code [%s]",
                                                           {failure.Message()});
             }
@@ -241,15 +250,19 @@ void TvlxCertificateHolder::AplicarPinCode() {
                 "Não foi possível determinar o nome curto do certificado A3: %s", {text});
         shortName = Copy(text, 4, comma - 4);
     }
+    // Only the certificate the load chose, never another one of that common name: with last
+    // year's and this year's token of a company plugged in, the PIN is for one of them.
     const std::vector<StoredCertificate> certificates = store->Certificates();
     const StoredCertificate* found = nullptr;
     for (const StoredCertificate& certificate : certificates) {
-        if (DisplayName(certificate.certificate.get()) == shortName) {
+        if (loaded_ && *loaded_ == CertificateAddress{store->Location(), certificate.providerName,
+                                                      certificate.containerName}) {
             found = &certificate;
             break;
         }
     }
-    if (found == nullptr) throw EvlxException("Falha ao tentar ler propriedades do certificado");
+    if (found == nullptr || DisplayName(found->certificate.get()) != shortName)
+        throw EvlxException("Falha ao tentar ler propriedades do certificado");
     if (!found->hasPrivateKey)
         throw EvlxException("Não foi possível obter o contexto do Certificado");
 
@@ -390,8 +403,12 @@ void TvlxCertificateHolder::LoadConfig(const std::string& /*aConfigFile*/) {
     for (int kind = ckMemory; kind <= ckSmartCard; ++kind)
         if (HashString(kStoreNames[kind]) == repositorio)
             SetTipoCertificado(static_cast<TCertificadoKind>(kind));
-    // The certificate comes from the store of the kind in effect, not of the kind read first.
-    if (FTipoCertificado != before) CarregarCertificado();
+    // The certificate comes from the store of the kind in effect, not of the kind read first,
+    // and the configuration's PIN is for the certificate it names there.
+    if (FTipoCertificado != before) {
+        pinPresentedTo_.reset();
+        CarregarCertificado();
+    }
 }
 
 void TvlxCertificateHolder::SaveConfig(const std::string& /*aConfigFile*/) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -80,15 +81,16 @@ public:
     // The end of validity of the named certificate, expired or not.
     virtual std::chrono::system_clock::time_point GetVencimentoCertificado();
 
-    // Unlocks the key of the certificate named by its common name with PinCode: the PIN step of
-    // keys other than those of PKCS#12 files.
+    // Unlocks with PinCode the key of the certificate the last load chose, when its common name
+    // is the name's: the PIN step of keys other than those of PKCS#12 files.
     void AplicarPinCode();
     // Keeps the base 64 text without tabs, CR, LF and blanks.
     void DefinirCertData(const std::string& aText);
 
     const std::string& GetPinCode() const { return fPinCode; }
     // Refuses (EvlxCertificateException, nothing stored) a PIN with characters that the
-    // configuration file's scrambler cannot keep, as a changed PIN could lock the card.
+    // configuration file's scrambler cannot keep, as a changed PIN could lock the card. A PIN
+    // set is presented by the next load to the certificate it chooses.
     void SetPinCode(const std::string& value);
 
     int GetCurrentStore() const { return fCurrentStore; }
@@ -99,6 +101,14 @@ public:
     X509* GetCertificate() const { return FCertificate.get(); }
 
 private:
+    // A certificate of a store: where a PIN went, and what a load chose.
+    struct CertificateAddress {
+        int location = 0;
+        std::string providerName;
+        std::string containerName;
+        bool operator==(const CertificateAddress&) const = default;
+    };
+
     // The walk shared by BuscarCertificado and GetVencimentoCertificado.
     std::chrono::system_clock::time_point SearchCertificate(bool refuseExpired);
     // The store of the current location, kept between loads.
@@ -130,6 +140,12 @@ private:
     // While LoadConfig sets the name: the configuration's PIN, the password the load opens and
     // checks PKCS#12 files with; null otherwise, when PinCode is.
     const std::string* configurationPin_ = nullptr;
+    // The certificate the last load chose, which the PIN step unlocks.
+    std::optional<CertificateAddress> loaded_;
+    // The certificate PinCode was last presented to; none since it was set. A PIN goes to
+    // another certificate only when set again: a device of one company never gets the PIN of
+    // another, which could lock it. After a refusal it names no certificate.
+    std::optional<CertificateAddress> pinPresentedTo_;
 };
 
 // The end of validity as the messages write it: "dd/mm/yyyy hh:nn:ss" in local time, the time

@@ -187,6 +187,27 @@ std::vector<StoreFile> StoreFilesInOrder(const std::string& folder) {
     return files;
 }
 
+bool SameCertificate(X509* first, X509* second) { return Crypto().x509Cmp(first, second) == 0; }
+
+// The same certificate found in several files is one entry: the one with its key, at the place
+// of the file that holds the key, so a public copy put in later does not make an old
+// certificate count as added after its renewal.
+std::vector<StoredCertificate> OnePerCertificate(std::vector<StoredCertificate> certificates) {
+    std::vector<StoredCertificate> unique;
+    for (StoredCertificate& certificate : certificates) {
+        const auto same = std::find_if(unique.begin(), unique.end(), [&](const auto& kept) {
+            return SameCertificate(kept.certificate.get(), certificate.certificate.get());
+        });
+        if (same == unique.end()) {
+            unique.push_back(std::move(certificate));
+        } else if (!same->hasPrivateKey && certificate.hasPrivateKey) {
+            unique.erase(same);
+            unique.push_back(std::move(certificate));
+        }
+    }
+    return unique;
+}
+
 }  // namespace
 
 FolderCertificateStore::FolderCertificateStore(int location, std::string folder)
@@ -217,7 +238,7 @@ std::shared_ptr<const Pkcs12Contents> FolderCertificateStore::OpenPkcs12File(
         unreadable->failure = failure.Message();
         return unreadable;
     }
-    return opened_.Open(path, std::move(bytes), password);
+    return OpenedPkcs12Files::Process().Open(path, std::move(bytes), password);
 }
 
 std::shared_ptr<const Pkcs12Contents> FolderCertificateStore::OpenPkcs12File(
@@ -256,8 +277,8 @@ std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {
                 fs::exists(fs::symlink_status(KeyFile(container), error)), false);
         }
     }
-    opened_.KeepOnly(pkcs12Files);
-    return certificates;
+    OpenedPkcs12Files::Process().KeepOnly(folder_, pkcs12Files);
+    return OnePerCertificate(std::move(certificates));
 }
 
 CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerName,
@@ -308,13 +329,48 @@ unsigned long FolderCertificateStore::Unlock(const StoredCertificate& entry,
 }
 
 bool FolderCertificateStore::Remove(const StoredCertificate& entry) {
+    X509* removed = entry.certificate.get();
+    bool any = false;
+    // From every file that holds the certificate: a copy left behind would list it again.
+    for (const StoreFile& file : StoreFilesInOrder(folder_)) {
+        if (IsPkcs12Name(file.name)) {
+            any = RemoveFromPkcs12File(file.name, removed) || any;
+            continue;
+        }
+        const std::string container = fs::path(file.name).stem().string();
+        if (IsPkcs12Container(container)) continue;
+        const X509Ptr certificate = ReadCertificateFile(CertificateFile(container));
+        if (!certificate || !SameCertificate(certificate.get(), removed)) continue;
+        std::error_code error;
+        any = fs::remove(CertificateFile(container), error) || any;
+        fs::remove(KeyFile(container), error);
+    }
+    return any;
+}
+
+bool FolderCertificateStore::RemoveFromPkcs12File(const std::string& fileName,
+                                                  X509* removed) const {
+    const std::string path = folder_ + fileName;
+    // The password it was opened with, under which the rest is written back.
+    const std::string password = RememberedPin(path);
+    const std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(fileName, password);
+    std::vector<Pkcs12Contents::Entry> kept;
+    for (const Pkcs12Contents::Entry& each : contents->entries)
+        if (!SameCertificate(each.certificate.get(), removed))
+            kept.push_back(
+                {ShareX509(each.certificate.get()), ShareEvpPkey(each.privateKey.get())});
+    if (kept.size() == contents->entries.size()) return false;
     std::error_code error;
-    // A PKCS#12 file goes whole, as it came in.
-    if (IsPkcs12Container(entry.containerName))
-        return fs::remove(folder_ + Pkcs12FileName(entry.containerName), error);
-    const bool removed = fs::remove(CertificateFile(entry.containerName), error);
-    fs::remove(KeyFile(entry.containerName), error);
-    return removed;
+    if (kept.empty()) return fs::remove(path, error);
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0) return false;
+    std::vector<X509Ptr> authorities;
+    for (const X509Ptr& authority : contents->authorities)
+        authorities.push_back(ShareX509(authority.get()));
+    WriteFileAtomically(path, WritePkcs12(kept, authorities, password), FileMode::OwnerOnly);
+    // It keeps the moment it counts as added, so the order of the store does not change.
+    StampFile(path, FileTime(own.st_mtim));
+    return true;
 }
 
 void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const std::string& pin) {

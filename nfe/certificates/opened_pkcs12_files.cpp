@@ -2,6 +2,12 @@
 
 namespace trevolan {
 
+OpenedPkcs12Files& OpenedPkcs12Files::Process() {
+    // Never freed: keys handed out from it may be used until the process ends.
+    static auto* const files = new OpenedPkcs12Files();
+    return *files;
+}
+
 std::shared_ptr<const Pkcs12Contents> OpenedPkcs12Files::Open(const std::string& path,
                                                               std::string bytes,
                                                               const std::string& password) {
@@ -12,14 +18,20 @@ std::shared_ptr<const Pkcs12Contents> OpenedPkcs12Files::Open(const std::string&
         file.byPassword.clear();
     }
     std::shared_ptr<const Pkcs12Contents>& contents = file.byPassword[password];
+    // Decrypted under the lock: two stores asking for one file at once decrypt it once.
     if (!contents)
         contents = std::make_shared<const Pkcs12Contents>(ReadPkcs12(file.bytes, password));
     return contents;
 }
 
-void OpenedPkcs12Files::KeepOnly(const std::set<std::string>& paths) {
+void OpenedPkcs12Files::KeepOnly(const std::string& folder, const std::set<std::string>& paths) {
     std::lock_guard lock(mutex_);
-    std::erase_if(files_, [&](const auto& file) { return !paths.contains(file.first); });
+    std::erase_if(files_, [&](const auto& file) {
+        const std::string& path = file.first;
+        const bool inFolder =
+            path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos;
+        return inFolder && !paths.contains(path);
+    });
 }
 
 }  // namespace trevolan

@@ -10,16 +10,21 @@
 
 namespace trevolan {
 
-// The PKCS#12 files a store has opened, by path, with what each password gave. The same bytes
-// opened with the same password give the same contents, so a load or a listing that walks a
-// file several times decrypts it once; the caller reads the file every time, so a file replaced
-// in any way, its time kept or not, is opened anew.
+// The PKCS#12 files the process has opened, by path, with what each password gave. The same
+// bytes opened with the same password give the same contents, so the stores a program makes for
+// its loads, searches and signatures decrypt a file once; the caller reads the file every time,
+// so a file replaced in any way, its time kept or not, is opened anew. The passwords and keys
+// held here stay in memory and are never written or logged.
 class OpenedPkcs12Files {
 public:
+    // The one table of the process; safe to use from several threads.
+    static OpenedPkcs12Files& Process();
+
     std::shared_ptr<const Pkcs12Contents> Open(const std::string& path, std::string bytes,
                                                const std::string& password);
-    // Forgets every file but those of the paths.
-    void KeepOnly(const std::set<std::string>& paths);
+    // Forgets the files of the folder (a path ending in "/") but those of the paths, which are
+    // the PKCS#12 files found there now; files of other folders stay.
+    void KeepOnly(const std::string& folder, const std::set<std::string>& paths);
 
 private:
     struct OpenedFile {

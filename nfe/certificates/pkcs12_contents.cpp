@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/exception.h"
 #include "platform/format.h"
 
 namespace trevolan {
@@ -177,14 +178,19 @@ private:
         return Fail(Pkcs12Contents::Unusable, "a chave privada do arquivo não pôde ser lida.");
     }
 
-    // Pairs each key with its certificate and keeps the end-entity certificates without one;
-    // a certificate the file holds twice counts once.
+    // Pairs each certificate with the key it was issued on and keeps the end-entity
+    // certificates without one and the authorities apart; a certificate the file holds twice
+    // counts once.
     void ChooseCertificates() {
         for (X509Ptr& certificate : certificates_) {
-            const bool repeated = std::any_of(
-                contents_.entries.begin(), contents_.entries.end(), [&](const auto& entry) {
-                    return Crypto().x509Cmp(entry.certificate.get(), certificate.get()) == 0;
-                });
+            const auto same = [&](X509* other) {
+                return Crypto().x509Cmp(other, certificate.get()) == 0;
+            };
+            const bool repeated =
+                std::any_of(contents_.entries.begin(), contents_.entries.end(),
+                            [&](const auto& entry) { return same(entry.certificate.get()); }) ||
+                std::any_of(contents_.authorities.begin(), contents_.authorities.end(),
+                            [&](const X509Ptr& authority) { return same(authority.get()); });
             if (repeated) continue;
             const auto key = std::find_if(
                 privateKeys_.begin(), privateKeys_.end(), [&](const EvpPkeyPtr& privateKey) {
@@ -192,9 +198,11 @@ private:
                            Crypto().x509CheckPrivateKey(certificate.get(), privateKey.get()) == 1;
                 });
             if (key != privateKeys_.end())
-                contents_.entries.push_back({std::move(certificate), std::move(*key)});
+                contents_.entries.push_back({std::move(certificate), ShareEvpPkey(key->get())});
             else if (Crypto().x509CheckCa(certificate.get()) == 0)
                 contents_.entries.push_back({std::move(certificate), nullptr});
+            else
+                contents_.authorities.push_back(std::move(certificate));
         }
         TakeOpenSslErrors();
         if (contents_.entries.empty()) {
@@ -263,7 +271,82 @@ Pkcs12Ptr DecodeInLibraryContext(std::string_view bytes) {
     return Pkcs12Ptr(file);
 }
 
+// The SHA-1 thumbprint that ties a key bag to the certificate bags of its certificates.
+std::string LocalKeyId(X509* certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    Crypto().x509Digest(certificate, Crypto().evpSha1(), digest, &length);
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+bool AddLocalKeyId(PKCS12_SAFEBAG* bag, std::string keyId) {
+    return Crypto().pkcs12AddLocalkeyid(bag, reinterpret_cast<unsigned char*>(keyId.data()),
+                                        static_cast<int>(keyId.size())) == 1;
+}
+
+bool AddCertificateBag(STACK_OF(PKCS12_SAFEBAG) * *bags, X509* certificate,
+                       const std::string& keyId) {
+    PKCS12_SAFEBAG* bag = Crypto().pkcs12AddCert(bags, certificate);
+    return bag != nullptr && (keyId.empty() || AddLocalKeyId(bag, keyId));
+}
+
 }  // namespace
+
+std::string WritePkcs12(const std::vector<Pkcs12Contents::Entry>& entries,
+                        const std::vector<X509Ptr>& authorities, const std::string& password) {
+    // The stacks are made by the first bag added to each, and owned from then on.
+    STACK_OF(PKCS12_SAFEBAG)* certificateBags = nullptr;
+    STACK_OF(PKCS12_SAFEBAG)* keyBags = nullptr;
+    StackPtr ownCertificateBags(nullptr, {});
+    StackPtr ownKeyBags(nullptr, {});
+    const auto own = [&] {
+        if (!ownCertificateBags && certificateBags)
+            ownCertificateBags = OwnBagStack(certificateBags);
+        if (!ownKeyBags && keyBags) ownKeyBags = OwnBagStack(keyBags);
+    };
+    bool made = true;
+    // A key issued several certificates is written once, under the id of the first of them.
+    std::vector<std::pair<EVP_PKEY*, std::string>> keyIds;
+    for (const Pkcs12Contents::Entry& entry : entries) {
+        std::string keyId;
+        if (EVP_PKEY* key = entry.privateKey.get()) {
+            const auto written =
+                std::find_if(keyIds.begin(), keyIds.end(),
+                             [key](const auto& each) { return each.first == key; });
+            if (written != keyIds.end()) {
+                keyId = written->second;
+            } else {
+                keyId = LocalKeyId(entry.certificate.get());
+                keyIds.emplace_back(key, keyId);
+                PKCS12_SAFEBAG* bag = Crypto().pkcs12AddKey(&keyBags, key, 0, PKCS12_DEFAULT_ITER,
+                                                            NID_aes_256_cbc, password.c_str());
+                own();
+                made = made && bag != nullptr && AddLocalKeyId(bag, keyId);
+            }
+        }
+        made = made && AddCertificateBag(&certificateBags, entry.certificate.get(), keyId);
+        own();
+    }
+    for (const X509Ptr& authority : authorities) {
+        made = made && AddCertificateBag(&certificateBags, authority.get(), "");
+        own();
+    }
+
+    STACK_OF(PKCS7)* safes = nullptr;
+    made = made && Crypto().pkcs12AddSafe(&safes, certificateBags, NID_aes_256_cbc,
+                                          PKCS12_DEFAULT_ITER, password.c_str()) == 1;
+    const StackPtr ownSafes = OwnPkcs7Stack(safes);
+    made = made &&
+           (keyBags == nullptr || Crypto().pkcs12AddSafe(&safes, keyBags, -1, 0, nullptr) == 1);
+    const Pkcs12Ptr file(made ? Crypto().pkcs12AddSafes(safes, 0) : nullptr);
+    BioPtr bytes(Crypto().bioNew(Crypto().bioSMem()));
+    if (!file ||
+        Crypto().pkcs12SetMac(file.get(), password.c_str(), -1, nullptr, 0, PKCS12_DEFAULT_ITER,
+                              Crypto().evpSha256()) != 1 ||
+        Crypto().i2dPkcs12Bio(bytes.get(), file.get()) != 1)
+        throw Exception("O arquivo PKCS#12 não pôde ser gravado: " + TakeOpenSslErrors());
+    return BioBytes(bytes.get());
+}
 
 Pkcs12Contents ReadPkcs12(std::string_view bytes, const std::string& password) {
     // The queue is read for the reason a part of the file did not decrypt.

@@ -15,11 +15,15 @@ struct Pkcs12Contents {
         X509Ptr certificate;
         EvpPkeyPtr privateKey;  // null when the file holds no key for the certificate
     };
-    // Every key of the file with its certificate, and every end-entity certificate (one that
-    // is not a certification authority) whose key the file lacks, each certificate once; in
-    // the order they became valid (notBefore, then notAfter), so that of two certificates of
-    // one subject the one valid later, then longer, comes last.
+    // Every certificate of the file with the key of the file that matches its public key (a
+    // key issued more than one certificate, a renewal on the same key, pairs with each), and
+    // every end-entity certificate (one that is not a certification authority) whose key the
+    // file lacks, each certificate once; in the order they became valid (notBefore, then
+    // notAfter), so that of two certificates of one subject the one valid later, then longer,
+    // comes last.
     std::vector<Entry> entries;
+    // The certification authorities of the file's chains that hold no key of the file.
+    std::vector<X509Ptr> authorities;
     std::string failure;  // why it did not open, for the operator to read
 };
 
@@ -31,5 +35,12 @@ struct Pkcs12Contents {
 // OpenSSL's legacy provider, in a library context of their own, so the process's default
 // context stays as it was.
 Pkcs12Contents ReadPkcs12(std::string_view bytes, const std::string& password);
+
+// A PKCS#12 file of the entries and authorities, in the format "openssl pkcs12 -export" writes
+// by default (certificates in a safe encrypted with AES-256, keys shrouded with AES-256, a
+// SHA-256 MAC), under the password; each key is written once, with the local key id that ties
+// it to its certificates. Raises Exception when OpenSSL cannot make it.
+std::string WritePkcs12(const std::vector<Pkcs12Contents::Entry>& entries,
+                        const std::vector<X509Ptr>& authorities, const std::string& password);
 
 }  // namespace trevolan

@@ -9,10 +9,11 @@
 
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
-#include "foundation/signatures/openssl_handles.h"
 #include "foundation/scoped_environment.h"
+#include "foundation/signatures/openssl_handles.h"
 #include "nfe/certificates/certificate_store.h"
 #include "nfe/certificates/certificate_subject.h"
+#include "nfe/signing/xml_extension.h"
 
 namespace trevolan::testing {
 
@@ -75,6 +76,42 @@ inline std::string MultiPairPkcs12(const std::vector<const TestCertificate*>& pa
     sk_PKCS12_SAFEBAG_pop_free(keyBags, PKCS12_SAFEBAG_free);
     sk_PKCS12_SAFEBAG_pop_free(certificateBags, PKCS12_SAFEBAG_free);
     return BioBytes(bytes.get());
+}
+
+// "openssl pkcs12 -export" of the certificate and its key into the work folder under the name,
+// with more options when given (a "-certfile" adds certificates); the path, "" when the command
+// failed.
+inline std::string MakePfx(const TemporaryFolder& work, const TestCertificate& certificate,
+                           const std::string& password, const std::string& name,
+                           const std::vector<std::string>& options = {}) {
+    std::vector<std::string> command = {"openssl",
+                                        "pkcs12",
+                                        "-export",
+                                        "-in",
+                                        work.Write("cert.pem", certificate.certificatePem),
+                                        "-inkey",
+                                        work.Write("key.pem", certificate.privateKeyPem),
+                                        "-out",
+                                        work.Path() + name,
+                                        "-passout",
+                                        "pass:" + password};
+    command.insert(command.end(), options.begin(), options.end());
+    return RunProgram(command) ? work.Path() + name : std::string();
+}
+
+// Whether a note signed by the holder passes "xmlsec1 --verify" against the certificate alone.
+inline bool SignsAs(TvlxXMLExtension& holder, const TestCertificate& certificate,
+                    const TemporaryFolder& work) {
+    NFeFixtureOptions options;
+    options.withProtocol = false;
+    std::string xml = MakeSignedNFe(options).xml;
+    holder.AssinarXml(xml);
+    const std::string file = work.Write("nota.xml", xml);
+    const std::string trusted = work.Write("confiavel.pem", certificate.certificatePem);
+    return RunProgram({"xmlsec1", "--verify", "--enabled-reference-uris", "same-doc",
+                       "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe", "--trusted-pem",
+                       trusted, file})
+        .has_value();
 }
 
 // The current user's and the local machine's stores in a temporary folder of the test.

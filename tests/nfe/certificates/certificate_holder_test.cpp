@@ -1,5 +1,6 @@
 #include "nfe/certificates/certificate_holder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -159,6 +160,35 @@ TEST_F(CertificateHolderTest, PinUnlocksAnEncryptedKeyAndTheNoteIsSigned) {
     holder_.AssinarXml(xml);
     EXPECT_NO_THROW(VerificaAssinaturaXml(xml, "xmlns:na='http://www.w3.org/2000/09/xmldsig#'"));
     EXPECT_NE(xml.find(certificate.certificateBase64), std::string::npos);
+}
+
+// A PIN set goes to the certificate the next load chooses, and to no other until it is set
+// again: a host that names another company's certificate without its PIN presents nothing.
+TEST_F(CertificateHolderTest, APinGoesOnlyToTheCertificateItWasSetFor) {
+    const TestCertificate first = Certificate("PRIMEIRA EMPRESA LTDA:11222333000181");
+    const TestCertificate second = Certificate("SEGUNDA EMPRESA LTDA:22333444000155");
+    AddToStore(kCurrentUserStore, first, true, "1111");
+    AddToStore(kCurrentUserStore, second, true, "2222");
+    const auto signs = [&](const TestCertificate& certificate) {
+        NFeFixtureOptions options;
+        options.withProtocol = false;
+        std::string xml = MakeSignedNFe(options).xml;
+        holder_.AssinarXml(xml);
+        return xml.find(certificate.certificateBase64) != std::string::npos;
+    };
+
+    holder_.SetPinCode("1111");
+    holder_.GetNomeCertificado().SetText(SubjectOf(first));
+    EXPECT_TRUE(signs(first));
+    // The first company's PIN is not tried on the second one's key, which stays locked.
+    EXPECT_NO_THROW(holder_.GetNomeCertificado().SetText(SubjectOf(second)));
+    EXPECT_THAT(MessageOf<EvlxSignatureException>([&] { signs(second); }),
+                ::testing::HasSubstr(ContainerOf(second)));
+    EXPECT_NO_THROW(holder_.GetNomeCertificado().SetText(SubjectOf(first)));
+
+    holder_.SetPinCode("2222");
+    holder_.GetNomeCertificado().SetText(SubjectOf(second));
+    EXPECT_TRUE(signs(second));
 }
 
 TEST_F(CertificateHolderTest, PinRefusals) {

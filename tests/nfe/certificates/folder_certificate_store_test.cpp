@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fixtures/nfe_fixture.h"
@@ -225,24 +226,14 @@ protected:
         if (!RunProgram({"xmlsec1", "--version"})) GTEST_SKIP() << "xmlsec1 command not installed";
     }
 
-    // "openssl pkcs12 -export" of the certificate and its key, with more options when given.
+    // MakePfx into the test's folder.
     std::string MakePfx(const TestCertificate& certificate, const std::string& password,
                         const std::string& name,
                         const std::vector<std::string>& options = {}) const {
-        std::vector<std::string> command = {"openssl",
-                                            "pkcs12",
-                                            "-export",
-                                            "-in",
-                                            folder_.Write("cert.pem", certificate.certificatePem),
-                                            "-inkey",
-                                            folder_.Write("key.pem", certificate.privateKeyPem),
-                                            "-out",
-                                            folder_.Path() + name,
-                                            "-passout",
-                                            "pass:" + password};
-        command.insert(command.end(), options.begin(), options.end());
-        EXPECT_TRUE(RunProgram(command)) << name;
-        return folder_.Path() + name;
+        const std::string path =
+            trevolan::testing::MakePfx(folder_, certificate, password, name, options);
+        EXPECT_FALSE(path.empty()) << name;
+        return path;
     }
 
     std::string Config(const std::string& name, const std::string& pin) const {
@@ -274,13 +265,7 @@ protected:
     // Signs a note with the holder's certificate and checks the signature with the xmlsec1
     // command against the expected certificate alone.
     void ExpectSignsAs(TvlxXMLExtension& holder, const TestCertificate& certificate) const {
-        std::string xml = UnsignedNote();
-        holder.AssinarXml(xml);
-        const std::string file = folder_.Write("nota.xml", xml);
-        const std::string trusted = folder_.Write("confiavel.pem", certificate.certificatePem);
-        EXPECT_TRUE(RunProgram({"xmlsec1", "--verify", "--enabled-reference-uris", "same-doc",
-                                "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe",
-                                "--trusted-pem", trusted, file}))
+        EXPECT_TRUE(SignsAs(holder, certificate, folder_))
             << "xmlsec1 --verify refused the note signed with " << holder.GetHashCertificado();
     }
 
@@ -582,6 +567,136 @@ TEST_F(Pkcs12StoreTest, AKeylessPfxListsItsEndEntityCertificateWithoutAKey) {
         }
         holder.ListarCertificados(&list);
         EXPECT_EQ(list.Text(), "[ERROR] " + name + "\r\n");
+    }
+}
+
+// Whether "openssl pkcs12 -info" opens the file with the password; its certificates' text.
+std::optional<std::string> Pkcs12Info(const std::string& path, const std::string& password) {
+    return RunProgram(
+        {"openssl", "pkcs12", "-info", "-nokeys", "-in", path, "-passin", "pass:" + password});
+}
+
+// Removing one company's certificate from a file that holds others writes the file again
+// without it, under its password, keeping the rest, its authorities, its time and its owner-only
+// mode; the last end-entity certificate takes the file with it.
+TEST_F(Pkcs12StoreTest, RemovingACompanyKeepsTheOthersOfItsFile) {
+    TestCertificateOptions authorityOptions;
+    authorityOptions.subject = {{"C", "BR"}, {"O", "ICP-Brasil"}, {"CN", "AC TESTE"}};
+    authorityOptions.certificateAuthority = true;
+    const TestCertificate authority = MakeTestCertificate(authorityOptions);
+    const TestCertificate mercado = Certificate("MERCADO NORTE LTDA:11222333000181");
+    const TestCertificate outra = Certificate("OUTRA EMPRESA LTDA:22333444000155");
+    const std::string others =
+        folder_.Write("outros.pem", outra.certificatePem + authority.certificatePem);
+    const struct {
+        std::string kind;
+        std::function<std::string()> make;
+        const TestCertificate* removed;
+        const TestCertificate* kept;
+        bool withAuthority;
+        std::string password;
+    } cases[] = {
+        {"two companies' pairs",
+         [&] {
+             return folder_.Write("dois.pfx", MultiPairPkcs12({&mercado, &outra}, "segredo123"));
+         },
+         &mercado, &outra, false, "segredo123"},
+        // A key-less "[ERROR]" entry beside a working pair, with an authority.
+        {"a certificate without its key",
+         [&] {
+             return MakePfx(mercado, "segredo123", "chave.pfx", {"-certfile", others});
+         },
+         &outra, &mercado, true, "segredo123"},
+        // Made without a password, and written again so: it still opens whatever the PIN.
+        {"a file without a password",
+         [&] {
+             return MakePfx(mercado, "", "aberto.pfx", {"-certfile", others});
+         },
+         &outra, &mercado, true, ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.kind);
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        const std::string file = Folder() + test.kind + ".pfx";
+        fs::copy_file(test.make(), file);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        const auto madeAt = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+        fs::last_write_time(file, madeAt);
+        TvlxXMLExtension holder;
+        Load(holder, SubjectOf(*test.kept), "segredo123");
+
+        EXPECT_TRUE(holder.RemoverCertificado(SubjectOf(*test.removed)));
+        EXPECT_EQ(Listed(), SubjectOf(*test.kept) + "\r\n");
+        EXPECT_EQ(fs::last_write_time(file), madeAt);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        const std::optional<std::string> info = Pkcs12Info(file, test.password);
+        ASSERT_TRUE(info) << "openssl pkcs12 -info did not open the written file";
+        if (test.withAuthority) {
+            EXPECT_THAT(*info, ::testing::HasSubstr("CN = AC TESTE")) << "the authority went";
+        }
+        EXPECT_THAT(*info,
+                    ::testing::Not(::testing::HasSubstr(SubjectOf(*test.removed).substr(3, 10))));
+
+        // Another component loads the company kept and signs.
+        TvlxXMLExtension other;
+        ExpectLoadsAndSigns(other, *test.kept, "segredo123", test.kind + ".pfx");
+
+        EXPECT_TRUE(holder.RemoverCertificado(SubjectOf(*test.kept)));
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_FALSE(holder.RemoverCertificado(SubjectOf(*test.kept)));
+    }
+}
+
+// A company's certificate issued again on the same key ("openssl pkcs12 -export -inkey a.key
+// -in a.pem -certfile a2.pem"): both are listed with the key, and the later one signs.
+TEST_F(Pkcs12StoreTest, AKeySignsForEveryCertificateIssuedOnIt) {
+    const TestCertificate first = Certificate("EMPRESA REEMITIDA LTDA:11222333000181");
+    const std::string reissuedFile = folder_.Path() + "a2.pem";
+    ASSERT_TRUE(RunProgram({"openssl", "req", "-new", "-x509", "-key",
+                            folder_.Write("a.key", first.privateKeyPem), "-subj",
+                            "/C=BR/O=ICP-Brasil/CN=EMPRESA REEMITIDA LTDA:11222333000181", "-days",
+                            "730", "-out", reissuedFile}));
+    TestCertificate reissued = first;
+    reissued.certificatePem = ReadFile(reissuedFile);
+    reissued.certificateBase64 = CertificateBase64(LoadX509(reissued.certificatePem).get());
+    ASSERT_EQ(SubjectOf(reissued), SubjectOf(first));
+
+    CopyPfxIn(first, "segredo123", "a.pfx", {"-certfile", reissuedFile});
+    TvlxXMLExtension holder;
+    ExpectLoadsAndSigns(holder, reissued, "segredo123", "a.pfx/" + ContainerOf(reissued));
+    EXPECT_EQ(Listed(), SubjectOf(first) + "\r\n" + SubjectOf(first) + "\r\n");
+}
+
+// A company's file and the public copy of its certificate put in later ("empresa.pem"): one
+// entry, signing with the key of the file, and counting as added when the file was, so the
+// copy does not make the old certificate win over its renewal. Removing it takes every copy.
+TEST_F(Pkcs12StoreTest, ACertificateInSeveralFilesIsOneEntryThatSignsWithItsKey) {
+    const TestCertificate lastYear = Certificate("EMPRESA COPIADA LTDA:11222333000181");
+    const TestCertificate thisYear = Certificate("EMPRESA COPIADA LTDA:11222333000181");
+    const std::string name = SubjectOf(lastYear);
+    const auto now = fs::file_time_type::clock::now();
+    for (const bool renewed : {false, true}) {
+        SCOPED_TRACE(renewed ? "with its renewal" : "alone");
+        fs::remove_all(Folder());
+        CopyPfxIn(lastYear, "segredo123", "a.pfx");
+        fs::last_write_time(Folder() + "a.pfx", now - std::chrono::hours(24 * 365));
+        if (renewed) {
+            CopyPfxIn(thisYear, "segredo123", "b.pfx");
+            fs::last_write_time(Folder() + "b.pfx", now - std::chrono::hours(24 * 30));
+        }
+        fs::copy_file(folder_.Write("publico.pem", lastYear.certificatePem),
+                      Folder() + "empresa.pem");
+        TvlxXMLExtension holder;
+        if (renewed)
+            ExpectLoadsAndSigns(holder, thisYear, "segredo123", "b.pfx");
+        else
+            ExpectLoadsAndSigns(holder, lastYear, "segredo123", "a.pfx");
+        EXPECT_EQ(Listed(), renewed ? name + "\r\n" + name + "\r\n" : name + "\r\n");
+
+        EXPECT_TRUE(holder.RemoverCertificado(name));
+        EXPECT_TRUE(fs::is_empty(Folder())) << "a copy was left";
     }
 }
 
