@@ -61,5 +61,51 @@ TEST(ExportExampleTest, WritesTheNamedFileAndRefusesANameWithALineBreakOrNotInUt
     }
 }
 
+// The output name the example prints is the one written: an extra argument naming SalvarComo
+// (as the library matches names: any case, blanks around the name) or holding a line break is
+// refused, and the example's own SalvarComo line comes before the extra ones, so a name the
+// library still takes for SalvarComo (U+017F folds to S) cannot replace it.
+TEST(ExportExampleTest, WritesThePrintedNameWhateverTheExtraArgumentsSay) {
+    const std::string program =
+        (fs::path(TrevolanLibraryPath()).parent_path() / "export_danfe").string();
+    TemporaryFolder work;
+    TemporaryFolder scratch;
+    work.Write("nota.xml", MakeSignedNFe({}).xml);
+    const std::set<std::string> refused = {"nota.xml"};
+    const std::set<std::string> written = {"nota.xml", "saida.pdf"};
+    const struct {
+        std::string argument;
+        int exitCode;
+        std::set<std::string> files;
+    } cases[] = {
+        {"SalvarComo=outro.pdf", 2, refused},
+        {"salvarcomo=outro.pdf", 2, refused},
+        {" SalvarComo =outro.pdf", 2, refused},
+        {"\tSALVARCOMO\t=", 2, refused},
+        {"FraseHomologacao=A\nSalvarComo=outro.pdf", 2, refused},
+        {"FraseHomologacao=A\r", 2, refused},
+        {"\xc5\xbf"
+         "alvarComo=outro.pdf",
+         0, written},
+        {"SalvarComoX=outro.pdf", 0, written},
+        {"FraseHomologacao=SalvarComo=outro.pdf", 0, written},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.argument);
+        const ProcessRun run = RunProcess(
+            program, {"nota.xml", "saida.pdf", tested.argument}, work.Path(),
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TREVOLAN_PROGRAM_DIR="}, {},
+            scratch.Path());
+        EXPECT_EQ(run.exitCode, tested.exitCode) << run.err;
+        EXPECT_EQ(Entries(work.Path()), tested.files);
+        if (tested.exitCode == 0) {
+            EXPECT_NE(run.out.find("/saida.pdf\n"), std::string::npos) << run.out;
+            fs::remove(fs::path(work.Path()) / "saida.pdf");
+        } else {
+            EXPECT_NE(run.err.find(tested.argument.substr(0, 4)), std::string::npos) << run.err;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace trevolan::testing
