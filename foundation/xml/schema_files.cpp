@@ -39,7 +39,9 @@ std::vector<std::string> LocalPaths(std::string_view address) {
     }
     XmlCharPtr unescaped(
         reinterpret_cast<xmlChar*>(xmlURIUnescapeString(std::string(address).c_str(), 0, nullptr)));
-    return {std::string(address), XmlText(unescaped.get())};
+    std::string asUnescaped = XmlText(unescaped.get());
+    if (asUnescaped == address) return {std::move(asUnescaped)};
+    return {std::string(address), std::move(asUnescaped)};
 }
 
 bool IsInside(const std::filesystem::path& file, const std::string& folder) {
