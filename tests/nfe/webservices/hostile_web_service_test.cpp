@@ -191,6 +191,8 @@ TEST_F(HostileServersFileTest, AnAnswerBeyondTheMemoryLeftFailsTheCall) {
             client_.StatusDoServico();
         } catch (const Exception& error) {
             ::_exit(error.Message().find("Não havia memória") != std::string::npos ? 0 : 1);
+        } catch (...) {
+            ::_exit(3);  // a standard exception that escaped libcurl
         }
         ::_exit(2);
     }
