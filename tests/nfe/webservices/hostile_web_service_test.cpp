@@ -121,6 +121,15 @@ protected:
         UseTemplates("vm40");
     }
 
+    // Points the status service at server, which answers with a body of the given size.
+    void AnswerStatusWithBytes(LoopbackHttpsServer& server, std::size_t bytes) {
+        PointServersAt(server.Port(), {"NfeStatusServico2"});
+        client_.SetOnGetValidCertificate(Connection());
+        server.SetResponder([bytes](const RecordedRequest& request) {
+            return Soap12Answer(request, std::string(bytes, 'x'));
+        });
+    }
+
     TvlxNFE40Intf client_{&data_};
 };
 
@@ -156,11 +165,7 @@ TEST_F(HostileServersFileTest, HostileServersFilesAreReadWithoutHarm) {
 
 TEST_F(HostileServersFileTest, AnAnswerWithoutEndIsCutOff) {
     LoopbackHttpsServer server{LoopbackCredentials(SharedWebServicePki().server)};
-    PointServersAt(server.Port(), {"NfeStatusServico2"});
-    client_.SetOnGetValidCertificate(Connection());
-    server.SetResponder([](const RecordedRequest& request) {
-        return Soap12Answer(request, std::string(65 * 1024 * 1024, 'x'));
-    });
+    AnswerStatusWithBytes(server, 65 * 1024 * 1024);
     try {
         client_.StatusDoServico();
         ADD_FAILURE() << "an answer of 65 MB was taken";
@@ -174,11 +179,7 @@ TEST_F(HostileServersFileTest, AnAnswerWithoutEndIsCutOff) {
 // address space allows some 24 MB more than it holds; the answer is 60 MB.
 TEST_F(HostileServersFileTest, AnAnswerBeyondTheMemoryLeftFailsTheCall) {
     LoopbackHttpsServer server{LoopbackCredentials(SharedWebServicePki().server)};
-    PointServersAt(server.Port(), {"NfeStatusServico2"});
-    client_.SetOnGetValidCertificate(Connection());
-    server.SetResponder([](const RecordedRequest& request) {
-        return Soap12Answer(request, std::string(60 * 1024 * 1024, 'x'));
-    });
+    AnswerStatusWithBytes(server, 60 * 1024 * 1024);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
