@@ -5,10 +5,13 @@
  *   export_danfe NOTA.xml SAIDA.pdf [Chave=Valor ...]
  *
  * The extra arguments are print-parameter lines placed before the defaults, so they win over
- * them (the first line of a key counts). The defaults take the manual 4.0 templates of the
- * program's folder (relative paths in the parameters are taken from there by the library) and
- * mark notes of the test environment "SEM VALOR FISCAL".
+ * them (the first line of a key counts). The output name is the first line of all, so the file
+ * written is always the one named; an extra argument that names SalvarComo, or that holds a line
+ * break, is refused. The defaults take the manual 4.0 templates of the program's folder
+ * (relative paths in the parameters are taken from there by the library) and mark notes of the
+ * test environment "SEM VALOR FISCAL".
  */
+#include <ctype.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdio.h>
@@ -187,6 +190,29 @@ static int refuse_invalid_name(const char* name) {
     return 1;
 }
 
+/* The library finds a key by the first line whose name matches it without regard to case: an
+   extra SalvarComo would name another file than the one printed (the example's own line comes
+   first, so it would be ignored), and a line break would make one argument several lines. Both
+   are refused; names are compared with their surrounding blanks left out. */
+static int refuse_invalid_parameter(const char* parameter) {
+    static const char key[] = "SalvarComo";
+    const char* name = parameter;
+    while (*name == ' ' || *name == '\t') ++name;
+    const char* end = strchr(name, '=');
+    while (end != NULL && end > name && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    int names_output = end != NULL && (size_t)(end - name) == sizeof key - 1;
+    for (size_t i = 0; names_output && i < sizeof key - 1; ++i)
+        names_output = tolower((unsigned char)name[i]) == tolower((unsigned char)key[i]);
+    const int has_line_break = strpbrk(parameter, "\r\n") != NULL;
+    if (!names_output && !has_line_break) return 0;
+    fputs(names_output ? "O arquivo de saída é o segundo argumento: " : "Parâmetro inválido: ",
+          stderr);
+    for (const char* at = parameter; *at != '\0'; ++at)
+        fputc(*at == '\r' || *at == '\n' ? ' ' : *at, stderr);
+    fputc('\n', stderr);
+    return 1;
+}
+
 /* libtrevolan.so in the folder of this program. */
 static void* load_library(void) {
     char path[PATH_MAX];
@@ -206,6 +232,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (refuse_invalid_name(argv[2])) return 2;
+    for (int i = 3; i < argc; ++i)
+        if (refuse_invalid_parameter(argv[i])) return 2;
     struct text xml = {NULL, 0};
     struct text parameters = {NULL, 0};
     struct text output = {NULL, 0};
@@ -221,9 +249,9 @@ int main(int argc, char** argv) {
         free(output.bytes);
         return 2;
     }
-    for (int i = 3; ok && i < argc; ++i) ok = append_line(&parameters, argv[i]);
     ok = ok && append_line(&parameters, "SalvarComo=") &&
          append(&parameters, output.bytes, output.length);
+    for (int i = 3; ok && i < argc; ++i) ok = append_line(&parameters, argv[i]);
     for (size_t i = 0; ok && i < sizeof default_parameters / sizeof *default_parameters; ++i) {
         ok = append_line(&parameters, default_parameters[i]);
     }

@@ -9,6 +9,10 @@ namespace trevolan {
 
 bool FileVersionCache::Unchanged(const KeptSource& source, bool& settled) {
     const FileVersion version = FileVersionOf(source.path);
+    if (source.absent) {
+        settled = true;
+        return version.stamp.empty();
+    }
     if (version.stamp.empty() || version.stamp != source.stamp) return false;
     if (source.unsettledBytes) {
         try {
@@ -26,6 +30,10 @@ std::string FileVersionCache::Sources::Read(const std::string& path) {
     std::string bytes = ReadFileBytes(path);
     readings_.push_back({path, std::move(version), bytes});
     return bytes;
+}
+
+void FileVersionCache::Sources::NoteAbsent(const std::string& path) {
+    readings_.push_back({path, {}, {}, true});
 }
 
 std::shared_ptr<const void> FileVersionCache::Find(
@@ -61,7 +69,8 @@ std::shared_ptr<const void> FileVersionCache::Find(
         std::shared_ptr<const std::string> bytes;
         if (!reading.version.settled)
             bytes = std::make_shared<const std::string>(std::move(reading.bytes));
-        entry.sources.push_back({reading.path, reading.version.stamp, std::move(bytes)});
+        entry.sources.push_back(
+            {reading.path, reading.version.stamp, reading.absent, std::move(bytes)});
     }
     std::lock_guard lock(mutex_);
     Keep(std::move(entry));

@@ -32,6 +32,9 @@ public:
         // The file's bytes; its version is taken before the read, so a change made while it
         // is read shows as another version at the next look. Raises Exception as ReadFileBytes.
         std::string Read(const std::string& path);
+        // Notes a file that was looked for and is not there (a name tried before the one read):
+        // the value is made again once a file appears under that name.
+        void NoteAbsent(const std::string& path);
 
     private:
         friend class FileVersionCache;
@@ -39,6 +42,7 @@ public:
             std::string path;
             FileVersion version;
             std::string bytes;
+            bool absent = false;
         };
         std::vector<Reading> readings_;
     };
@@ -60,7 +64,8 @@ public:
 private:
     struct KeptSource {
         std::string path;
-        std::string stamp;
+        std::string stamp;  // "" for a file noted absent
+        bool absent = false;
         // The bytes read, kept while the version was not settled.
         std::shared_ptr<const std::string> unsettledBytes;
     };

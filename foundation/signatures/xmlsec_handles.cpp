@@ -1,6 +1,7 @@
 #include "foundation/signatures/xmlsec_handles.h"
 
 #include <mutex>
+#include <new>
 
 #include "foundation/xml/libxml_handles.h"
 #include "foundation/signatures/xmlsec_openssl_library.h"
@@ -22,10 +23,9 @@ const char* ReasonText(int reason) {
     return nullptr;
 }
 
-void CaptureError(const char* /*file*/, int /*line*/, const char* func, const char* errorObject,
-                  const char* errorSubject, int reason, const char* message) {
-    // Reports that only pass a failure further up say nothing the first report did not.
-    if (currentCapture == nullptr || reason == XMLSEC_ERRORS_R_XMLSEC_FAILED) return;
+// One report: its parts that say something, joined with ": ".
+std::string ReportText(const char* func, const char* errorObject, const char* errorSubject,
+                       int reason, const char* message) {
     std::string text;
     const auto append = [&text](const char* part) {
         const std::string_view trimmed = part == nullptr ? std::string_view() : Trimmed(part);
@@ -38,7 +38,19 @@ void CaptureError(const char* /*file*/, int /*line*/, const char* func, const ch
     append(errorSubject);
     append(ReasonText(reason));
     append(message);
-    currentCapture->Add(std::move(text));
+    return text;
+}
+
+void CaptureError(const char* /*file*/, int /*line*/, const char* func, const char* errorObject,
+                  const char* errorSubject, int reason, const char* message) noexcept {
+    // Reports that only pass a failure further up say nothing the first report did not.
+    if (currentCapture == nullptr || reason == XMLSEC_ERRORS_R_XMLSEC_FAILED) return;
+    // Called by xmlsec, whose frames no exception may cross: a report that cannot be kept for
+    // lack of memory is dropped, and the failure still comes back through the call's result.
+    try {
+        currentCapture->Add(ReportText(func, errorObject, errorSubject, reason, message));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "foundation/xml/libxml_handles.h"
 
 #include <mutex>
+#include <new>
 
 namespace trevolan {
 
@@ -33,9 +34,15 @@ std::string XmlErrorEntry::Describe() const {
     return message + " (line " + std::to_string(line) + ")";
 }
 
-void XmlErrorCollector::Receive(void* collector, xmlErrorPtr error) {
+void XmlErrorCollector::Receive(void* collector, xmlErrorPtr error) noexcept {
     if (collector == nullptr || error == nullptr) return;
-    static_cast<XmlErrorCollector*>(collector)->entries_.push_back(EntryOf(*error));
+    auto* receiver = static_cast<XmlErrorCollector*>(collector);
+    // Called by libxml2, whose frames no exception may cross.
+    try {
+        receiver->entries_.push_back(EntryOf(*error));
+    } catch (const std::bad_alloc&) {
+        receiver->lost_ = true;
+    }
 }
 
 std::vector<XmlErrorEntry> XmlErrorCollector::Errors() const {
@@ -43,10 +50,13 @@ std::vector<XmlErrorEntry> XmlErrorCollector::Errors() const {
     for (const XmlErrorEntry& entry : entries_) {
         if (entry.level >= XML_ERR_ERROR) errors.push_back(entry);
     }
+    if (lost_)
+        errors.push_back({"out of memory: an error of the XML library was lost", 0, XML_ERR_FATAL});
     return errors;
 }
 
 bool XmlErrorCollector::HasErrors() const {
+    if (lost_) return true;
     for (const XmlErrorEntry& entry : entries_) {
         if (entry.level >= XML_ERR_ERROR) return true;
     }
@@ -80,13 +90,8 @@ void CheckXml(bool ok, std::string_view action, const XmlErrorCollector& errors)
 }
 
 void ThrowXmlLibraryError(std::string_view action, const XmlErrorCollector& errors) {
-    std::string reason;
-    for (const XmlErrorEntry& entry : errors.Entries()) {
-        if (entry.level >= XML_ERR_ERROR) {
-            reason = entry.message;
-            break;
-        }
-    }
+    const std::vector<XmlErrorEntry> found = errors.Errors();
+    const std::string reason = found.empty() ? std::string() : found.front().message;
     throw XmlLibraryError(reason.empty() ? std::string(action)
                                          : std::string(action) + ": " + reason);
 }

@@ -104,16 +104,21 @@ struct XmlErrorEntry {
 //   xmlSchemaSetValidStructuredErrors(context, XmlErrorCollector::Receive, &collector);
 class XmlErrorCollector {
 public:
-    static void Receive(void* collector, xmlErrorPtr error);
+    static void Receive(void* collector, xmlErrorPtr error) noexcept;
 
     const std::vector<XmlErrorEntry>& Entries() const { return entries_; }
-    // Errors and fatal errors only, in order; warnings left out.
+    // Errors and fatal errors only, in order; warnings left out. A report that could not be
+    // kept for lack of memory counts as an error at the end, so that nothing passes for valid.
     std::vector<XmlErrorEntry> Errors() const;
     bool HasErrors() const;
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        entries_.clear();
+        lost_ = false;
+    }
 
 private:
     std::vector<XmlErrorEntry> entries_;
+    bool lost_ = false;
 };
 
 // While alive, the libxml2 errors of the current thread that no context handler receives

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <string_view>
 
 #include "foundation/exceptions/exceptions.h"
 #include "nfe/transport/curl_handles.h"
@@ -25,23 +27,45 @@ void RequireOpenSsl() {
 // the machine's memory with it.
 constexpr std::size_t kMaxAnswerBytes = 64 * 1024 * 1024;
 
-size_t ReceiveBody(char* data, size_t size, size_t count, void* answer) {
-    std::string& body = static_cast<HttpsAnswer*>(answer)->Body;
-    // Taking less than was given makes libcurl stop the transfer.
-    if (body.size() + size * count > kMaxAnswerBytes) return 0;
-    body.append(data, size * count);
+// What the callbacks below fill, and why they stopped the transfer. They are called by libcurl,
+// whose frames no exception may cross: taking less than was given makes libcurl stop with its
+// own error, which PostHttps turns into ours once libcurl has returned.
+struct Reception {
+    HttpsAnswer& answer;
+    TimedTransfer& transfer;
+    bool tooLarge = false;
+};
+
+size_t ReceiveBody(char* data, size_t size, size_t count, void* closure) noexcept {
+    auto* reception = static_cast<Reception*>(closure);
+    std::string& body = reception->answer.Body;
+    if (body.size() + size * count > kMaxAnswerBytes) {
+        reception->tooLarge = true;
+        return 0;
+    }
+    try {
+        body.append(data, size * count);
+    } catch (const std::bad_alloc&) {
+        reception->transfer.NoteOutOfMemory();
+        return 0;
+    }
     return size * count;
 }
 
 // Keeps the reason phrase of the last status line; a proxy's CONNECT answer comes first.
-size_t ReceiveHeader(char* data, size_t size, size_t count, void* answer) {
-    const std::string line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) {
-        std::size_t reason = line.find(' ');
-        if (reason != std::string::npos) reason = line.find(' ', reason + 1);
-        std::string text = reason == std::string::npos ? "" : line.substr(reason + 1);
-        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-        static_cast<HttpsAnswer*>(answer)->Reason = text;
+size_t ReceiveHeader(char* data, size_t size, size_t count, void* closure) noexcept {
+    auto* reception = static_cast<Reception*>(closure);
+    const std::string_view line(data, size * count);
+    if (!line.starts_with("HTTP/")) return size * count;
+    std::size_t reason = line.find(' ');
+    if (reason != std::string_view::npos) reason = line.find(' ', reason + 1);
+    std::string_view text = reason == std::string_view::npos ? "" : line.substr(reason + 1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    try {
+        reception->answer.Reason = text;
+    } catch (const std::bad_alloc&) {
+        reception->transfer.NoteOutOfMemory();
+        return 0;
     }
     return size * count;
 }
@@ -105,15 +129,16 @@ HttpsAnswer PostHttps(const HttpsRequest& request) {
     Curl().easySetopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (!request.UserAgent.empty())
         Curl().easySetopt(curl, CURLOPT_USERAGENT, request.UserAgent.c_str());
+    Reception reception{answer, transfer};
     Curl().easySetopt(curl, CURLOPT_WRITEFUNCTION, ReceiveBody);
-    Curl().easySetopt(curl, CURLOPT_WRITEDATA, &answer);
+    Curl().easySetopt(curl, CURLOPT_WRITEDATA, &reception);
     Curl().easySetopt(curl, CURLOPT_HEADERFUNCTION, ReceiveHeader);
-    Curl().easySetopt(curl, CURLOPT_HEADERDATA, &answer);
+    Curl().easySetopt(curl, CURLOPT_HEADERDATA, &reception);
     if (request.OnPrepare) request.OnPrepare(request.WithTransport ? curl : nullptr, transfer);
     VerifyServer(curl);
 
     const CURLcode result = transfer.Perform();
-    if (result == CURLE_WRITE_ERROR)
+    if (reception.tooLarge)
         throw HttpsTransferError("A resposta do servidor passou de 64 MB e foi recusada.");
     if (result != CURLE_OK) throw HttpsTransferError(transfer.FailureText(result));
     Curl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);

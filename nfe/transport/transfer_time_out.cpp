@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <new>
 
 #include "nfe/transport/curl_handles.h"
 #include "nfe/transport/time_out_rule.h"
@@ -107,18 +108,32 @@ TimedTransfer::~TimedTransfer() {
     Curl().easySetopt(handle_, CURLOPT_XFERINFODATA, nullptr);
 }
 
-int TimedTransfer::RecordSocket(void* transfer, curl_socket_t socket, curlsocktype purpose) {
-    std::vector<curl_socket_t>& sockets = static_cast<TimedTransfer*>(transfer)->sockets_;
-    if (purpose == CURLSOCKTYPE_IPCXN &&
-        std::find(sockets.begin(), sockets.end(), socket) == sockets.end())
-        sockets.push_back(socket);
+int TimedTransfer::RecordSocket(void* transfer, curl_socket_t socket,
+                                curlsocktype purpose) noexcept {
+    auto* self = static_cast<TimedTransfer*>(transfer);
+    std::vector<curl_socket_t>& sockets = self->sockets_;
+    try {
+        if (purpose == CURLSOCKTYPE_IPCXN &&
+            std::find(sockets.begin(), sockets.end(), socket) == sockets.end())
+            sockets.push_back(socket);
+    } catch (const std::bad_alloc&) {
+        self->NoteOutOfMemory();
+        return CURL_SOCKOPT_ERROR;
+    }
     return CURL_SOCKOPT_OK;
 }
 
 // libcurl calls it while it works, also inside its own waits for a mail server's reply, where
 // the loop of Perform does not run; a value other than 0 makes libcurl abort.
-int TimedTransfer::LookFromLibcurl(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<TimedTransfer*>(transfer)->WithinLimits() ? 0 : 1;
+int TimedTransfer::LookFromLibcurl(void* transfer, curl_off_t, curl_off_t, curl_off_t,
+                                   curl_off_t) noexcept {
+    auto* self = static_cast<TimedTransfer*>(transfer);
+    try {
+        return self->WithinLimits() ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        self->NoteOutOfMemory();
+        return 1;
+    }
 }
 
 curl_socket_t TimedTransfer::ConnectionSocket() const {
@@ -169,7 +184,13 @@ bool TimedTransfer::WithinLimits() {
 }
 
 CURLcode TimedTransfer::Perform() {
+    const CURLcode result = PerformWithinLimits();
+    return outOfMemory_ && result != CURLE_OK ? CURLE_OUT_OF_MEMORY : result;
+}
+
+CURLcode TimedTransfer::PerformWithinLimits() {
     stopText_.clear();
+    outOfMemory_ = false;
     errorText_[0] = '\0';
     limitMs_ = timeOutMs_ > 0 ? timeOutMs_ : kDefaultTimeOutMs;
     Curl().easySetopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limitMs_));
@@ -201,6 +222,7 @@ CURLcode TimedTransfer::Perform() {
 }
 
 std::string TimedTransfer::FailureText(CURLcode code) const {
+    if (outOfMemory_) return "Não havia memória para a transferência.";
     if (!stopText_.empty()) return stopText_;
     return errorText_[0] != '\0' ? errorText_ : Curl().easyStrerror(code);
 }

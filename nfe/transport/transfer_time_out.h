@@ -37,12 +37,19 @@ public:
 
     // libcurl's result; CURLE_OPERATION_TIMEDOUT also when a limit of the rule ran out.
     CURLcode Perform();
-    // Why the transfer did not complete: the limit that ran out, else libcurl's text.
+    // Why the transfer did not complete: the limit that ran out or the lack of memory, else
+    // libcurl's text.
     std::string FailureText(CURLcode code) const;
+    // For a callback of libcurl that could not get memory: it ends the transfer with libcurl's
+    // own error (no exception may cross libcurl's frames), and FailureText then names the cause.
+    void NoteOutOfMemory() noexcept { outOfMemory_ = true; }
 
 private:
-    static int RecordSocket(void* transfer, curl_socket_t socket, curlsocktype purpose);
-    static int LookFromLibcurl(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int RecordSocket(void* transfer, curl_socket_t socket, curlsocktype purpose) noexcept;
+    static int LookFromLibcurl(void* transfer, curl_off_t, curl_off_t, curl_off_t,
+                               curl_off_t) noexcept;
+    // The transfer under the time-out rule; Perform adds what the callbacks noted.
+    CURLcode PerformWithinLimits();
     // The socket of the handle's connection, CURL_SOCKET_BAD before it is connected.
     curl_socket_t ConnectionSocket() const;
     // Looks at the running transfer; false once a limit ran out, which stopText_ then names.
@@ -55,6 +62,7 @@ private:
     // Every socket libcurl opened for a connection; happy eyeballs may open more than one.
     std::vector<curl_socket_t> sockets_;
     std::string stopText_;
+    bool outOfMemory_ = false;
     char errorText_[CURL_ERROR_SIZE] = {};
 };
 

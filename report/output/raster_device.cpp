@@ -1,6 +1,7 @@
 #include "report/output/raster_device.h"
 
 #include <cmath>
+#include <new>
 
 #include "platform/file_io.h"
 #include "report/output/cairo_player.h"
@@ -9,8 +10,15 @@
 namespace trevolan::report {
 namespace {
 
-cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+// Called by cairo: no exception may cross its frames, so a lack of memory ends the writing with
+// cairo's own status, which the caller turns into ReportError.
+cairo_status_t AppendPngBytes(void* closure, const unsigned char* data,
+                              unsigned int length) noexcept {
+    try {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
     return CAIRO_STATUS_SUCCESS;
 }
 

@@ -309,6 +309,11 @@ private:
         pango_cairo_context_set_resolution(context_.get(), 72);
         // Rounded glyph positions would tie line widths to one resolution.
         pango_context_set_round_glyph_positions(context_.get(), FALSE);
+        // A word wider than its line breaks between two characters; pango would add a hyphen
+        // there that the text does not hold. Every layout takes this list, so the lines measured
+        // are the lines drawn.
+        layoutAttributes_.reset(pango_attr_list_new());
+        pango_attr_list_insert(layoutAttributes_.get(), pango_attr_insert_hyphens_new(FALSE));
     }
 
     // Pango's font map and context, once the fonts have loaded.
@@ -469,12 +474,14 @@ private:
         pango_layout_set_alignment(layout.get(), ToPangoAlignment(alignment));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
         pango_layout_set_width(layout.get(), lineLengthUnits);
+        pango_layout_set_attributes(layout.get(), layoutAttributes_.get());
         pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
         return layout;
     }
 
     PangoFontMapPtr fontMap_;
     PangoContextPtr context_;
+    PangoAttrListPtr layoutAttributes_;
     bool fontsReady_ = false;
     std::vector<Font> fonts_;
     using ShapeCache = std::unordered_map<ShapeKey, std::shared_ptr<const ShapedText>, ShapeKeyHash,

@@ -66,6 +66,45 @@ TEST_F(NFeDanfeTest, ExportarWritesTheDanfeAsPdf) {
     EXPECT_NE(text.find("Duplicata 1234-1"), std::string::npos) << text;
 }
 
+// A word wider than every text element (a link with its parameters) breaks at the elements'
+// edges, in the additional-information box and in its continuation, and the pages show only its
+// own characters: read back in order, its pieces join into the word, with no hyphen added.
+TEST_F(NFeDanfeTest, AVeryLongWordIsPrintedWholeWithoutAddedHyphens) {
+    if (!PdfToolsInstalled()) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+    std::string word = "https://www.exemplo.com.br/consulta?chave=";
+    // Lower case and digits, so that the labels in capitals around it end its pieces.
+    while (word.size() < 1500) word += "abcdeghijkmnopqrstuvwxyz0123456789";
+    word.resize(1500);
+    std::string xml = Note().xml;
+    const std::string additionalInfo = "Documento emitido para testes automatizados.";
+    ASSERT_NE(xml.find(additionalInfo), std::string::npos);
+    xml.replace(xml.find(additionalInfo), additionalInfo.size(), word);
+    TvlxNFeDanfe danfe;
+    danfe.SetXML(xml);
+    // The shipped layout, whose boxes are the ones users see; the first line of a key counts.
+    danfe.SetParams("ModeloRetrato=" + SourceFolder() +
+                    "data/Templates/vm40/Danfe/Retrato.rtm\r\n" + BaseParams());
+    danfe.Exportar();
+
+    std::string text;
+    for (const char c : PdfText(Folder() + "danfe.pdf"))
+        if (c != ' ' && c != '\n' && c != '\f') text += c;
+    // The characters of the word from where its piece starts; anything else ends the piece.
+    const auto pieceAt = [&](std::size_t start) {
+        std::size_t end = start;
+        while (end < text.size() && word.find(text[end]) != std::string::npos) ++end;
+        return text.substr(start, end - start);
+    };
+    // The box holds the word's start, the continuation (after its heading) the rest.
+    const std::size_t box = text.find("https://");
+    const std::string heading = "CONTINUAÇÃODASINFORMAÇÕESCOMPLEMENTARES";
+    const std::size_t continuation = text.find(heading);
+    ASSERT_NE(box, std::string::npos) << text;
+    ASSERT_NE(continuation, std::string::npos) << text;
+    EXPECT_EQ(pieceAt(box) + pieceAt(continuation + heading.size()), word) << text;
+    EXPECT_EQ(text.find("\u2010"), std::string::npos) << text;
+}
+
 // A PDF holds only its own document: the note exported again after a note whose names bring
 // Cyrillic and Greek glyphs gives the same bytes as before it. The creation date follows
 // SOURCE_DATE_EPOCH, so nothing else tells the two exports apart.

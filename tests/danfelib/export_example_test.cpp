@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
@@ -19,16 +20,29 @@ std::set<std::string> Entries(const std::string& folder) {
     return names;
 }
 
+// The shipped example, run in a folder holding a signed note, nota.xml.
+class ExportExampleTest : public ::testing::Test {
+protected:
+    ExportExampleTest() { work_.Write("nota.xml", MakeSignedNFe({}).xml); }
+
+    ProcessRun Run(const std::vector<std::string>& arguments) const {
+        const std::string program =
+            (fs::path(TrevolanLibraryPath()).parent_path() / "export_danfe").string();
+        return RunProcess(
+            program, arguments, work_.Path(),
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TREVOLAN_PROGRAM_DIR="}, {},
+            scratch_.Path());
+    }
+
+    TemporaryFolder work_;
+    TemporaryFolder scratch_;
+};
+
 // The shipped example passes the output name inside the library's parameter text, which the
 // library splits at CR and LF: a name with a line break would write another file and carry
 // parameters of its own, so the example refuses it. A name that is not UTF-8 would reach the
 // library with U+FFFD in place of its odd bytes, another name than the one printed: refused too.
-TEST(ExportExampleTest, WritesTheNamedFileAndRefusesANameWithALineBreakOrNotInUtf8) {
-    const std::string program =
-        (fs::path(TrevolanLibraryPath()).parent_path() / "export_danfe").string();
-    TemporaryFolder work;
-    TemporaryFolder scratch;
-    work.Write("nota.xml", MakeSignedNFe({}).xml);
+TEST_F(ExportExampleTest, WritesTheNamedFileAndRefusesANameWithALineBreakOrNotInUtf8) {
     const struct {
         std::string name;
         int exitCode;
@@ -51,13 +65,48 @@ TEST(ExportExampleTest, WritesTheNamedFileAndRefusesANameWithALineBreakOrNotInUt
     };
     for (const auto& tested : cases) {
         SCOPED_TRACE(tested.name);
-        const ProcessRun run = RunProcess(
-            program, {"nota.xml", tested.name}, work.Path(),
-            {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TREVOLAN_PROGRAM_DIR="}, {},
-            scratch.Path());
+        const ProcessRun run = Run({"nota.xml", tested.name});
         EXPECT_EQ(run.exitCode, tested.exitCode) << run.err;
         EXPECT_EQ(run.err, tested.message);
-        EXPECT_EQ(Entries(work.Path()), tested.files);
+        EXPECT_EQ(Entries(work_.Path()), tested.files);
+    }
+}
+
+// The output name the example prints is the one written: an extra argument naming SalvarComo
+// (as the library matches names: any case, blanks around the name) or holding a line break is
+// refused, and the example's own SalvarComo line comes before the extra ones, so a name the
+// library still takes for SalvarComo (U+017F folds to S) cannot replace it.
+TEST_F(ExportExampleTest, WritesThePrintedNameWhateverTheExtraArgumentsSay) {
+    const std::set<std::string> refused = {"nota.xml"};
+    const std::set<std::string> written = {"nota.xml", "saida.pdf"};
+    const struct {
+        std::string argument;
+        int exitCode;
+        std::set<std::string> files;
+    } cases[] = {
+        {"SalvarComo=outro.pdf", 2, refused},
+        {"salvarcomo=outro.pdf", 2, refused},
+        {" SalvarComo =outro.pdf", 2, refused},
+        {"\tSALVARCOMO\t=", 2, refused},
+        {"FraseHomologacao=A\nSalvarComo=outro.pdf", 2, refused},
+        {"FraseHomologacao=A\r", 2, refused},
+        {"\xc5\xbf"
+         "alvarComo=outro.pdf",
+         0, written},
+        {"SalvarComoX=outro.pdf", 0, written},
+        {"FraseHomologacao=SalvarComo=outro.pdf", 0, written},
+    };
+    for (const auto& tested : cases) {
+        SCOPED_TRACE(tested.argument);
+        const ProcessRun run = Run({"nota.xml", "saida.pdf", tested.argument});
+        EXPECT_EQ(run.exitCode, tested.exitCode) << run.err;
+        EXPECT_EQ(Entries(work_.Path()), tested.files);
+        if (tested.exitCode == 0) {
+            EXPECT_NE(run.out.find("/saida.pdf\n"), std::string::npos) << run.out;
+            fs::remove(fs::path(work_.Path()) / "saida.pdf");
+        } else {
+            EXPECT_NE(run.err.find(tested.argument.substr(0, 4)), std::string::npos) << run.err;
+        }
     }
 }
 

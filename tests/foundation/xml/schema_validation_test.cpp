@@ -310,6 +310,85 @@ TEST_F(SchemaValidationTest, AKeptSchemaIsCompiledAgainWhenAnIncludedFileChanges
     }
 }
 
+// The types schema with the code pattern of the given number of digits.
+std::string TypesWithDigits(int digits) {
+    std::string types = kTypesSchema;
+    types.replace(types.find("{3}"), 3, "{" + std::to_string(digits) + "}");
+    return types;
+}
+
+// The order schema including its types from the given location.
+std::string OrderIncluding(const std::string& location) {
+    std::string order = kOrderSchema;
+    order.replace(order.find("types.xsd"), 9, location);
+    return order;
+}
+
+// A schema file is read in the encoding it declares, as xmllint reads it: the schema itself and
+// the files it includes.
+TEST_F(SchemaValidationTest, ASchemaInLatin1WithAnAccentedWordValidates) {
+    const auto latin1 = [](const std::string& schema) {
+        std::string text = schema;
+        text.insert(text.find('>') + 1,
+                    "<xs:annotation><xs:documentation>C\xf3"
+                    "digo do pedido</xs:documentation></xs:annotation>");
+        return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + text;
+    };
+    folder_.Write("schemas/types.xsd", latin1(kTypesSchema));
+    folder_.Write("schemas/order.xsd", latin1(kOrderSchema));
+    EXPECT_EQ(ValidateXmlWithSchema(Order(kValidBody), "urn:order", schemaFile_), "");
+    EXPECT_EQ(ValidateXmlInSchemaFolder(Order(kValidBody, "order.xsd"), schemaFolder_), "");
+    EXPECT_THROW(ValidateXmlInSchemaFolder(Order(kThreeFaults, "order.xsd"), schemaFolder_),
+                 SchemaValidationError);
+}
+
+// An administrator points an included name at a new file with ln -sfn: the next validation
+// follows the link to it.
+TEST_F(SchemaValidationTest, AnIncludeLinkSwitchedToAnotherFileIsReadAgain) {
+    folder_.Write("schemas/types3.xsd", TypesWithDigits(3));
+    folder_.Write("schemas/types4.xsd", TypesWithDigits(4));
+    const std::string types = schemaFolder_ + "/types.xsd";
+    std::filesystem::remove(types);
+    std::filesystem::create_symlink("types3.xsd", types);
+    const std::string fourDigits = Order("<code>1234</code><quantity>1</quantity>");
+    EXPECT_THROW(ValidateXmlWithSchema(fourDigits, "urn:order", schemaFile_),
+                 SchemaValidationError);
+    ASSERT_TRUE(testing::RunProgram({"ln", "-sfn", "types4.xsd", types}).has_value());
+    EXPECT_EQ(ValidateXmlWithSchema(fourDigits, "urn:order", schemaFile_), "");
+    ASSERT_TRUE(testing::RunProgram({"ln", "-sfn", "types3.xsd", types}).has_value());
+    EXPECT_THROW(ValidateXmlWithSchema(fourDigits, "urn:order", schemaFile_),
+                 SchemaValidationError);
+}
+
+// The schema compiler opens a location as written and only then unescaped: "b%20c.xsd" is the
+// file of that very name when there is one, else "b c.xsd". That file is the one checked against
+// the folder and watched for changes.
+TEST_F(SchemaValidationTest, AnEscapedIncludeIsCheckedAndWatchedAsTheFileTheCompilerOpens) {
+    TemporaryFolder elsewhere;
+    const std::string outside = elsewhere.Write("types.xsd", TypesWithDigits(4));
+    const std::string escaped = schemaFolder_ + "/b%20c.xsd";
+    folder_.Write("schemas/order.xsd", OrderIncluding("b%20c.xsd"));
+    folder_.Write("schemas/b c.xsd", TypesWithDigits(3));
+    const std::string threeDigits = Order(kValidBody);
+    const std::string fourDigits = Order("<code>1234</code><quantity>1</quantity>");
+
+    // Only the unescaped name exists.
+    EXPECT_EQ(ValidateXmlWithSchema(threeDigits, "urn:order", schemaFile_), "");
+    // The escaped name exists too and is the one read; a change to it is seen.
+    folder_.Write("schemas/b%20c.xsd", TypesWithDigits(4));
+    EXPECT_EQ(ValidateXmlWithSchema(fourDigits, "urn:order", schemaFile_), "");
+    EXPECT_THROW(ValidateXmlWithSchema(threeDigits, "urn:order", schemaFile_),
+                 SchemaValidationError);
+    ASSERT_TRUE(testing::RunProgram({"sed", "-i", "s/{4}/{3}/", escaped}).has_value());
+    EXPECT_EQ(ValidateXmlWithSchema(threeDigits, "urn:order", schemaFile_), "");
+    // The escaped name leads out of the folder: refused, though the unescaped one is inside.
+    std::filesystem::remove(escaped);
+    std::filesystem::create_symlink(outside, escaped);
+    TvlxSchemaValidator validator;
+    validator.SetSchemaFolder(schemaFolder_);
+    EXPECT_THROW(validator.AddSchema("urn:order", schemaFile_), XmlLibraryError);
+}
+
 // ---- the published schema packages ----------------------------------------------------------
 
 std::string PublishedSchema(const char* version, const char* file) {

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fixtures/test_support.h"
 #include "fixtures/xml_host_handlers.h"
 #include "foundation/exceptions/exceptions.h"
-#include "nfe/webservices/nfe40_intf.h"
-#include "nfe/transport/soap_client.h"
-#include "platform/text.h"
 #include "nfe/test_gov.h"
+#include "nfe/transport/soap_client.h"
 #include "nfe/web_service_helpers.h"
+#include "nfe/webservices/nfe40_intf.h"
+#include "platform/text.h"
 
 namespace trevolan::testing {
 namespace {
@@ -114,6 +121,15 @@ protected:
         UseTemplates("vm40");
     }
 
+    // Points the status service at server, which answers with a body of the given size.
+    void AnswerStatusWithBytes(LoopbackHttpsServer& server, std::size_t bytes) {
+        PointServersAt(server.Port(), {"NfeStatusServico2"});
+        client_.SetOnGetValidCertificate(Connection());
+        server.SetResponder([bytes](const RecordedRequest& request) {
+            return Soap12Answer(request, std::string(bytes, 'x'));
+        });
+    }
+
     TvlxNFE40Intf client_{&data_};
 };
 
@@ -149,17 +165,48 @@ TEST_F(HostileServersFileTest, HostileServersFilesAreReadWithoutHarm) {
 
 TEST_F(HostileServersFileTest, AnAnswerWithoutEndIsCutOff) {
     LoopbackHttpsServer server{LoopbackCredentials(SharedWebServicePki().server)};
-    PointServersAt(server.Port(), {"NfeStatusServico2"});
-    client_.SetOnGetValidCertificate(Connection());
-    server.SetResponder([](const RecordedRequest& request) {
-        return Soap12Answer(request, std::string(65 * 1024 * 1024, 'x'));
-    });
+    AnswerStatusWithBytes(server, 65 * 1024 * 1024);
     try {
         client_.StatusDoServico();
         ADD_FAILURE() << "an answer of 65 MB was taken";
     } catch (const Exception& error) {
         EXPECT_NE(error.Message().find("passou de 64 MB"), std::string::npos) << error.Message();
     }
+}
+
+// An answer the process has no memory for ends the transfer inside libcurl and fails the call
+// with our exception; nothing is thrown through libcurl. The call runs in a child process whose
+// address space allows some 24 MB more than it holds; the answer is 60 MB.
+TEST_F(HostileServersFileTest, AnAnswerBeyondTheMemoryLeftFailsTheCall) {
+    LoopbackHttpsServer server{LoopbackCredentials(SharedWebServicePki().server)};
+    AnswerStatusWithBytes(server, 60 * 1024 * 1024);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string status = ReadFile("/proc/self/status");
+        const std::size_t at = status.find("VmSize:");
+        const rlim_t bytes = (std::stoull(status.substr(at + 7)) + 24 * 1024) * 1024;
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            client_.StatusDoServico();
+        } catch (const Exception& error) {
+            ::_exit(error.Message().find("Não havia memória") != std::string::npos ? 0 : 1);
+        } catch (...) {
+            ::_exit(3);  // a standard exception that escaped libcurl
+        }
+        ::_exit(2);
+    }
+    int status = 0;
+    for (int waited = 0; waited < 1200 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the call did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 
 #include "report/document/document.h"
 
@@ -160,6 +162,43 @@ TEST_F(TextMeasurerTest, AWordLongerThanTheLineBreaksBetweenCharacters) {
     for (const TextLine& line : metrics.lines) {
         EXPECT_LE(line.width, 40.01);
     }
+}
+
+// A word wider than its line (a link with its parameters, as notes carry) breaks between two
+// characters and shows only its own characters: no hyphen is added at the breaks.
+TEST_F(TextMeasurerTest, AWordBrokenBetweenCharactersGainsNoHyphen) {
+    std::string word = "https://www.exemplo.com.br/consulta?chave=";
+    while (word.size() < 1500) word += "abcdeghijkmnopqrstuvwxyz0123456789";
+    word.resize(1500);
+    std::set<std::pair<cairo_scaled_font_t*, unsigned long>> hyphens;
+    for (const char* hyphen : {"-", "\u2010"}) {
+        for (const GlyphRun& run : measurer_->Shape(hyphen, MemoStyle, 0)->GlyphRuns()) {
+            for (const cairo_glyph_t& glyph : run.glyphs) hyphens.emplace(run.font, glyph.index);
+        }
+    }
+    ASSERT_EQ(hyphens.size(), 2u);
+    std::shared_ptr<const ShapedText> shaped = measurer_->Shape(word, MemoStyle, MemoLineLength);
+    const TextMetrics& metrics = shaped->Metrics();
+    ASSERT_GT(metrics.LineCount(), 5u);
+    std::size_t glyphs = 0;
+    for (const GlyphRun& run : shaped->GlyphRuns()) {
+        for (const cairo_glyph_t& glyph : run.glyphs) {
+            EXPECT_EQ(hyphens.count({run.font, glyph.index}), 0u) << "glyph " << glyphs;
+            ++glyphs;
+        }
+    }
+    EXPECT_EQ(glyphs, word.size());
+    std::string joined;
+    for (const TextLine& line : metrics.lines) {
+        EXPECT_LE(line.width, MemoLineLength + 0.01);
+        joined += word.substr(line.startByte, line.lengthBytes);
+    }
+    EXPECT_EQ(joined, word);
+    // A line broken inside the word is filled: the next character would not have fitted. (The
+    // first line ends where the address allows a break, after its "=".)
+    const TextLine& broken = metrics.lines[1];
+    const std::string next = word.substr(broken.startByte + broken.lengthBytes, 1);
+    EXPECT_GT(broken.width + measurer_->SingleLineWidth(next, MemoStyle.font), MemoLineLength);
 }
 
 const char* const SingleLineTexts[] = {
