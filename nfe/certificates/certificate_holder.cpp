@@ -70,12 +70,13 @@ void RaiseUnlockFailure(unsigned long result) {
     }
 }
 
-CURLcode UseClientCertificate(CURL* /*request*/, void* sslContext, void* holderKey) {
+// libcurl calls this from C: nothing may throw here, so the error queue is only emptied.
+CURLcode UseClientCertificate(CURL* /*request*/, void* sslContext, void* holderKey) noexcept {
     auto* pair = static_cast<std::pair<X509*, EVP_PKEY*>*>(holderKey);
     auto* context = static_cast<SSL_CTX*>(sslContext);
     if (Ssl().useCertificate(context, pair->first) != 1 ||
         Ssl().usePrivateKey(context, pair->second) != 1) {
-        TakeOpenSslErrors();
+        Crypto().errClearError();
         return CURLE_SSL_CERTPROBLEM;
     }
     return CURLE_OK;
