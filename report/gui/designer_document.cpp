@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "report/layout/layout_engine.h"
 #include "report/layout/layout_template.h"
+#include "report/template/template_reader.h"
 #include "report/template/template_writer.h"
 #include "report/text/report_error.h"
 
@@ -653,7 +654,7 @@ std::vector<std::string> DesignerDocument::FieldNames(const std::string& pipelin
 void DesignerDocument::WriteTo(const std::string& path) {
     template_.Validate();
     if (FileExists(path)) {
-        WriteFileAtomically(path + ".bak", ReadFileBytes(path));
+        WriteFileAtomically(path + ".bak", ReadFileBytes(path, TemplateReader::MaxFileBytes));
     }
     TemplateWriter::WriteFile(template_, path);
 }
