@@ -13,6 +13,7 @@
 #include "fuzz/convert_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/file_io.h"
+#include "platform/file_version_cache.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ const std::string& TemplatesFolder() {
 const std::string& SourceBytes(const std::string& relative) {
     static std::map<std::string, std::string> read;
     const auto [entry, added] = read.try_emplace(relative);
-    if (added) entry->second = ReadFileBytes(fuzz::SourcePath(relative));
+    if (added)
+        entry->second = ReadFileBytes(fuzz::SourcePath(relative), FileVersionCache::MaxFileBytes);
     return entry->second;
 }
 

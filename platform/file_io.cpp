@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "platform/exception.h"
 #include "platform/file_errors_p.h"
@@ -35,6 +36,11 @@ mode_t CurrentUmask() {
                     std::to_string(maxBytes) + " bytes.");
 }
 
+[[noreturn]] void NoMemoryToRead(const std::string& path) {
+    throw Exception("Não foi possível abrir o arquivo \"" + path +
+                    "\". Não há memória suficiente para lê-lo.");
+}
+
 // Appends what the descriptor still holds, stopping once more than limit bytes are in.
 void ReadAll(int fd, const std::string& path, std::size_t limit, std::string& bytes) {
     char buffer[65536];
@@ -46,6 +52,35 @@ void ReadAll(int fd, const std::string& path, std::size_t limit, std::string& by
         }
         if (count == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// The bytes of a file just opened (a failed open raises its reason): only a regular file of at
+// most maxBytes is read, so neither a device nor a file grown huge can exhaust the memory.
+std::string ReadOpened(Descriptor file, const std::string& path, std::size_t maxBytes) {
+    if (file.Get() < 0) CannotOpen(path, errno);
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) CannotOpen(path, errno);
+    if (!S_ISREG(info.st_mode)) NotARegularFile("abrir", path, info.st_mode);
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) TooLarge(path, maxBytes);
+    std::string bytes;
+    try {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        // The file may have grown since it was measured.
+        ReadAll(file.Get(), path, maxBytes, bytes);
+    } catch (const std::bad_alloc&) {
+        NoMemoryToRead(path);
+    }
+    if (bytes.size() > maxBytes) TooLarge(path, maxBytes);
+    return bytes;
+}
+
+// The bytes as UTF-8 text (DecodeTextBytes), a shortage of memory raised in our words.
+std::string Decoded(const std::string& bytes, const std::string& path) {
+    try {
+        return DecodeTextBytes(bytes);
+    } catch (const std::bad_alloc&) {
+        NoMemoryToRead(path);
     }
 }
 
@@ -79,35 +114,33 @@ Descriptor CreateTemporary(const WritePath& target, std::string& name) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) CannotOpen(path, errno);
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) CannotOpen(path, errno);
-    if (S_ISDIR(info.st_mode)) CannotOpen(path, EISDIR);
-    std::string bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    ReadAll(file.Get(), path, bytes.max_size(), bytes);
-    return bytes;
-}
-
-std::string ReadRegularFileBytes(const std::string& path, std::size_t maxBytes) {
+std::string ReadFileBytes(const std::string& path, std::size_t maxBytes) {
     // Opened without blocking: opening a FIFO would otherwise wait for a writer forever.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0) CannotOpen(path, errno);
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) CannotOpen(path, errno);
-    if (!S_ISREG(info.st_mode)) NotARegularFile("abrir", path, info.st_mode);
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) TooLarge(path, maxBytes);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    // The file may have grown since it was measured.
-    ReadAll(file.Get(), path, maxBytes, bytes);
-    if (bytes.size() > maxBytes) TooLarge(path, maxBytes);
-    return bytes;
+    return ReadOpened(
+        Descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)), path,
+        maxBytes);
 }
 
-std::string ReadTextFile(const std::string& path) { return DecodeTextBytes(ReadFileBytes(path)); }
+std::string ReadFileBytes(const WritePath& place, std::size_t maxBytes) {
+    if (!place.Existing()) return {};
+    // The name, not a link laid there since the resolution, and only a file that still passes
+    // its rules.
+    Descriptor file(::openat(place.Folder(), place.Name().c_str(),
+                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.Get() >= 0) {
+        struct stat info {};
+        if (::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode)) place.CheckMayWriteOver(info);
+    }
+    return ReadOpened(std::move(file), place.Path(), maxBytes);
+}
+
+std::string ReadTextFile(const std::string& path, std::size_t maxBytes) {
+    return Decoded(ReadFileBytes(path, maxBytes), path);
+}
+
+std::string ReadTextFile(const WritePath& place, std::size_t maxBytes) {
+    return Decoded(ReadFileBytes(place, maxBytes), place.Path());
+}
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMode mode,
                          FileFlush flush) {
@@ -143,7 +176,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMo
 
 OpenedForAppend OpenForAppend(WritePath place, mode_t newFileMode) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+        // Without blocking: a FIFO laid at the name with no reader fails at once (ENXIO)
+        // instead of waiting for one.
+        const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         Descriptor file(
             ::openat(place.Folder(), place.Name().c_str(), flags | O_CREAT | O_EXCL, newFileMode));
         if (file.Get() >= 0) return {std::move(place), std::move(file), true};

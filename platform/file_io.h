@@ -22,15 +22,21 @@ enum class FileFlush {
     None,    // output that can be made again (exported PDFs), where the flush costs the most
 };
 
-// The whole file as bytes. Raises Exception naming the file and the system's reason.
-std::string ReadFileBytes(const std::string& path);
-// The whole file as bytes, for input that must be bounded before it is read: only a regular
-// file of at most maxBytes is read. A FIFO, device or socket is refused without blocking on it.
-// Raises Exception naming the file and the reason.
-std::string ReadRegularFileBytes(const std::string& path, std::size_t maxBytes);
+// The whole file as bytes, for a name given for reading (links followed). The name is opened
+// without blocking, so a FIFO with no writer is never waited on, and only a regular file of at
+// most maxBytes is read: a FIFO, device, socket or folder is refused, and a file larger than the
+// caller's bound is refused before anything is allocated for it. Raises Exception
+// "Não foi possível abrir o arquivo "<path>". <reason>", the reason being the system's, the kind
+// of path, the bound passed, or a lack of memory.
+std::string ReadFileBytes(const std::string& path, std::size_t maxBytes);
+// The same for the file at a place resolved for writing, read before it is rewritten: "" when no
+// file is there. The name is opened without following a link laid there since the resolution,
+// and a file another user put there meanwhile is refused as WritePath refuses it.
+std::string ReadFileBytes(const WritePath& place, std::size_t maxBytes);
 // The whole file as UTF-8 text: a byte-order mark decides, else UTF-8 when valid, else
-// Windows-1252.
-std::string ReadTextFile(const std::string& path);
+// Windows-1252. Reads and raises as ReadFileBytes.
+std::string ReadTextFile(const std::string& path, std::size_t maxBytes);
+std::string ReadTextFile(const WritePath& place, std::size_t maxBytes);
 // Writes to a temporary name in the same folder and renames it over path, so readers see
 // either the old file or the new one whole. The path is resolved by WritePath: a symbolic link
 // is followed only under its shared-folder rule, at every link of the path, and at path itself
@@ -50,7 +56,9 @@ struct OpenedForAppend {
 };
 // Opens the file at place for appending, creating it with newFileMode (less the umask) when
 // missing. The name is opened without following a link, so one laid there after the resolution
-// is refused, and a file another user put there meanwhile is refused as WritePath refuses it.
+// is refused, and without blocking, so a FIFO laid there is refused at once; what the open
+// found must be a regular file, and one another user put there meanwhile is refused as
+// WritePath refuses it.
 // Raises Exception naming the file and the reason.
 OpenedForAppend OpenForAppend(WritePath place, mode_t newFileMode);
 

@@ -116,12 +116,20 @@ void CheckWritable(const std::string& fileName, std::string_view section, std::s
                         ": seção, chave ou valor inválido");
 }
 
+// The lines of the file's text; lineBreak receives its own line break.
+std::vector<std::string> LinesOf(const std::string& text, std::string& lineBreak) {
+    // A file edited on this system may break lines with LF alone; it keeps that style.
+    const std::size_t firstBreak = text.find_first_of("\r\n");
+    lineBreak = firstBreak != std::string::npos && text[firstBreak] == '\n' ? "\n" : "\r\n";
+    StringList list;
+    list.SetText(text);
+    return list.Lines();
+}
+
 }  // namespace
 
 IniFile::Snapshot::Snapshot(const IniFile& ini) : ini_(ini) {
-    std::string lineBreak;
-    ini_.snapshot_ =
-        std::make_shared<const std::vector<std::string>>(ini_.ReadLinesForUpdate(lineBreak));
+    ini_.snapshot_ = std::make_shared<const std::vector<std::string>>(ini_.ReadLinesFromFile());
 }
 
 IniFile::Snapshot::~Snapshot() { ini_.snapshot_.reset(); }
@@ -130,22 +138,21 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 std::shared_ptr<const std::vector<std::string>> IniFile::ReadLines() const {
     if (snapshot_) return snapshot_;
-    std::string lineBreak;
-    return std::make_shared<const std::vector<std::string>>(ReadLinesForUpdate(lineBreak));
+    return std::make_shared<const std::vector<std::string>>(ReadLinesFromFile());
 }
 
-std::vector<std::string> IniFile::ReadLinesForUpdate(std::string& lineBreak) const {
-    lineBreak = "\r\n";
+std::vector<std::string> IniFile::ReadLinesFromFile() const {
     // A name under a regular file names no file either.
     struct stat info {};
     if (::stat(fileName_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
-    const std::string text = ReadTextFile(fileName_);
-    // A file edited on this system may break lines with LF alone; it keeps that style.
-    const std::size_t firstBreak = text.find_first_of("\r\n");
-    if (firstBreak != std::string::npos && text[firstBreak] == '\n') lineBreak = "\n";
-    StringList list;
-    list.SetText(text);
-    return list.Lines();
+    std::string lineBreak;
+    return LinesOf(ReadTextFile(fileName_, MaxFileBytes), lineBreak);
+}
+
+std::vector<std::string> IniFile::ReadLinesForUpdate(std::string& lineBreak) const {
+    // Found as the write that follows will find it, so the rules of writing (another user's
+    // link or file in a shared folder, a FIFO or device at the name) refuse it before it is read.
+    return LinesOf(ReadTextFile(WritePath::Resolve(fileName_), MaxFileBytes), lineBreak);
 }
 
 void IniFile::WriteLines(const std::vector<std::string>& lines, const std::string& lineBreak) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,9 +16,14 @@ namespace trevolan {
 // own line, keeps the rest of the file (comments, order, other sections) and goes to disk at once
 // through an atomic replace. The file is read again before each operation, so several objects and
 // processes see each other's writes. A missing file reads as empty, as the profile functions
-// treat it; a file that exists but cannot be read raises Exception naming it and the reason.
+// treat it; a file that exists but cannot be read raises Exception naming it and the reason, as
+// does one that is no regular file or holds more than MaxFileBytes. The read before a write
+// follows the rules of the write (WritePath), so a file the write would refuse is not read.
 class IniFile {
 public:
+    // Far above any settings file; the certificate store's files have the same bound.
+    static constexpr std::size_t MaxFileBytes = 1024 * 1024;
+
     // While it lives, the reads of the object answer from one reading of the file, taken when it
     // is made (raising as reads do): a load of many keys reads the file once and sees one
     // version of it. Writes through the object keep the copy in step. Not for an object that
@@ -68,7 +74,10 @@ private:
     // For reads: the snapshot while one is held, else the file.
     std::shared_ptr<const std::vector<std::string>> ReadLines() const;
     // Only a missing file counts as empty; any other failure raises, so a file that could not be
-    // read is never replaced. lineBreak receives the file's own line break.
+    // read is never replaced.
+    std::vector<std::string> ReadLinesFromFile() const;
+    // For a write: as above, with the file found by the write's rules. lineBreak receives the
+    // file's own line break.
     std::vector<std::string> ReadLinesForUpdate(std::string& lineBreak) const;
     void WriteLines(const std::vector<std::string>& lines, const std::string& lineBreak) const;
 

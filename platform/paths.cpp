@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -53,6 +55,13 @@ std::string FindEntryIgnoringCase(const std::string& folder, const std::string& 
 }
 
 }  // namespace
+
+std::string AbsoluteFromCurrentFolder(std::string_view path) {
+    if (path.starts_with('/')) return std::string(path);
+    std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    if (!current) CannotOpen(std::string(path), errno);
+    return IncludeTrailingSeparator(current.get()) + std::string(path);
+}
 
 std::string NormalizeSeparators(std::string_view path) {
     std::string out(path);

@@ -14,6 +14,13 @@ std::string IncludeTrailingSeparator(std::string_view path);
 // simply will not exist). A path starting with a single "\" is relative to the program folder.
 bool IsAbsolutePath(std::string_view path);
 
+// The path as the system takes it for reading, made absolute: one starting with "/" comes back
+// unchanged, any other (path must already use "/") with the current folder in front, so that a
+// name checked now still names the same file after the current folder changes. Raises Exception
+// "Não foi possível abrir o arquivo "<path>". <reason>" when the current folder has no name
+// (it was removed).
+std::string AbsoluteFromCurrentFolder(std::string_view path);
+
 // Maps a path given as text (configuration, parameters, templates) onto this system:
 // separators become "/", a relative path or one starting with a single "\" is taken from
 // ProgramFolder(), and when the exact name does not exist the existing file or folder whose

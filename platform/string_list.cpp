@@ -81,7 +81,9 @@ void StringList::SetText(std::string_view text) {
     if (start < text.size()) lines_.emplace_back(text.substr(start));
 }
 
-void StringList::LoadFromFile(const std::string& path) { SetText(ReadTextFile(path)); }
+void StringList::LoadFromFile(const std::string& path) {
+    SetText(ReadTextFile(path, MaxFileBytes));
+}
 
 void StringList::SaveToFile(const std::string& path) const { WriteFileAtomically(path, Text()); }
 

@@ -86,7 +86,7 @@ std::vector<std::string> RecentFiles::Load() const {
     if (fileName_.empty() || !FileExists(fileName_)) return {};
     StringList lines;
     try {
-        lines.SetText(DecodeTextBytes(ReadRegularFileBytes(fileName_, kMaximumFileBytes)));
+        lines.SetText(DecodeTextBytes(ReadFileBytes(fileName_, kMaximumFileBytes)));
     } catch (const Exception& failure) {
         std::cerr << "zuraruza: the recent-files list could not be read: " << failure.Message()
                   << '\n';

@@ -32,7 +32,7 @@ void WaitWhileInUse(const std::string& fileName, MonotonicClock& clock) {
 
 bool IsFileInUse(const std::string& fileName) {
     // Read access is enough to test the lock, so a file that may only be read is not "in use".
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     int result;
     do {

@@ -5,7 +5,7 @@
 namespace trevolan {
 
 std::string ReadPictureFile(const std::string& path) {
-    return ReadRegularFileBytes(path, kMaxPictureFileBytes);
+    return ReadFileBytes(path, kMaxPictureFileBytes);
 }
 
 }  // namespace trevolan

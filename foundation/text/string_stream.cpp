@@ -24,7 +24,9 @@ void TvlxStringStream::Add(const std::string& aString) {
     ++fCount;
 }
 
-void TvlxStringStream::LoadFromFile(const std::string& FileName) { Write(ReadFileBytes(FileName)); }
+void TvlxStringStream::LoadFromFile(const std::string& FileName) {
+    Write(ReadFileBytes(FileName, MaxFileBytes));
+}
 
 std::string TvlxStringStream::DataString() const { return DecodeTextBytes(bytes_); }
 

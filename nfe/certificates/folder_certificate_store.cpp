@@ -53,7 +53,7 @@ constexpr std::size_t kMaxStoreFileBytes = 1024 * 1024;
 // huge file named as one is refused with the reason (Exception) instead of blocking or filling
 // memory.
 std::string StoreFileBytes(const std::string& path) {
-    return ReadRegularFileBytes(path, kMaxStoreFileBytes);
+    return ReadFileBytes(path, kMaxStoreFileBytes);
 }
 
 // The key of a key file; null when there is no key file or the PIN does not open it. Raises

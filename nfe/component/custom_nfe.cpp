@@ -167,7 +167,9 @@ std::string TvlxCustomNFe::ResolverArquivoConfigLeitura(const std::string& aConf
     return AsConfigRefusal([&] {
         const std::string programFolder = GetAppDir();
         if (aConfigFile.empty()) return examinedOrAsGiven(programFolder + kArquivoConfig);
-        const std::string name = Slashed(aConfigFile);
+        // A relative name is checked against the current folder; taken from there once, it is
+        // the very name opened and handed on, never read again from the program folder.
+        const std::string name = AbsoluteFromCurrentFolder(Slashed(aConfigFile));
         const std::string found = examined(name);
         const PathKind kind = found.empty() ? PathKind::Missing : ExaminePathForReading(found);
         if (kind == PathKind::RegularFile) return found;

@@ -49,8 +49,10 @@ public:
     virtual void CheckConfig();
 
     // An empty name is "nfeConfig.ini" of the program folder; an existing file is taken as
-    // given, an existing folder gives its "nfeConfig.ini"; else the file of that name in the
-    // program folder, else the program folder's "nfeConfig.ini". Names are matched ignoring case.
+    // given, an existing folder gives its "nfeConfig.ini" (a relative name is looked for in the
+    // current folder and resolved to its full path there, which is then the file read); else the
+    // file of that name in the program folder, else the program folder's "nfeConfig.ini". Names
+    // are matched ignoring case.
     // EvlxConfigINIException "Arquivo %s não foi encontrado" when the file does not exist, and
     // one naming the file and the system's reason when it cannot be read; either way the
     // component then holds no configuration file and keeps its settings. The file is read once

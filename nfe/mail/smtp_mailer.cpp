@@ -1,6 +1,7 @@
 #include "nfe/mail/smtp_mailer.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <vector>
 
@@ -16,6 +17,9 @@
 namespace trevolan {
 
 namespace {
+
+// The largest file attached: above what mail servers take in one message.
+constexpr std::size_t kMaxAttachmentBytes = std::size_t{64} * 1024 * 1024;
 
 std::string SingleLine(std::string text) {
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
@@ -45,10 +49,16 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
     const std::vector<std::string> blindCopies = SplitAddresses(cco_);
     StringList attachments;
     attachments.SetText(aAnexos);
-    for (std::size_t i = 0; i < attachments.Count(); ++i)
-        if (!attachments[i].empty() && !FileExists(attachments[i]))
+    // Read here, without blocking and within a bound, rather than opened by the library during
+    // the transfer, where a FIFO laid at the name would stop the send for good.
+    std::vector<std::string> attachedBytes(attachments.Count());
+    for (std::size_t i = 0; i < attachments.Count(); ++i) {
+        if (attachments[i].empty()) continue;
+        if (!FileExists(attachments[i]))
             throw EvlxFileNotFoundException::CreateFmt("Arquivo anexo não encontrado: %s",
                                                        {attachments[i]});
+        attachedBytes[i] = ReadFileBytes(attachments[i], kMaxAttachmentBytes);
+    }
 
     const CurlEasyPtr request(Curl().easyInit());
     if (!request) throw EvlxException("Não foi possível iniciar o envio de e-mail.");
@@ -98,7 +108,7 @@ void SmtpMailer::Send(const std::string& aDestinatario, const std::string& aAnex
     for (std::size_t i = 0; i < attachments.Count(); ++i) {
         if (attachments[i].empty()) continue;
         curl_mimepart* part = Curl().mimeAddpart(mime.get());
-        Check(Curl().mimeFiledata(part, attachments[i].c_str()));
+        Check(Curl().mimeData(part, attachedBytes[i].data(), attachedBytes[i].size()));
         CurlSlistPtr partHeaders;
         AppendToList(partHeaders, AttachmentDisposition(attachments[i]).c_str());
         Check(Curl().mimeHeaders(part, partHeaders.get(), 1));

@@ -1,5 +1,7 @@
 #include "nfe/signing/xml_signer.h"
 
+#include <cstddef>
+
 #include "foundation/exceptions/exceptions.h"
 #include "foundation/signatures/crypto_library.h"
 #include "foundation/signatures/xmlsec_handles.h"
@@ -10,6 +12,8 @@
 namespace trevolan {
 namespace {
 
+// The largest file signed: far above any NF-e document or batch.
+constexpr std::size_t kMaxXmlFileBytes = std::size_t{64} * 1024 * 1024;
 constexpr const char* kDSigNamespace = "http://www.w3.org/2000/09/xmldsig#";
 constexpr std::string_view kSignatureBinding = "xmlns:na='http://www.w3.org/2000/09/xmldsig#'";
 
@@ -255,7 +259,7 @@ void TvlxXmlSigner::SignFile(const std::string& aXmlFile) {
         throw EvlxSignatureException::CreateFmt("Cannot find the file: %s.", {aXmlFile});
     std::string text;
     try {
-        text = ReadTextFile(aXmlFile);
+        text = ReadTextFile(aXmlFile, kMaxXmlFileBytes);
     } catch (const Exception&) {
         throw EvlxSignatureException::CreateFmt("Could not load file: %s", {aXmlFile});
     }

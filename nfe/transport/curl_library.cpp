@@ -31,7 +31,6 @@ CurlLibrary Load() {
     library.Resolve("curl_mime_free", curl.mimeFree);
     library.Resolve("curl_mime_addpart", curl.mimeAddpart);
     library.Resolve("curl_mime_data", curl.mimeData);
-    library.Resolve("curl_mime_filedata", curl.mimeFiledata);
     library.Resolve("curl_mime_filename", curl.mimeFilename);
     library.Resolve("curl_mime_type", curl.mimeType);
     library.Resolve("curl_mime_encoder", curl.mimeEncoder);

@@ -30,7 +30,6 @@ struct CurlLibrary {
     decltype(&::curl_mime_free) mimeFree;
     decltype(&::curl_mime_addpart) mimeAddpart;
     decltype(&::curl_mime_data) mimeData;
-    decltype(&::curl_mime_filedata) mimeFiledata;
     decltype(&::curl_mime_filename) mimeFilename;
     decltype(&::curl_mime_type) mimeType;
     decltype(&::curl_mime_encoder) mimeEncoder;

@@ -76,7 +76,7 @@ constexpr std::size_t kMaxCertificateFileBytes = 4 * 1024 * 1024;
 
 std::string ReadCertificateFile(const std::string& path) {
     try {
-        return ReadRegularFileBytes(path, kMaxCertificateFileBytes);
+        return ReadFileBytes(path, kMaxCertificateFileBytes);
     } catch (const Exception&) {
         throw EvlxException::CreateFmt(
             "Arquivo de certificados inválido: %s (deve ser um arquivo comum de até 4 MB)", {path});

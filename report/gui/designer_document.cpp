@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "report/layout/layout_engine.h"
 #include "report/layout/layout_template.h"
+#include "report/template/template_reader.h"
 #include "report/template/template_writer.h"
 #include "report/text/report_error.h"
 
@@ -652,8 +653,16 @@ std::vector<std::string> DesignerDocument::FieldNames(const std::string& pipelin
 
 void DesignerDocument::WriteTo(const std::string& path) {
     template_.Validate();
-    if (FileExists(path)) {
-        WriteFileAtomically(path + ".bak", ReadFileBytes(path));
+    // The file about to be replaced stays as ".bak". It is found as the write finds it, so what
+    // the write refuses (another user's link or file in a shared folder, a FIFO) is not read.
+    try {
+        const WritePath target = WritePath::Resolve(path);
+        if (target.Existing()) {
+            WriteFileAtomically(path + ".bak", ReadFileBytes(target, TemplateReader::MaxFileBytes));
+        }
+    } catch (const Exception& error) {
+        throw ReportError("Não foi possível gravar o modelo de relatório " + path + ": " +
+                          error.Message());
     }
     TemplateWriter::WriteFile(template_, path);
 }

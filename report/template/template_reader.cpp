@@ -458,7 +458,8 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
 }  // namespace
 
 ReportTemplate TemplateReader::ReadFile(const std::string& path) {
-    return ReadFile(path, ReadFileBytes);
+    return ReadFile(path,
+                    [](const std::string& file) { return ReadFileBytes(file, MaxFileBytes); });
 }
 
 ReportTemplate TemplateReader::ReadFile(

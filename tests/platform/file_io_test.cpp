@@ -47,24 +47,24 @@ TEST(FileIoTest, ReadsBytesAndDecodesText) {
     testing::TemporaryFolder folder;
     const std::string bytes("S\xE3o\0\r\n", 6);
     const std::string path = folder.Write("a.bin", bytes);
-    EXPECT_EQ(ReadFileBytes(path), bytes);
-    EXPECT_EQ(ReadTextFile(path), std::string("S\xC3\xA3o\0\r\n", 7));
-    EXPECT_EQ(ReadFileBytes(folder.Write("empty", "")), "");
+    EXPECT_EQ(ReadFileBytes(path, 6), bytes);
+    EXPECT_EQ(ReadTextFile(path, 6), std::string("S\xC3\xA3o\0\r\n", 7));
+    EXPECT_EQ(ReadFileBytes(folder.Write("empty", ""), 0), "");
     const std::string big(200000, 'x');
-    EXPECT_EQ(ReadFileBytes(folder.Write("big", big)), big);
+    EXPECT_EQ(ReadFileBytes(folder.Write("big", big), big.size()), big);
 }
 
 TEST(FileIoTest, ReadFailuresNameTheFile) {
     testing::TemporaryFolder folder;
     const std::string missing = folder.Path() + "missing.txt";
     try {
-        ReadFileBytes(missing);
+        ReadFileBytes(missing, 1000);
         ADD_FAILURE() << "no error for a missing file";
     } catch (const Exception& error) {
         EXPECT_EQ(error.Message(), "Não foi possível abrir o arquivo \"" + missing +
                                        "\". No such file or directory");
     }
-    EXPECT_THROW(ReadFileBytes(folder.Path()), Exception);  // a folder is no file
+    EXPECT_THROW(ReadFileBytes(folder.Path(), 1000), Exception);  // a folder is no file
 }
 
 TEST(FileIoTest, WritesAtomicallyAndReplaces) {
@@ -378,10 +378,10 @@ TEST(FileIoTest, RefusesToReplaceWhatIsNoRegularFile) {
     EXPECT_EQ(EntryCount(folder.Path()), 4u);  // no temporary file left behind
 }
 
-TEST(FileIoTest, BoundedReadsTakeOnlyRegularFilesUpToTheLimit) {
+TEST(FileIoTest, ReadsTakeOnlyRegularFilesUpToTheLimit) {
     testing::TemporaryFolder folder;
     const std::string small = folder.Write("small.bin", std::string(100, 'x'));
-    EXPECT_EQ(ReadRegularFileBytes(small, 100), std::string(100, 'x'));
+    EXPECT_EQ(ReadFileBytes(small, 100), std::string(100, 'x'));
     const std::string fifo = folder.Path() + "logo.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
@@ -400,7 +400,7 @@ TEST(FileIoTest, BoundedReadsTakeOnlyRegularFilesUpToTheLimit) {
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.path);
         try {
-            ReadRegularFileBytes(refused.path, refused.limit);
+            ReadFileBytes(refused.path, refused.limit);
             ADD_FAILURE() << "read";
         } catch (const Exception& error) {
             EXPECT_EQ(error.Message(), "Não foi possível abrir o arquivo \"" + refused.path +

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,7 +134,8 @@ TEST_F(IniFileTest, AMissingFileGivesDefaultsAndAnUnreadableOneRaises) {
 
     const IniFile folderAsFile(folder_.Path());
     EXPECT_EQ(testing::MessageOf<Exception>([&] { folderAsFile.ReadInteger("a", "b", 3); }),
-              "Não foi possível abrir o arquivo \"" + folder_.Path() + "\". Is a directory");
+              "Não foi possível abrir o arquivo \"" + folder_.Path() +
+                  "\". O caminho é uma pasta, não um arquivo comum.");
 
     // Another user's private file, as that user's programs meet it.
     if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
@@ -286,6 +291,75 @@ TEST_F(IniFileTest, ConcurrentWritersLoseNoKey) {
     StringList keys;
     IniFile(path).ReadSection("S", keys);
     EXPECT_EQ(keys.Count(), 40u);
+}
+
+// Whatever lies at the name, a read and the read before a write answer at once: a FIFO is
+// never waited on, a device never read without end, a file far larger than any settings file
+// never loaded whole. Each is left as it was.
+TEST_F(IniFileTest, WhatIsNoSettingsFileIsRefusedWithoutWaitingOrFillingTheMemory) {
+    const std::string fifo = folder_.Path() + "fila.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = folder_.Path() + "zero.ini";
+    std::filesystem::create_symlink("/dev/zero", device);
+    const std::string huge = folder_.Path() + "enorme.ini";
+    std::ofstream(huge, std::ios::binary) << "[a]\r\n";
+    constexpr std::uintmax_t kHugeBytes = std::uintmax_t{3} << 30;
+    std::filesystem::resize_file(huge, kHugeBytes);  // sparse: nothing is written
+
+    const struct {
+        std::string path;
+        const char* writeStep;  // the write refuses the name itself, or only what it holds
+        const char* reason;
+    } cases[] = {
+        {fifo, "criar", "O caminho é um FIFO, não um arquivo comum."},
+        {device, "criar", "O caminho é um dispositivo, não um arquivo comum."},
+        {huge, "abrir", "Ele tem mais de 1048576 bytes."},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.path);
+        const auto refusal = [&](const std::string& step) {
+            return "Não foi possível " + step + " o arquivo \"" + refused.path + "\". " +
+                   refused.reason;
+        };
+        const auto answers = testing::RunInChild({.seconds = 60}, [&] {
+            IniFile ini(refused.path);
+            return testing::MessageOf<Exception>([&] { ini.ReadString("a", "b", ""); }) + "|" +
+                   testing::MessageOf<Exception>([&] { IniFile::Snapshot snapshot(ini); }) + "|" +
+                   testing::MessageOf<Exception>([&] { ini.WriteString("a", "b", "c"); });
+        });
+        EXPECT_EQ(answers,
+                  refusal("abrir") + "|" + refusal("abrir") + "|" + refusal(refused.writeStep));
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/zero");
+    EXPECT_EQ(std::filesystem::file_size(huge), kHugeBytes);
+}
+
+// The read before a write finds the file as the write does: another user's link in a sticky
+// folder everyone may write to is not followed, so it can neither feed the update a device nor
+// lend it another user's settings.
+TEST_F(IniFileTest, AWriteReadsNothingThroughAnotherUsersLinkInASharedFolder) {
+    const std::optional<testing::UserIds> nobody = testing::NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a link to another user";
+    const std::string shared = testing::MakeSharedFolder(folder_.Path() + "compartilhada");
+    const std::string secret = Write("[a]\r\nSenha=segredo\r\n");
+    for (const std::string& target : {std::string("/dev/zero"), secret}) {
+        SCOPED_TRACE(target);
+        const std::string link = shared + "/nfe.ini";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), nobody->uid, nobody->gid), 0);
+        IniFile ini(link);
+        EXPECT_EQ(testing::RunInChild({.seconds = 60},
+                                      [&] {
+                                          return testing::MessageOf<Exception>(
+                                              [&] { ini.WriteString("a", "b", "c"); });
+                                      }),
+                  "Não foi possível criar o arquivo \"" + link + "\". O link simbólico \"" + link +
+                      "\" pertence a outro usuário, numa pasta em que todos podem gravar, e não é "
+                      "seguido.");
+    }
+    EXPECT_EQ(Contents(), "[a]\r\nSenha=segredo\r\n");
 }
 
 TEST_F(IniFileTest, ReadsWindows1252Files) {

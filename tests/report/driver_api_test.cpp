@@ -9,7 +9,6 @@
 #include "fixtures/pdf_text.h"
 #include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
-#include "platform/file_io.h"
 #include "report/report.h"
 #include "report/text/report_error.h"
 #include "report/template/template_reader.h"
@@ -219,7 +218,7 @@ TEST(DriverApiFailureTest, ATemplateReplacedInPlaceWithItsSizeAndTimeIsReadAgain
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-    std::string edited = ReadFileBytes(path);
+    std::string edited = trevolan::testing::ReadFile(path);
     const std::string word = "mainPipeline=\"Dados\"";
     edited.replace(edited.find(word), word.size(), "mainPipeline=\"Outro\"");
     ASSERT_TRUE(trevolan::testing::PutKeepingTheTime(path, edited,

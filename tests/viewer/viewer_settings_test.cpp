@@ -1,6 +1,7 @@
 #include "viewer/viewer_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,24 @@ TEST_F(ViewerSettingsTest, SettingsThatCannotBeReadShowTheWelcome) {
     // A folder where the file should be: it exists, and reading it fails.
     std::filesystem::create_directories(settings_.FileName());
     EXPECT_TRUE(settings_.ReadWelcome());
+}
+
+// A FIFO at the settings name is neither waited on when the flag is read at start nor when it
+// is written: the viewer starts with the welcome shown and leaves the FIFO alone. Run in a child
+// under a generous bound, so a hang fails the test.
+TEST_F(ViewerSettingsTest, SettingsThatAreAFifoNeitherHangTheStartNorTheSave) {
+    std::filesystem::create_directories(userFolder_);
+    ASSERT_EQ(::mkfifo(settings_.FileName().c_str(), 0600), 0);
+    EXPECT_EQ(testing::RunInChild({.seconds = 60},
+                                  [&] {
+                                      const bool shown = settings_.ReadWelcome();
+                                      settings_.WriteWelcome(false);
+                                      return std::string(shown ? "welcome" : "none") + "|" +
+                                             (settings_.ReadWelcome() ? "welcome" : "none");
+                                  }),
+              "welcome|welcome");
+    EXPECT_EQ(std::filesystem::status(settings_.FileName()).type(),
+              std::filesystem::file_type::fifo);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -256,6 +257,36 @@ TEST_F(ExceptionLogTest, AppendLogLineAppendsLineAndCrLf) {
     AppendLogLine("<retConsStatServ/>", target);
     AppendLogLine("ç", target);
     EXPECT_EQ(ReadFile(target), "<retConsStatServ/>\r\nç\r\n");
+}
+
+// A FIFO laid at an exchange log's name, also between the look at the name and its open, is
+// refused at once: the writer never waits for a reader. Run in a child under a generous bound, so
+// a hang fails the test instead of stopping the suite.
+TEST_F(ExceptionLogTest, AppendLogLineNeverWaitsOnAFifoLaidAtTheName) {
+    constexpr int kCalls = 20000;
+    const std::string target = folder_.Path() + "exchange.log";
+    const auto outcome = testing::RunInChild({.seconds = 120}, [&] {
+        std::atomic<bool> done{false};
+        std::thread planter([&] {
+            while (!done) {
+                ::unlink(target.c_str());
+                ::mkfifo(target.c_str(), 0644);
+                std::this_thread::yield();
+            }
+        });
+        int ended = 0;
+        for (int call = 0; call < kCalls; ++call) {
+            try {
+                AppendLogLine("<xml/>", target);
+            } catch (const EvlxLogException&) {
+            }
+            ++ended;
+        }
+        done = true;
+        planter.join();
+        return std::to_string(ended);
+    });
+    EXPECT_EQ(outcome, std::to_string(kCalls));
 }
 
 TEST(ExceptionLogFallbackTest, UnwritableProgramFolderLogsToTheStateFolder) {

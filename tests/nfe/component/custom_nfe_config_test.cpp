@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "nfe/certificate_helpers.h"
 #include "fixtures/test_support.h"
@@ -113,6 +116,91 @@ TEST_F(CustomNFeConfigTest, LoadConfigResolvesTheFileName) {
     EXPECT_EQ(TvlxCustomNFe::ResolverArquivoConfigGravacao("novo.ini"),
               program_.Path() + "novo.ini");
     EXPECT_EQ(TvlxCustomNFe::ResolverArquivoConfigGravacao("/tmp/x/novo.ini"), "/tmp/x/novo.ini");
+}
+
+// A relative name is found in the current folder, and that file is the one loaded: never the
+// program folder's file of the same name. Run in a child, so the test's own current folder stays.
+TEST_F(CustomNFeConfigTest, LoadConfigOfARelativeNameLoadsTheFileFoundInTheCurrentFolder) {
+    elsewhere_.Write("c.ini", "[NFE]\r\nUF=RJ\r\n");
+    elsewhere_.Write("sub/d.ini", "[NFE]\r\nUF=CE\r\n");
+    program_.Write("sub/d.ini", "[NFE]\r\nUF=AM\r\n");
+    program_.Write("so-no-programa.ini", "[NFE]\r\nUF=PE\r\n");
+    const struct {
+        const char* name;
+        std::string loaded;
+    } cases[] = {
+        {"c.ini", "RJ|" + elsewhere_.Path() + "c.ini"},
+        {"sub/d.ini", "CE|" + elsewhere_.Path() + "sub/d.ini"},
+        {"sub\\d.ini", "CE|" + elsewhere_.Path() + "sub/d.ini"},
+        {"SUB/D.INI", "CE|" + elsewhere_.Path() + "sub/d.ini"},
+        // Only a name the current folder lacks is looked for beside the program.
+        {"so-no-programa.ini", "PE|" + program_.Path() + "so-no-programa.ini"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunInChild({.seconds = 60},
+                             [&] {
+                                 if (::chdir(elsewhere_.Path().c_str()) != 0) return std::string();
+                                 nfe_->LoadConfig(c.name);
+                                 return nfe_->GetUF() + "|" + nfe_->GetConfigINI()->FileName();
+                             }),
+                  c.loaded)
+            << c.name;
+    }
+}
+
+// Whatever lies at the settings name, a save or a load answers at once with its reason, and
+// neither reads without end under a memory limit: a FIFO, a link to a device (this user's own,
+// or another user's in a sticky folder everyone may write to) and a sparse file of 3 GB.
+TEST_F(CustomNFeConfigTest, SaveAndLoadNeitherWaitNorFillTheMemory) {
+    if (FreedMemoryIsQuarantined())
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit a 2 GB address space";
+    const std::string fifo = elsewhere_.Path() + "fila.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string ownLink = elsewhere_.Path() + "zero.ini";
+    std::filesystem::create_symlink("/dev/zero", ownLink);
+    const std::string huge = elsewhere_.Write("enorme.ini", "[NFE]\r\n");
+    std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
+    const std::string deviceRefusal = "O caminho é um dispositivo, não um arquivo comum.";
+    struct Case {
+        bool save;
+        std::string name;
+        std::string refusal;
+    };
+    std::vector<Case> cases = {
+        {true, fifo,
+         "Não foi possível criar o arquivo \"" + fifo +
+             "\". O caminho é um FIFO, não um arquivo comum."},
+        {true, ownLink, "Não foi possível criar o arquivo \"" + ownLink + "\". " + deviceRefusal},
+        {false, ownLink, "Não foi possível abrir o arquivo \"" + ownLink + "\". " + deviceRefusal},
+        {false, huge,
+         "Não foi possível abrir o arquivo \"" + huge + "\". Ele tem mais de 1048576 bytes."},
+    };
+    const std::optional<UserIds> nobody = NobodyIds();
+    if (::geteuid() == 0 && nobody) {
+        const std::string theirs = MakeSharedFolder(elsewhere_.Path() + "compartilhada") + "/nfe.ini";
+        std::filesystem::create_symlink("/dev/zero", theirs);
+        ASSERT_EQ(::lchown(theirs.c_str(), nobody->uid, nobody->gid), 0);
+        cases.push_back({true, theirs,
+                         "Não foi possível criar o arquivo \"" + theirs +
+                             "\". O link simbólico \"" + theirs +
+                             "\" pertence a outro usuário, numa pasta em que todos podem gravar, "
+                             "e não é seguido."});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer =
+            RunInChild({.addressSpaceBytes = std::size_t{2} << 30, .seconds = 60}, [&] {
+                if (c.save) {
+                    nfe_->SaveConfig(c.name);
+                } else {
+                    nfe_->LoadConfig(c.name);
+                }
+                return std::string("no exception");
+            });
+        EXPECT_EQ(answer, c.refusal);
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::file_size(huge), std::uintmax_t{3} << 30);
 }
 
 TEST_F(CustomNFeConfigTest, SmartCardStoreWithoutAModuleLoadsEveryKey) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -153,6 +155,13 @@ TEST_F(MailTest, FailuresPassUp) {
     EXPECT_EQ(MessageOf<EvlxFileNotFoundException>(
                   [&] { gov_->EnviarEmail("cliente@exemplo.com.br", &missing); }),
               "Arquivo anexo não encontrado: " + folder_.Path() + "ausente.pdf");
+    // An attachment is read whole before the send, so one beyond any mail's size is refused.
+    StringList huge;
+    huge.Add(folder_.Write("enorme.pdf", "%PDF"));
+    std::filesystem::resize_file(huge[0], std::uintmax_t{65} << 20);
+    EXPECT_EQ(
+        MessageOf<Exception>([&] { gov_->EnviarEmail("cliente@exemplo.com.br", &huge); }),
+        "Não foi possível abrir o arquivo \"" + huge[0] + "\". Ele tem mais de 67108864 bytes.");
     EXPECT_TRUE(sink.Mails().empty());
 }
 

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 #include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
@@ -29,6 +31,7 @@
 #include "report/report.h"
 #include "report/template/template_reader.h"
 #include "report/template/template_writer.h"
+#include "report/text/report_error.h"
 
 namespace trevolan::report::gui {
 namespace {
@@ -456,6 +459,28 @@ TEST_F(DesignerTest, SavedNumbersArePlainAndTheReplacedFileIsKept) {
     document.MoveSelected(1, 0);
     Trigger(*window, "save");
     EXPECT_EQ(trevolan::testing::ReadFile(path_ + ".bak"), saved);
+}
+
+// A name that is another user's link in a sticky folder everyone may write to is refused before
+// the file it leads to is read: no ".bak" copy of that file appears where its owner could read it.
+TEST_F(DesignerTest, SavingOverAnotherUsersLinkInASharedFolderCopiesNothing) {
+    const std::optional<trevolan::testing::UserIds> nobody = trevolan::testing::NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may give a link to another user";
+    const std::string secret = folder_.Write("privado/segredo.txt", "segredo");
+    const std::string link =
+        trevolan::testing::MakeSharedFolder(folder_.Path() + "compartilhada") + "/modelo.rtm";
+    std::filesystem::create_symlink(secret, link);
+    ASSERT_EQ(::lchown(link.c_str(), nobody->uid, nobody->gid), 0);
+    DesignerDocument document(TemplateReader::ReadFile(path_), path_, &pipelines_,
+                              Report::SharedMeasurer());
+    EXPECT_EQ(trevolan::testing::MessageOf<ReportError>([&] { document.SaveAs(link); }),
+              "Não foi possível gravar o modelo de relatório " + link +
+                  ": Não foi possível criar o arquivo \"" + link + "\". O link simbólico \"" +
+                  link +
+                  "\" pertence a outro usuário, numa pasta em que todos podem gravar, e não é "
+                  "seguido.");
+    EXPECT_FALSE(std::filesystem::exists(link + ".bak"));
+    EXPECT_EQ(trevolan::testing::ReadFile(secret), "segredo");
 }
 
 TEST_F(DesignerTest, SeveralElementsAreAlignedSizedCopiedAndPasted) {
