@@ -36,7 +36,8 @@ struct ClientStore {
                  "c{}.pem' -inkey '" + work.Path() + "k{}.pem' -passout pass:senha{} -out '" +
                  folder + "cliente{}.pfx'\""});
         const std::string company = std::to_string(kFiles);
-        name = testing::SubjectOf({"", ReadFileBytes(work.Path() + "c" + company + ".pem"), ""});
+        name = testing::SubjectOf(
+            {"", ReadFileBytes(work.Path() + "c" + company + ".pem", 1 << 20), ""});
         config =
             work.Write("config.ini", "[NFE]\r\nNomeCertificado=" + name + "\r\nPINCODE=" +
                                          TvlxCriptografia::Encrypt("senha" + company) + "\r\n");
