@@ -152,7 +152,7 @@ TEST_F(CustomNFeConfigTest, LoadConfigOfARelativeNameLoadsTheFileFoundInTheCurre
 // neither reads without end under a memory limit: a FIFO, a link to a device (this user's own,
 // or another user's in a sticky folder everyone may write to) and a sparse file of 3 GB.
 TEST_F(CustomNFeConfigTest, SaveAndLoadNeitherWaitNorFillTheMemory) {
-    if (FreedMemoryIsQuarantined())
+    if (UnderAddressSanitizer())
         GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit a 2 GB address space";
     const std::string fifo = elsewhere_.Path() + "fila.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

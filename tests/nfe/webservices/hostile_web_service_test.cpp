@@ -178,6 +178,8 @@ TEST_F(HostileServersFileTest, AnAnswerWithoutEndIsCutOff) {
 // with our exception; nothing is thrown through libcurl. The call runs in a child process whose
 // address space allows some 24 MB more than it holds; the answer is 60 MB.
 TEST_F(HostileServersFileTest, AnAnswerBeyondTheMemoryLeftFailsTheCall) {
+    if (UnderAddressSanitizer())
+        GTEST_SKIP() << "AddressSanitizer's allocator aborts where memory runs out";
     LoopbackHttpsServer server{LoopbackCredentials(SharedWebServicePki().server)};
     AnswerStatusWithBytes(server, 60 * 1024 * 1024);
     const pid_t child = ::fork();
