@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "nfe/certificate_helpers.h"
 #include "fixtures/test_support.h"
 #include "foundation/exceptions/exceptions.h"
+#include "nfe/certificate_helpers.h"
 #include "platform/file_io.h"
 #include "platform/ini_file.h"
 
@@ -177,7 +177,8 @@ TEST_F(CustomNFeConfigTest, SaveAndLoadNeitherWaitNorFillTheMemory) {
     };
     const std::optional<UserIds> nobody = NobodyIds();
     if (::geteuid() == 0 && nobody) {
-        const std::string theirs = MakeSharedFolder(elsewhere_.Path() + "compartilhada") + "/nfe.ini";
+        const std::string theirs =
+            MakeSharedFolder(elsewhere_.Path() + "compartilhada") + "/nfe.ini";
         std::filesystem::create_symlink("/dev/zero", theirs);
         ASSERT_EQ(::lchown(theirs.c_str(), nobody->uid, nobody->gid), 0);
         cases.push_back({true, theirs,
