@@ -5,13 +5,13 @@
 #include <ctime>
 #include <mutex>
 
-#include "foundation/files/app_paths.h"
-#include "foundation/xml/entities.h"
 #include "foundation/exceptions/exception_log.h"
 #include "foundation/exceptions/exceptions.h"
+#include "foundation/files/app_paths.h"
+#include "foundation/xml/entities.h"
 #include "foundation/xml/schema_validator.h"
-#include "nfe/transport/curl_library.h"
 #include "nfe/settings/danfe_library_host.h"
+#include "nfe/transport/curl_library.h"
 #include "nfe/transport/transfer_time_out.h"
 #include "platform/file_io.h"
 #include "platform/format.h"

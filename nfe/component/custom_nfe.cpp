@@ -7,8 +7,8 @@
 #include <optional>
 #include <system_error>
 
-#include "foundation/files/app_paths.h"
 #include "foundation/exceptions/exceptions.h"
+#include "foundation/files/app_paths.h"
 #include "foundation/xml/tag_value.h"
 #include "foundation/xml/xpath.h"
 #include "nfe/signing/signed_xml_text.h"

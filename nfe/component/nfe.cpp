@@ -1,8 +1,8 @@
 #include "nfe/component/nfe.h"
 
-#include "foundation/nfe/access_key.h"
-#include "foundation/files/app_paths.h"
 #include "foundation/exceptions/exceptions.h"
+#include "foundation/files/app_paths.h"
+#include "foundation/nfe/access_key.h"
 #include "nfe/webservices/nfe30_intf.h"
 #include "nfe/webservices/nfe40_intf.h"
 #include "platform/file_io.h"

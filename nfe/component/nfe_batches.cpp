@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "foundation/text/accents.h"
-#include "foundation/files/app_paths.h"
 #include "foundation/exceptions/exceptions.h"
+#include "foundation/files/app_paths.h"
+#include "foundation/files/text_files.h"
 #include "foundation/nfe/nfe_xml_logs.h"
 #include "foundation/nfe/nfe_xml_utils.h"
+#include "foundation/text/accents.h"
 #include "foundation/text/string_stream.h"
-#include "foundation/files/text_files.h"
 #include "foundation/xml/xml_text.h"
 #include "nfe/component/nfe.h"
 #include "platform/convert.h"

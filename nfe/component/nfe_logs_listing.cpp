@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "foundation/files/app_paths.h"
 #include "foundation/exceptions/exceptions.h"
+#include "foundation/files/app_paths.h"
 #include "foundation/xml/xpath.h"
 #include "nfe/component/nfe.h"
 #include "platform/file_io.h"

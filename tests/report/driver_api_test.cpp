@@ -10,9 +10,9 @@
 #include "fixtures/test_pictures.h"
 #include "fixtures/test_support.h"
 #include "report/report.h"
-#include "report/text/report_error.h"
 #include "report/template/template_reader.h"
 #include "report/template/template_writer.h"
+#include "report/text/report_error.h"
 #include "report_fixtures.h"
 
 namespace trevolan::report {
