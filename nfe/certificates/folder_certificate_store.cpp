@@ -243,7 +243,12 @@ std::shared_ptr<const Pkcs12Contents> FolderCertificateStore::OpenPkcs12File(
 
 std::shared_ptr<const Pkcs12Contents> FolderCertificateStore::OpenPkcs12File(
     const std::string& fileName) const {
-    return OpenPkcs12File(fileName, RememberedPin(folder_ + fileName));
+    const std::string remembered = RememberedPin(folder_ + fileName);
+    std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(fileName, remembered);
+    // The file may have been replaced under its name by one made without a password.
+    if (contents->outcome == Pkcs12Contents::WrongPassword && !remembered.empty())
+        contents = OpenPkcs12File(fileName, "");
+    return contents;
 }
 
 std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {

@@ -48,7 +48,7 @@ private:
     // which carries its key, takes the name, and the PEM file is not listed beside it.
     bool IsPkcs12Container(const std::string& containerName) const;
     // A PKCS#12 file of the folder opened with the password, or with the one it was last opened
-    // with in this process.
+    // with in this process (then, when that one no longer opens it, with none).
     std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName,
                                                          const std::string& password) const;
     std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName) const;

@@ -434,6 +434,23 @@ TEST_F(Pkcs12StoreTest, OneComponentLoadsOneCompanyAfterAnother) {
               "Erro ao atribuir PIN code [Pin Code informado não confere.]");
 }
 
+// A file the process opened with its password, replaced under the same name by an export
+// without a password (the way "mv" leaves it): the password remembered for the name no longer
+// opens it, and it loads as any file without a password does, whatever PINCODE says.
+TEST_F(Pkcs12StoreTest, AFileReplacedByOneWithoutAPasswordLoads) {
+    const TestCertificate company = Certificate("EMPRESA SEM SENHA LTDA:11222333000181");
+    CopyPfxIn(company, "segredo123", "empresa.pfx");
+    TvlxXMLExtension before;
+    ExpectLoadsAndSigns(before, company, "segredo123", "empresa.pfx");
+
+    fs::rename(MakePfx(company, "", "sem senha.pfx"), Folder() + "empresa.pfx");
+    for (const std::string pin : {"", "segredo123"}) {
+        SCOPED_TRACE("PINCODE \"" + pin + "\"");
+        TvlxXMLExtension holder;
+        ExpectLoadsAndSigns(holder, company, pin, "empresa.pfx");
+    }
+}
+
 // A file with several keys, as a browser's "back up all" exports it: each key with its
 // certificate is listed and signs; of two certificates of one subject, the one valid later wins.
 TEST_F(Pkcs12StoreTest, EveryKeyOfAFileIsListedAndSigns) {
