@@ -241,14 +241,21 @@ std::shared_ptr<const Pkcs12Contents> FolderCertificateStore::OpenPkcs12File(
     return OpenedPkcs12Files::Process().Open(path, std::move(bytes), password);
 }
 
+FolderCertificateStore::OpenedAsRemembered FolderCertificateStore::OpenAsRemembered(
+    const std::string& fileName) const {
+    OpenedAsRemembered opened{nullptr, RememberedPin(folder_ + fileName)};
+    opened.contents = OpenPkcs12File(fileName, opened.password);
+    // The file may have been replaced under its name by one made without a password.
+    if (opened.contents->outcome == Pkcs12Contents::WrongPassword && !opened.password.empty()) {
+        opened.password.clear();
+        opened.contents = OpenPkcs12File(fileName, opened.password);
+    }
+    return opened;
+}
+
 std::shared_ptr<const Pkcs12Contents> FolderCertificateStore::OpenPkcs12File(
     const std::string& fileName) const {
-    const std::string remembered = RememberedPin(folder_ + fileName);
-    std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(fileName, remembered);
-    // The file may have been replaced under its name by one made without a password.
-    if (contents->outcome == Pkcs12Contents::WrongPassword && !remembered.empty())
-        contents = OpenPkcs12File(fileName, "");
-    return contents;
+    return OpenAsRemembered(fileName).contents;
 }
 
 std::vector<StoredCertificate> FolderCertificateStore::Certificates() const {
@@ -356,9 +363,8 @@ bool FolderCertificateStore::Remove(const StoredCertificate& entry) {
 bool FolderCertificateStore::RemoveFromPkcs12File(const std::string& fileName,
                                                   X509* removed) const {
     const std::string path = folder_ + fileName;
-    // The password it was opened with, under which the rest is written back.
-    const std::string password = RememberedPin(path);
-    const std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(fileName, password);
+    // Opened as it is listed; the rest is written back under the password that opened it.
+    const auto [contents, password] = OpenAsRemembered(fileName);
     std::vector<Pkcs12Contents::Entry> kept;
     for (const Pkcs12Contents::Entry& each : contents->entries)
         if (!SameCertificate(each.certificate.get(), removed))

@@ -47,10 +47,16 @@ private:
     // ("cert.pfx.pem" beside "cert.pfx") would share its container name: the PKCS#12 file,
     // which carries its key, takes the name, and the PEM file is not listed beside it.
     bool IsPkcs12Container(const std::string& containerName) const;
-    // A PKCS#12 file of the folder opened with the password, or with the one it was last opened
-    // with in this process (then, when that one no longer opens it, with none).
+    // A PKCS#12 file of the folder opened with the password.
     std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName,
                                                          const std::string& password) const;
+    // A PKCS#12 file of the folder opened with the password it was last opened with in this
+    // process, or with none when that one no longer opens it; and the password that was used.
+    struct OpenedAsRemembered {
+        std::shared_ptr<const Pkcs12Contents> contents;
+        std::string password;
+    };
+    OpenedAsRemembered OpenAsRemembered(const std::string& fileName) const;
     std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName) const;
     // Takes the certificate and the key it pairs with out of a PKCS#12 file of the folder that
     // is open: the file is written again, under the password it was opened with, with its other

@@ -449,6 +449,10 @@ TEST_F(Pkcs12StoreTest, AFileReplacedByOneWithoutAPasswordLoads) {
         TvlxXMLExtension holder;
         ExpectLoadsAndSigns(holder, company, pin, "empresa.pfx");
     }
+    // Removed as it was listed: with the password that opens it now.
+    TvlxXMLExtension remover;
+    EXPECT_TRUE(remover.RemoverCertificado(SubjectOf(company)));
+    EXPECT_FALSE(fs::exists(Folder() + "empresa.pfx"));
 }
 
 // A file with several keys, as a browser's "back up all" exports it: each key with its
