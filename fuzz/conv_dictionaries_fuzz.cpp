@@ -50,7 +50,7 @@ const std::string& SourceBytes(const std::string& relative) {
     static std::map<std::string, std::string> read;
     const auto [entry, added] = read.try_emplace(relative);
     if (added)
-        entry->second = ReadFileBytes(fuzz::SourcePath(relative), FileVersionCache::MaxFileBytes);
+        entry->second = ReadFileBytes(fuzz::SourcePath(relative), kMaxDocumentFileBytes);
     return entry->second;
 }
 

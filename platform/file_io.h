@@ -22,6 +22,11 @@ enum class FileFlush {
     None,    // output that can be made again (exported PDFs), where the flush costs the most
 };
 
+// The bound of the files that users make or keep and the programs read whole (notes, lists,
+// logs, templates, schemas, dictionaries, documents to sign): far above any real one, and low
+// enough that no such file can take the machine's memory.
+inline constexpr std::size_t kMaxDocumentFileBytes = std::size_t{64} * 1024 * 1024;
+
 // The whole file as bytes, for a name given for reading (links followed). The name is opened
 // without blocking, so a FIFO with no writer is never waited on, and only a regular file of at
 // most maxBytes is read: a FIFO, device, socket or folder is refused, and a file larger than the

@@ -16,7 +16,7 @@ bool FileVersionCache::Unchanged(const KeptSource& source, bool& settled) {
     if (version.stamp.empty() || version.stamp != source.stamp) return false;
     if (source.unsettledBytes) {
         try {
-            if (ReadFileBytes(source.path, MaxFileBytes) != *source.unsettledBytes) return false;
+            if (ReadFileBytes(source.path, kMaxDocumentFileBytes) != *source.unsettledBytes) return false;
         } catch (const Exception&) {
             return false;
         }
@@ -27,7 +27,7 @@ bool FileVersionCache::Unchanged(const KeptSource& source, bool& settled) {
 
 std::string FileVersionCache::Sources::Read(const std::string& path) {
     FileVersion version = FileVersionOf(path);
-    std::string bytes = ReadFileBytes(path, MaxFileBytes);
+    std::string bytes = ReadFileBytes(path, kMaxDocumentFileBytes);
     readings_.push_back({path, std::move(version), bytes});
     return bytes;
 }

@@ -26,15 +26,12 @@ namespace trevolan {
 //   });
 class FileVersionCache {
 public:
-    // The largest file a value is made from: far above any dictionary, template or schema.
-    static constexpr std::size_t MaxFileBytes = std::size_t{64} * 1024 * 1024;
-
     // The files one value is made from, each read whole through Read.
     class Sources {
     public:
         // The file's bytes; its version is taken before the read, so a change made while it
         // is read shows as another version at the next look. Raises Exception as ReadFileBytes
-        // does, for a file of more than MaxFileBytes too.
+        // does, for a file of more than kMaxDocumentFileBytes too.
         std::string Read(const std::string& path);
         // Notes a file that was looked for and is not there (a name tried before the one read):
         // the value is made again once a file appears under that name.

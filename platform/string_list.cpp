@@ -82,7 +82,7 @@ void StringList::SetText(std::string_view text) {
 }
 
 void StringList::LoadFromFile(const std::string& path) {
-    SetText(ReadTextFile(path, MaxFileBytes));
+    SetText(ReadTextFile(path, kMaxDocumentFileBytes));
 }
 
 void StringList::SaveToFile(const std::string& path) const { WriteFileAtomically(path, Text()); }

@@ -43,9 +43,6 @@ public:
     // Virtual so that a list that watches its text sees every way it is set, LoadFromFile too.
     virtual void SetText(std::string_view text);
 
-    // The largest file loaded: far above the lists read this way (notes, logs, converter input).
-    static constexpr std::size_t MaxFileBytes = std::size_t{64} * 1024 * 1024;
-
     // Reads the file's bytes by their byte-order mark, else UTF-8, else Windows-1252, and sets
     // them as the text. Raises Exception when the file cannot be read, as ReadTextFile does.
     void LoadFromFile(const std::string& path);

@@ -25,7 +25,7 @@ void TvlxStringStream::Add(const std::string& aString) {
 }
 
 void TvlxStringStream::LoadFromFile(const std::string& FileName) {
-    Write(ReadFileBytes(FileName, MaxFileBytes));
+    Write(ReadFileBytes(FileName, kMaxDocumentFileBytes));
 }
 
 std::string TvlxStringStream::DataString() const { return DecodeTextBytes(bytes_); }

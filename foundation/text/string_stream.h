@@ -18,9 +18,6 @@ public:
     int Count() const { return fCount; }
     // Writes aString and a CR at the current position.
     void Add(const std::string& aString);
-    // The largest file loaded: far above the notes, logs and templates read this way.
-    static constexpr std::size_t MaxFileBytes = std::size_t{64} * 1024 * 1024;
-
     // Writes the file's bytes at the current position; a new stream then holds exactly the file.
     // Raises Exception naming the file when it cannot be read, as ReadFileBytes does.
     void LoadFromFile(const std::string& FileName);

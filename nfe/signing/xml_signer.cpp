@@ -12,8 +12,6 @@
 namespace trevolan {
 namespace {
 
-// The largest file signed: far above any NF-e document or batch.
-constexpr std::size_t kMaxXmlFileBytes = std::size_t{64} * 1024 * 1024;
 constexpr const char* kDSigNamespace = "http://www.w3.org/2000/09/xmldsig#";
 constexpr std::string_view kSignatureBinding = "xmlns:na='http://www.w3.org/2000/09/xmldsig#'";
 
@@ -259,7 +257,7 @@ void TvlxXmlSigner::SignFile(const std::string& aXmlFile) {
         throw EvlxSignatureException::CreateFmt("Cannot find the file: %s.", {aXmlFile});
     std::string text;
     try {
-        text = ReadTextFile(aXmlFile, kMaxXmlFileBytes);
+        text = ReadTextFile(aXmlFile, kMaxDocumentFileBytes);
     } catch (const Exception&) {
         throw EvlxSignatureException::CreateFmt("Could not load file: %s", {aXmlFile});
     }

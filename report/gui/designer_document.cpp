@@ -658,7 +658,7 @@ void DesignerDocument::WriteTo(const std::string& path) {
     try {
         const WritePath target = WritePath::Resolve(path);
         if (target.Existing()) {
-            WriteFileAtomically(path + ".bak", ReadFileBytes(target, TemplateReader::MaxFileBytes));
+            WriteFileAtomically(path + ".bak", ReadFileBytes(target, kMaxDocumentFileBytes));
         }
     } catch (const Exception& error) {
         throw ReportError("Não foi possível gravar o modelo de relatório " + path + ": " +

@@ -459,7 +459,7 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
 
 ReportTemplate TemplateReader::ReadFile(const std::string& path) {
     return ReadFile(path,
-                    [](const std::string& file) { return ReadFileBytes(file, MaxFileBytes); });
+                    [](const std::string& file) { return ReadFileBytes(file, kMaxDocumentFileBytes); });
 }
 
 ReportTemplate TemplateReader::ReadFile(

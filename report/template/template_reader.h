@@ -17,8 +17,6 @@ class TemplateReader {
 public:
     // The newest format version this program reads and writes.
     static constexpr int FormatVersion = 1;
-    // The largest template file read: far above any real template (a few hundred kilobytes).
-    static constexpr std::size_t MaxFileBytes = std::size_t{64} * 1024 * 1024;
 
     static ReportTemplate ReadFile(const std::string& path);
     // The same, with the file's bytes read through readBytes (which raises Exception when it
