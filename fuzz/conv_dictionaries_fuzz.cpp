@@ -49,8 +49,7 @@ const std::string& TemplatesFolder() {
 const std::string& SourceBytes(const std::string& relative) {
     static std::map<std::string, std::string> read;
     const auto [entry, added] = read.try_emplace(relative);
-    if (added)
-        entry->second = ReadFileBytes(fuzz::SourcePath(relative), kMaxDocumentFileBytes);
+    if (added) entry->second = ReadFileBytes(fuzz::SourcePath(relative), kMaxDocumentFileBytes);
     return entry->second;
 }
 

@@ -16,7 +16,8 @@ bool FileVersionCache::Unchanged(const KeptSource& source, bool& settled) {
     if (version.stamp.empty() || version.stamp != source.stamp) return false;
     if (source.unsettledBytes) {
         try {
-            if (ReadFileBytes(source.path, kMaxDocumentFileBytes) != *source.unsettledBytes) return false;
+            if (ReadFileBytes(source.path, kMaxDocumentFileBytes) != *source.unsettledBytes)
+                return false;
         } catch (const Exception&) {
             return false;
         }

@@ -458,8 +458,8 @@ ReportTemplate ReadDocument(std::string_view bytes, const std::string& sourceNam
 }  // namespace
 
 ReportTemplate TemplateReader::ReadFile(const std::string& path) {
-    return ReadFile(path,
-                    [](const std::string& file) { return ReadFileBytes(file, kMaxDocumentFileBytes); });
+    return ReadFile(
+        path, [](const std::string& file) { return ReadFileBytes(file, kMaxDocumentFileBytes); });
 }
 
 ReportTemplate TemplateReader::ReadFile(
