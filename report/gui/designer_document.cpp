@@ -11,7 +11,6 @@
 #include "platform/text.h"
 #include "report/layout/layout_engine.h"
 #include "report/layout/layout_template.h"
-#include "report/template/template_reader.h"
 #include "report/template/template_writer.h"
 #include "report/text/report_error.h"
 
