@@ -35,10 +35,10 @@ std::string AllowedSchemaFile(const std::string& location, const std::string& ba
 // redefine, through sources and under the names the schema compiler opens, so that what is
 // compiled from them can be kept while none of them changes. Each file is parsed on its own,
 // in the encoding it declares, with the library's safe options before the schema compiler
-// reads it: a
-// location must name a local file inside allowedFolders, and no file may declare an external
-// entity (the schema compiler substitutes entities). This is what keeps schema compiling
-// inside its folders and off the network, without touching the process's entity loader.
+// reads it: a location must name a local file inside allowedFolders, and no file may declare an
+// external entity (the schema compiler substitutes entities). This is what keeps schema
+// compiling inside its folders and off the network, without touching the process's entity
+// loader.
 // Raises XmlLibraryError "could not read schema <file>: <reason>".
 void ReadSchemaFiles(const std::vector<std::string>& files,
                      const std::vector<std::string>& allowedFolders,
