@@ -13,7 +13,6 @@
 #include "platform/exception.h"
 #include "platform/file_io.h"
 #include "platform/string_list.h"
-#include "platform/text.h"
 #include "viewer/viewer_user_folder.h"
 
 namespace trevolan {
@@ -86,7 +85,7 @@ std::vector<std::string> RecentFiles::Load() const {
     if (fileName_.empty() || !FileExists(fileName_)) return {};
     StringList lines;
     try {
-        lines.SetText(DecodeTextBytes(ReadFileBytes(fileName_, kMaximumFileBytes)));
+        lines.SetText(ReadTextFile(fileName_, kMaximumFileBytes));
     } catch (const Exception& failure) {
         std::cerr << "zuraruza: the recent-files list could not be read: " << failure.Message()
                   << '\n';

@@ -1,7 +1,5 @@
 #include "nfe/signing/xml_signer.h"
 
-#include <cstddef>
-
 #include "foundation/exceptions/exceptions.h"
 #include "foundation/signatures/crypto_library.h"
 #include "foundation/signatures/xmlsec_handles.h"
