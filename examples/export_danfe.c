@@ -13,10 +13,13 @@
  */
 #include <ctype.h>
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <uchar.h>
 #include <unistd.h>
 
@@ -141,19 +144,22 @@ static char* to_utf8(const char16_t* text) {
     return out;
 }
 
+/* The note as the library reads files: opened without waiting on a FIFO, only a regular file,
+   and no more than a note can hold, so neither a device nor a huge file takes the memory. */
 static int read_file(const char* path, struct text* text) {
-    FILE* file = fopen(path, "rb");
+    static const size_t max_bytes = (size_t)64 * 1024 * 1024;
+    const int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info;
+    if (file < 0) return 0;
+    int ok = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && (size_t)info.st_size <= max_bytes;
     char buffer[65536];
-    size_t count;
-    if (file == NULL) return 0;
-    while ((count = fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (!append(text, buffer, count)) {
-            fclose(file);
-            return 0;
-        }
+    ssize_t count;
+    while (ok && (count = read(file, buffer, sizeof buffer)) != 0) {
+        if (count < 0 && errno == EINTR) continue;
+        ok = count > 0 && text->length + (size_t)count <= max_bytes &&
+             append(text, buffer, (size_t)count);
     }
-    const int ok = !ferror(file);
-    fclose(file);
+    close(file);
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -107,6 +109,26 @@ TEST_F(ExportExampleTest, WritesThePrintedNameWhateverTheExtraArgumentsSay) {
         } else {
             EXPECT_NE(run.err.find(tested.argument.substr(0, 4)), std::string::npos) << run.err;
         }
+    }
+}
+
+// The note is read as the library reads files: a FIFO at its name is refused at once instead of
+// waited on, and a device is refused instead of read without end. The run is bounded, so a
+// wait fails the test instead of stalling it.
+TEST_F(ExportExampleTest, ANoteThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fifo = work_.Path() + "fila.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", work_.Path() + "zero.xml");
+    const std::string program =
+        (fs::path(TrevolanLibraryPath()).parent_path() / "export_danfe").string();
+    for (const std::string note : {"fila.xml", "zero.xml"}) {
+        SCOPED_TRACE(note);
+        const ProcessRun run = RunProcess(
+            "/usr/bin/timeout", {"60", program, note, "saida.pdf"}, work_.Path(),
+            {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "TREVOLAN_PROGRAM_DIR="}, {},
+            scratch_.Path());
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.err, "Não foi possível ler " + note + ".\n");
     }
 }
 
