@@ -81,6 +81,14 @@ protected:
         schemaFolder_ = folder_.Path() + "schemas";
     }
 
+    // xmllint's verdict on the document against the order schema, which shares nothing with our
+    // reading of the schema files.
+    bool XmllintValidates(const std::string& xml) const {
+        return testing::RunProgram({"xmllint", "--noout", "--schema", schemaFile_,
+                                    folder_.Write("document.xml", xml)})
+            .has_value();
+    }
+
     TemporaryFolder folder_;
     std::string schemaFile_;
     std::string schemaFolder_;
@@ -340,6 +348,8 @@ TEST_F(SchemaValidationTest, ASchemaInLatin1WithAnAccentedWordValidates) {
     EXPECT_EQ(ValidateXmlInSchemaFolder(Order(kValidBody, "order.xsd"), schemaFolder_), "");
     EXPECT_THROW(ValidateXmlInSchemaFolder(Order(kThreeFaults, "order.xsd"), schemaFolder_),
                  SchemaValidationError);
+    EXPECT_TRUE(XmllintValidates(Order(kValidBody)));
+    EXPECT_FALSE(XmllintValidates(Order(kThreeFaults)));
 }
 
 // An administrator points an included name at a new file with ln -sfn: the next validation
@@ -353,11 +363,14 @@ TEST_F(SchemaValidationTest, AnIncludeLinkSwitchedToAnotherFileIsReadAgain) {
     const std::string fourDigits = Order("<code>1234</code><quantity>1</quantity>");
     EXPECT_THROW(ValidateXmlWithSchema(fourDigits, "urn:order", schemaFile_),
                  SchemaValidationError);
+    EXPECT_FALSE(XmllintValidates(fourDigits));
     ASSERT_TRUE(testing::RunProgram({"ln", "-sfn", "types4.xsd", types}).has_value());
     EXPECT_EQ(ValidateXmlWithSchema(fourDigits, "urn:order", schemaFile_), "");
+    EXPECT_TRUE(XmllintValidates(fourDigits));
     ASSERT_TRUE(testing::RunProgram({"ln", "-sfn", "types3.xsd", types}).has_value());
     EXPECT_THROW(ValidateXmlWithSchema(fourDigits, "urn:order", schemaFile_),
                  SchemaValidationError);
+    EXPECT_FALSE(XmllintValidates(fourDigits));
 }
 
 // The schema compiler opens a location as written and only then unescaped: "b%20c.xsd" is the
@@ -374,13 +387,17 @@ TEST_F(SchemaValidationTest, AnEscapedIncludeIsCheckedAndWatchedAsTheFileTheComp
 
     // Only the unescaped name exists.
     EXPECT_EQ(ValidateXmlWithSchema(threeDigits, "urn:order", schemaFile_), "");
+    EXPECT_TRUE(XmllintValidates(threeDigits));
     // The escaped name exists too and is the one read; a change to it is seen.
     folder_.Write("schemas/b%20c.xsd", TypesWithDigits(4));
     EXPECT_EQ(ValidateXmlWithSchema(fourDigits, "urn:order", schemaFile_), "");
     EXPECT_THROW(ValidateXmlWithSchema(threeDigits, "urn:order", schemaFile_),
                  SchemaValidationError);
+    EXPECT_TRUE(XmllintValidates(fourDigits));
+    EXPECT_FALSE(XmllintValidates(threeDigits));
     ASSERT_TRUE(testing::RunProgram({"sed", "-i", "s/{4}/{3}/", escaped}).has_value());
     EXPECT_EQ(ValidateXmlWithSchema(threeDigits, "urn:order", schemaFile_), "");
+    EXPECT_TRUE(XmllintValidates(threeDigits));
     // The escaped name leads out of the folder: refused, though the unescaped one is inside.
     std::filesystem::remove(escaped);
     std::filesystem::create_symlink(outside, escaped);
