@@ -116,10 +116,14 @@ TEST_F(TransferTimeOutTest, SilentAndTricklingServersCannotHoldAWebServiceCall) 
     }
 }
 
+// The server reads one record of at most 16 KB every 25 ms, so the batch takes some seconds to go
+// out. Loopback TCP opens its window again only once the server has read a few records, so bytes
+// are seen moving every few reads: the time-out is several of those gaps long, so that a server
+// thread scheduled late on a busy machine (the suites run side by side) does not look silent.
 TEST_F(TransferTimeOutTest, ASlowButMovingUploadIsNotCut) {
-    constexpr int timeOutMs = 500;
+    constexpr int timeOutMs = 1000;
     LoopbackHttpsServer server(LoopbackCredentials(SharedWebServicePki().server));
-    server.SetReadPauseMs(50);
+    server.SetReadPauseMs(25);
     server.SetResponder([](const RecordedRequest&) {
         return ScriptedAnswer{200, "OK", "application/soap+xml", "<resposta/>"};
     });
@@ -127,7 +131,7 @@ TEST_F(TransferTimeOutTest, ASlowButMovingUploadIsNotCut) {
     client.SetURL(Url(server));
     client.SetResultTag("");
     client.SetOnGetCertificate(Connection(timeOutMs));
-    const std::string batch(1024 * 1024, 'n');
+    const std::string batch(4 * 1024 * 1024, 'n');
     std::string answer;
     const Outcome outcome = Timed([&] { answer = client.Post(batch, false); });
     EXPECT_EQ(answer, "<resposta/>") << outcome.message;
