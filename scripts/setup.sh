@@ -10,7 +10,7 @@ packages=(
   libzint-dev libjpeg62-turbo-dev libstb-dev zlib1g-dev libdeflate-dev libcups2-dev cups cups-client cups-bsd
   qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  poppler-utils zbar-tools softhsm2 libp11-dev opensc xmlsec1 libxml2-utils python3 strace
+  poppler-utils zbar-tools softhsm2 libp11-dev libp11-kit-dev opensc xmlsec1 libxml2-utils python3 strace
   locales
   clang-14 libclang-rt-14-dev llvm-14
 )

@@ -94,6 +94,9 @@ CryptoLibrary Load() {
     library.Resolve("PKCS12_add_safes", crypto.pkcs12AddSafes);
     library.Resolve("PKCS12_set_mac", crypto.pkcs12SetMac);
     library.Resolve("i2d_PKCS12_bio", crypto.i2dPkcs12Bio);
+    library.Resolve("HMAC", crypto.hmac);
+    library.Resolve("RAND_bytes", crypto.randBytes);
+    library.Resolve("CRYPTO_memcmp", crypto.cryptoMemcmp);
     return crypto;
 }
 

@@ -6,11 +6,13 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
 #include <openssl/provider.h>
+#include <openssl/rand.h>
 #include <openssl/stack.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -109,6 +111,11 @@ struct CryptoLibrary {
     decltype(&::PKCS12_add_safes) pkcs12AddSafes;
     decltype(&::PKCS12_set_mac) pkcs12SetMac;
     decltype(&::i2d_PKCS12_bio) i2dPkcs12Bio;
+    // A keyed digest of a token's PIN, under a key of the process, told from another in
+    // constant time.
+    decltype(&::HMAC) hmac;
+    decltype(&::RAND_bytes) randBytes;
+    decltype(&::CRYPTO_memcmp) cryptoMemcmp;
 };
 
 // Loads libcrypto once per process; raises EvlxDependencyException when it is missing or lacks a

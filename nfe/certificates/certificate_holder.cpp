@@ -1,9 +1,10 @@
 #include "nfe/certificates/certificate_holder.h"
 
+#include <algorithm>
 #include <ctime>
 
-#include "foundation/signatures/crypto_library.h"
 #include "foundation/exceptions/exceptions.h"
+#include "foundation/signatures/crypto_library.h"
 #include "foundation/text/pin_scrambler.h"
 #include "foundation/text/text_helpers.h"
 #include "nfe/transport/curl_library.h"
@@ -68,6 +69,39 @@ void RaiseUnlockFailure(unsigned long result) {
             throw EvlxCertificateException("CAPICOM Error: " +
                                            std::to_string(static_cast<std::int32_t>(result)));
     }
+}
+
+// A PIN the token itself refused, as a wrong one.
+bool IsPinRefusal(unsigned long result) {
+    return result == kUnlockPinIncorrect || result == kUnlockPinLenRange;
+}
+
+// The kind a "Repositorio" text names, matched as the configuration has always matched it.
+std::optional<TCertificadoKind> KindOfStoreName(const std::string& text) {
+    const std::int32_t hash = HashString(text);
+    for (int kind = ckMemory; kind <= ckSmartCard; ++kind)
+        if (HashString(kStoreNames[kind]) == hash) return static_cast<TCertificadoKind>(kind);
+    return std::nullopt;
+}
+
+// The certificate of the subject that a walk of the store ends on, the last listed: stores list
+// certificates in the order they were added, or became valid. Null when none has the subject.
+const StoredCertificate* LastWithSubject(const std::vector<StoredCertificate>& certificates,
+                                         const std::string& subject) {
+    const auto last =
+        std::find_if(certificates.rbegin(), certificates.rend(),
+                     [&](const StoredCertificate& each) { return each.subjectName == subject; });
+    return last != certificates.rend() ? &*last : nullptr;
+}
+
+// The certificates of the store, read again once when none has the subject looked for: a
+// token may have been plugged in since the store was read.
+std::vector<StoredCertificate> CertificatesFinding(CertificateStore& store,
+                                                   const std::string& subject) {
+    std::vector<StoredCertificate> certificates = store.Certificates();
+    if (!subject.empty() && LastWithSubject(certificates, subject) == nullptr && store.ReadAgain())
+        certificates = store.Certificates();
+    return certificates;
 }
 
 // libcurl calls this from C: nothing may throw here, so the error queue is only emptied.
@@ -195,41 +229,40 @@ void TvlxCertificateHolder::CarregarCertificado() {
     FCertificate.reset();
     loaded_.reset();
     const std::string name = TrimmedName();
-    const std::vector<StoredCertificate> certificates = store.Certificates();
-    const StoredCertificate* found = nullptr;
-    for (const StoredCertificate& certificate : certificates) {
-        if (certificate.subjectName != name) continue;
-        found = &certificate;
-        FCertificate = ShareX509(certificate.certificate.get());
-        TakeCertificate(certificate);
-    }
-    if (found != nullptr) {
-        loaded_ = CertificateAddress{store.Location(), found->providerName, found->containerName};
-        // The PIN of a PKCS#12 file is its password, checked on the file itself. The PIN of
-        // other keys goes only to the certificate it was presented to since it was set.
-        const bool pkcs12 = found->inPkcs12File;
-        const bool pinIsForThis = !pinPresentedTo_ || *pinPresentedTo_ == *loaded_;
-        const bool present = pkcs12 ? !filePassword.empty() : !fPinCode.empty() && pinIsForThis;
-        if (present) {
-            if (!pkcs12 || configurationPin_ == nullptr) pinPresentedTo_ = loaded_;
-            try {
-                if (pkcs12)
-                    RaiseUnlockFailure(store.Unlock(*found, filePassword));
-                else
-                    AplicarPinCode();
-            } catch (const Exception& failure) {
-                // A refused PIN goes to no key until it is set again, as every wrong try counts
-                // towards locking a token: the address of no store names none.
-                if (!pkcs12) pinPresentedTo_ = CertificateAddress{-1, {}, {}};
-                throw EvlxCertificateException::CreateFmt("Erro ao atribuir PIN code [%s]",
-                                                          {failure.Message()});
-            }
-        }
-    } else if (!fNomeCertificado.Text().empty()) {
+    const std::vector<StoredCertificate> certificates = CertificatesFinding(store, name);
+    const StoredCertificate* found = LastWithSubject(certificates, name);
+    if (found == nullptr) {
+        if (fNomeCertificado.Text().empty()) return;
         throw EvlxCertStoreException(
             Format("O certificado: %s não foi encontrado. Talvez o nome esteja incorreto.",
                    {fNomeCertificado.Text()}) +
             LockedFilesNote(store));
+    }
+    FCertificate = ShareX509(found->certificate.get());
+    TakeCertificate(*found);
+    loaded_ = CertificateAddress{store.Location(), found->providerName, found->containerName};
+
+    // The PIN of a PKCS#12 file is its password, checked on the file itself. Any other key (a
+    // token, a key file of the store) takes PinCode only from a load of its own, never while
+    // LoadConfig looks for the name, whose PIN LoadConfig presents right after; and only when
+    // PinCode was presented to no other certificate since it was set.
+    const bool pkcs12 = found->inPkcs12File;
+    const bool presentsPinCode = !pkcs12 || configurationPin_ == nullptr;
+    const bool present = pkcs12 ? !filePassword.empty()
+                                : configurationPin_ == nullptr && !fPinCode.empty() &&
+                                      (!pinPresentedTo_ || *pinPresentedTo_ == *loaded_);
+    if (!present) return;
+    try {
+        const unsigned long result =
+            pkcs12 ? store.Unlock(*found, filePassword) : PresentPinCode(store);
+        // A PIN the token refused goes to no key until it is set again, as every wrong try
+        // counts towards locking it; a failure before the PIN reached the token is no refusal.
+        if (presentsPinCode)
+            pinPresentedTo_ = !pkcs12 && IsPinRefusal(result) ? kRefusedPin : *loaded_;
+        RaiseUnlockFailure(result);
+    } catch (const Exception& failure) {
+        throw EvlxCertificateException::CreateFmt("Erro ao atribuir PIN code [%s]",
+                                                  {failure.Message()});
     }
 }
 
@@ -241,6 +274,10 @@ void TvlxCertificateHolder::AplicarPinCode() {
     } catch (const Exception&) {
         throw EvlxException::CreateFmt("Erro ao tentar abrir repositório %d", {fCurrentStore});
     }
+    RaiseUnlockFailure(PresentPinCode(*store));
+}
+
+unsigned long TvlxCertificateHolder::PresentPinCode(CertificateStore& store) {
     // The common name: from the fourth character (after "CN=") to the first comma.
     const std::string text = fNomeCertificado.Text();
     std::string shortName;
@@ -253,21 +290,18 @@ void TvlxCertificateHolder::AplicarPinCode() {
     }
     // Only the certificate the load chose, never another one of that common name: with last
     // year's and this year's token of a company plugged in, the PIN is for one of them.
-    const std::vector<StoredCertificate> certificates = store->Certificates();
-    const StoredCertificate* found = nullptr;
-    for (const StoredCertificate& certificate : certificates) {
-        if (loaded_ && *loaded_ == CertificateAddress{store->Location(), certificate.providerName,
-                                                      certificate.containerName}) {
-            found = &certificate;
-            break;
-        }
-    }
-    if (found == nullptr || DisplayName(found->certificate.get()) != shortName)
+    const std::vector<StoredCertificate> certificates = store.Certificates();
+    const auto found = std::find_if(
+        certificates.begin(), certificates.end(), [&](const StoredCertificate& certificate) {
+            return loaded_ &&
+                   *loaded_ == CertificateAddress{store.Location(), certificate.providerName,
+                                                  certificate.containerName};
+        });
+    if (found == certificates.end() || DisplayName(found->certificate.get()) != shortName)
         throw EvlxException("Falha ao tentar ler propriedades do certificado");
     if (!found->hasPrivateKey)
         throw EvlxException("Não foi possível obter o contexto do Certificado");
-
-    RaiseUnlockFailure(store->Unlock(*found, fPinCode));
+    return store.Unlock(*found, fPinCode);
 }
 
 std::chrono::system_clock::time_point TvlxCertificateHolder::SearchCertificate(bool refuseExpired) {
@@ -288,11 +322,13 @@ std::chrono::system_clock::time_point TvlxCertificateHolder::SearchCertificate(b
     bool found = false;
     std::chrono::system_clock::time_point validUntil{};
     try {
-        for (const StoredCertificate& certificate : store->Certificates()) {
-            if (certificate.subjectName != name) continue;
+        // The certificate a load of the name chooses, the one that signs: an older one of the
+        // subject beside it, expired or not, is not the one checked.
+        const std::vector<StoredCertificate> certificates = CertificatesFinding(*store, name);
+        if (const StoredCertificate* certificate = LastWithSubject(certificates, name)) {
             found = true;
-            TakeCertificate(certificate);
-            validUntil = NotAfter(certificate.certificate.get());
+            TakeCertificate(*certificate);
+            validUntil = NotAfter(certificate->certificate.get());
             if (refuseExpired && std::chrono::system_clock::now() > validUntil)
                 throw EvlxCertStoreException::CreateFmt("Certificado vencido em: %s",
                                                         {FormatDateTime(validUntil)});
@@ -322,6 +358,8 @@ void TvlxCertificateHolder::ListarCertificados(StringList* aList) {
     } catch (const Exception& failure) {
         throw EvlxCertStoreException(failure.Message());
     }
+    // A token plugged in since the store was first read is listed too.
+    store->ReadAgain();
     for (const StoredCertificate& certificate : store->Certificates())
         aList->Add(certificate.hasPrivateKey ? certificate.subjectName
                                              : "[ERROR] " + certificate.subjectName);
@@ -336,7 +374,7 @@ bool TvlxCertificateHolder::RemoverCertificado(const std::string& CertificateNam
     }
     const std::string name = Trim(CertificateName);
     bool removed = false;
-    for (const StoredCertificate& certificate : store->Certificates())
+    for (const StoredCertificate& certificate : CertificatesFinding(*store, name))
         if (certificate.subjectName == name && store->Remove(certificate)) removed = true;
     return removed;
 }
@@ -357,7 +395,8 @@ bool TvlxCertificateHolder::AtribuirCertificadoConexao(CURL* aRequest) {
         // libssl is loaded here: a failure could not pass through libcurl from the callback.
         Ssl();
         code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_FUNCTION, UseClientCertificate);
-        if (code == CURLE_OK) code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_DATA, &clientPair_);
+        if (code == CURLE_OK)
+            code = Curl().easySetopt(aRequest, CURLOPT_SSL_CTX_DATA, &clientPair_);
     }
     if (code == CURLE_OK) return true;
     if (FConexaoSegura)
@@ -376,15 +415,24 @@ void TvlxCertificateHolder::LoadConfig(const std::string& /*aConfigFile*/) {
         throw EvlxConfigINIException::CreateFmt(
             "Arquivo ini de configuração não foi encontrado em %s", {fileName});
 
-    const std::string tipo = fConfigINI->ReadString(fSectionINI, "TipoCertificado", "");
-    SetTipoCertificado(tipo == "SmartCard"      ? ckSmartCard
-                       : tipo == "LocalMachine" ? ckLocalMachine
-                                                : ckFile);
+    // Settings as SaveConfig writes them carry no "TipoCertificado": their certificate is looked
+    // for in the store "Repositorio" names, whose kind the end of the load sets anyway.
+    const std::optional<TCertificadoKind> repositorio =
+        KindOfStoreName(fConfigINI->ReadString(fSectionINI, "Repositorio", "CURRENT_USER_STORE"));
+    if (!fConfigINI->ValueExists(fSectionINI, "TipoCertificado") && repositorio) {
+        SetTipoCertificado(*repositorio);
+    } else {
+        const std::string tipo = fConfigINI->ReadString(fSectionINI, "TipoCertificado", "");
+        SetTipoCertificado(tipo == "SmartCard"      ? ckSmartCard
+                           : tipo == "LocalMachine" ? ckLocalMachine
+                                                    : ckFile);
+    }
     // The configuration's PIN is the password of the store's PKCS#12 files, which must be open
     // before the name is looked for among their certificates: Windows took such a file in with
     // its password when it was imported, before any configuration named its certificate. The
-    // load that setting the name runs opens and checks them with it, though PinCode still holds
-    // the PIN of the settings loaded before, which other keys take.
+    // load that setting the name runs opens and checks them with it, and presents nothing to
+    // any other key: PinCode still holds the PIN of the settings loaded before, and the
+    // configuration's own PIN is presented by the load that follows.
     const std::string pin =
         TvlxCriptografia::Decrypt(fConfigINI->ReadString(fSectionINI, "PINCODE", ""));
     configurationPin_ = &pin;
@@ -399,11 +447,7 @@ void TvlxCertificateHolder::LoadConfig(const std::string& /*aConfigFile*/) {
     CarregarCertificado();
 
     const TCertificadoKind before = FTipoCertificado;
-    const std::int32_t repositorio =
-        HashString(fConfigINI->ReadString(fSectionINI, "Repositorio", "CURRENT_USER_STORE"));
-    for (int kind = ckMemory; kind <= ckSmartCard; ++kind)
-        if (HashString(kStoreNames[kind]) == repositorio)
-            SetTipoCertificado(static_cast<TCertificadoKind>(kind));
+    if (repositorio) SetTipoCertificado(*repositorio);
     // The certificate comes from the store of the kind in effect, not of the kind read first,
     // and the configuration's PIN is for the certificate it names there.
     if (FTipoCertificado != before) {

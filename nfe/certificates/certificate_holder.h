@@ -90,7 +90,8 @@ public:
     const std::string& GetPinCode() const { return fPinCode; }
     // Refuses (EvlxCertificateException, nothing stored) a PIN with characters that the
     // configuration file's scrambler cannot keep, as a changed PIN could lock the card. A PIN
-    // set is presented by the next load to the certificate it chooses.
+    // set is presented by the next load to the certificate it chooses; LoadConfig presents the
+    // configuration's own PINCODE, never the PIN held before it.
     void SetPinCode(const std::string& value);
 
     int GetCurrentStore() const { return fCurrentStore; }
@@ -109,6 +110,9 @@ private:
         bool operator==(const CertificateAddress&) const = default;
     };
 
+    // The PIN step of AplicarPinCode up to the token's answer: raises EvlxException for the
+    // failures before the PIN reaches the key, else returns what the key's store answered.
+    unsigned long PresentPinCode(CertificateStore& store);
     // The walk shared by BuscarCertificado and GetVencimentoCertificado.
     std::chrono::system_clock::time_point SearchCertificate(bool refuseExpired);
     // The store of the current location, kept between loads.
@@ -144,8 +148,9 @@ private:
     std::optional<CertificateAddress> loaded_;
     // The certificate PinCode was last presented to; none since it was set. A PIN goes to
     // another certificate only when set again: a device of one company never gets the PIN of
-    // another, which could lock it. After a refusal it names no certificate.
+    // another, which could lock it. After a refusal it names no certificate (kRefusedPin).
     std::optional<CertificateAddress> pinPresentedTo_;
+    static inline const CertificateAddress kRefusedPin{-1, {}, {}};
 };
 
 // The end of validity as the messages write it: "dd/mm/yyyy hh:nn:ss" in local time, the time

@@ -81,8 +81,14 @@ std::string CertificateThumbprint(X509* certificate) {
     return Pkcs11IdText(digest, length);
 }
 
-std::string CertificateBase64(X509* certificate) {
-    return Base64(CertificateDer(certificate));
+std::string CertificateBase64(X509* certificate) { return Base64(CertificateDer(certificate)); }
+
+int CompareValidity(X509* first, X509* second) {
+    const int start = Crypto().asn1TimeCompare(Crypto().x509Get0NotBefore(first),
+                                               Crypto().x509Get0NotBefore(second));
+    return start != 0 ? start
+                      : Crypto().asn1TimeCompare(Crypto().x509Get0NotAfter(first),
+                                                 Crypto().x509Get0NotAfter(second));
 }
 
 }  // namespace trevolan

@@ -20,8 +20,8 @@ enum TCertStoreLocation : int {
 // One certificate of a store, as the store's walk gives it.
 struct StoredCertificate {
     X509Ptr certificate;
-    std::string subjectName;    // FormatCertificateName of the subject
-    std::string providerName;   // "arquivo", "memoria" or the token's label
+    std::string subjectName;   // FormatCertificateName of the subject
+    std::string providerName;  // "arquivo", "memoria" or the token's label
     // The SHA-1 thumbprint in hex, the PKCS#12 file's name (with "/" and the thumbprint in a
     // file of several keys), or the token object's id in hex.
     std::string containerName;
@@ -79,6 +79,10 @@ public:
     // The files whose certificates are not listed because they could not be opened, each as
     // "name [reason]".
     virtual std::vector<std::string> LockedFiles() const { return {}; }
+    // Reads again what the store is made of when it may have changed since it was opened (the
+    // tokens plugged in); true when there was something new to read. Stores that read their
+    // source on every call have nothing to do.
+    virtual bool ReadAgain() { return false; }
 
 private:
     int location_;
@@ -104,5 +108,8 @@ void SetPkcs11ModulePath(const std::string& path);
 std::string CertificateThumbprint(X509* certificate);
 // The DER certificate in base 64 on one line.
 std::string CertificateBase64(X509* certificate);
+// Negative when the first certificate became valid before the second, or as early and ends
+// earlier; zero when both are valid over the same time.
+int CompareValidity(X509* first, X509* second);
 
 }  // namespace trevolan

@@ -18,9 +18,7 @@ P11Library Load() {
     library.Resolve("PKCS11_enumerate_keys", p11.enumerateKeys);
     library.Resolve("PKCS11_enumerate_public_keys", p11.enumeratePublicKeys);
     library.Resolve("PKCS11_get_private_key", p11.getPrivateKey);
-    library.Resolve("PKCS11_is_logged_in", p11.isLoggedIn);
-    library.Resolve("PKCS11_login", p11.login);
-    library.Resolve("PKCS11_logout", p11.logout);
+    library.Resolve("PKCS11_get_slotid_from_slot", p11.getSlotidFromSlot);
     library.Resolve("PKCS11_remove_certificate", p11.removeCertificate);
     return p11;
 }

@@ -16,9 +16,7 @@ struct P11Library {
     decltype(&::PKCS11_enumerate_keys) enumerateKeys;
     decltype(&::PKCS11_enumerate_public_keys) enumeratePublicKeys;
     decltype(&::PKCS11_get_private_key) getPrivateKey;
-    decltype(&::PKCS11_is_logged_in) isLoggedIn;
-    decltype(&::PKCS11_login) login;
-    decltype(&::PKCS11_logout) logout;
+    decltype(&::PKCS11_get_slotid_from_slot) getSlotidFromSlot;
     decltype(&::PKCS11_remove_certificate) removeCertificate;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "nfe/certificates/certificate_store.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -211,18 +212,9 @@ private:
         }
         std::stable_sort(contents_.entries.begin(), contents_.entries.end(),
                          [](const auto& a, const auto& b) {
-                             return ValidityOrder(a.certificate.get(), b.certificate.get()) < 0;
+                             return CompareValidity(a.certificate.get(), b.certificate.get()) < 0;
                          });
         contents_.outcome = Pkcs12Contents::Opened;
-    }
-
-    // Negative when the first certificate became valid earlier, or as early and ends earlier.
-    static int ValidityOrder(X509* first, X509* second) {
-        const int start = Crypto().asn1TimeCompare(Crypto().x509Get0NotBefore(first),
-                                                   Crypto().x509Get0NotBefore(second));
-        return start != 0 ? start
-                          : Crypto().asn1TimeCompare(Crypto().x509Get0NotAfter(first),
-                                                     Crypto().x509Get0NotAfter(second));
     }
 
     bool Undecryptable(const X509_ALGOR* algorithm) {

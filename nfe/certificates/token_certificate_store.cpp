@@ -5,12 +5,10 @@
 #include "platform/exception.h"
 #include "platform/format.h"
 
+#include <algorithm>
+
 namespace trevolan {
 namespace {
-
-std::string TokenLabel(const PKCS11_SLOT* slot) {
-    return slot->token->label != nullptr ? slot->token->label : "";
-}
 
 PKCS11_CERT* FindCertificate(PKCS11_SLOT* slot, const std::string& containerName) {
     PKCS11_CERT* certificates = nullptr;
@@ -71,8 +69,9 @@ std::vector<StoredCertificate> TokenCertificateStore::Certificates() const {
             if (certificate.x509 == nullptr) continue;
             StoredCertificate stored;
             stored.certificate = ShareX509(certificate.x509);
-            stored.subjectName = FormatCertificateName(Crypto().x509GetSubjectName(certificate.x509));
-            stored.providerName = TokenLabel(slot);
+            stored.subjectName =
+                FormatCertificateName(Crypto().x509GetSubjectName(certificate.x509));
+            stored.providerName = TokenProviderName(slot);
             stored.containerName = Pkcs11IdText(certificate.id, certificate.id_len);
             stored.hasPrivateKey = certificate.id_len > 0 &&
                                    (HasKeyWithId(slot, certificate.id, certificate.id_len, false) ||
@@ -81,6 +80,11 @@ std::vector<StoredCertificate> TokenCertificateStore::Certificates() const {
         }
     }
     TakeOpenSslErrors();
+    // Of certificates of one subject on several tokens (last year's token and this year's), the
+    // one that became valid last, then the one valid longest, comes last and is the one chosen.
+    std::stable_sort(certificates.begin(), certificates.end(), [](const auto& a, const auto& b) {
+        return CompareValidity(a.certificate.get(), b.certificate.get()) < 0;
+    });
     return certificates;
 }
 
@@ -108,15 +112,12 @@ unsigned long TokenCertificateStore::Unlock(const StoredCertificate& entry,
                                             const std::string& pin) {
     std::lock_guard lock(module_.Mutex());
     PKCS11_SLOT* slot = module_.FindToken(entry.providerName);
-    if (slot == nullptr) return kUnlockArgumentsBad;
-    // A token already open takes the new PIN only after a logout, so a wrong PIN is always told.
-    int loggedIn = 0;
-    if (P11().isLoggedIn(slot, 0, &loggedIn) == 0 && loggedIn) P11().logout(slot);
-    Crypto().errClearError();
-    if (P11().login(slot, 0, pin.c_str()) == 0) return kUnlockOk;
-    const unsigned long code = ERR_GET_REASON(Crypto().errPeekLastError());
-    TakeOpenSslErrors();
-    return code == kUnlockOk ? kUnlockArgumentsBad : code;
+    return slot != nullptr ? module_.Unlock(slot, pin) : kUnlockArgumentsBad;
+}
+
+bool TokenCertificateStore::ReadAgain() {
+    std::lock_guard lock(module_.Mutex());
+    return module_.ReadSlotsAgain();
 }
 
 bool TokenCertificateStore::Remove(const StoredCertificate& entry) {

@@ -8,10 +8,11 @@
 
 namespace trevolan {
 
-// The smart-card store: the certificates of every token of a PKCS#11 module. The provider name
-// is the token's label, the container the certificate's object id; the private key is the
-// token's key object with the same id, usable once the token is unlocked with its PIN. Without
-// a module installed there are no tokens, and so no certificates.
+// The smart-card store: the certificates of every token of a PKCS#11 module, in the order they
+// became valid. The provider name is the token's label with its serial number, the container
+// the certificate's object id; the private key is the token's key object with the same id,
+// usable once the token is unlocked with its PIN, which logs the process in to it for good.
+// Without a module installed there are no tokens, and so no certificates.
 class TokenCertificateStore : public CertificateStore {
 public:
     explicit TokenCertificateStore(Pkcs11Module& module);
@@ -21,6 +22,8 @@ public:
                                const std::string& containerName) const override;
     unsigned long Unlock(const StoredCertificate& entry, const std::string& pin) override;
     bool Remove(const StoredCertificate& entry) override;
+    // Reads the module's tokens again when they have changed (a token plugged in).
+    bool ReadAgain() override;
     // Tokens get their keys from their own tools; raises Exception.
     void Add(X509* certificate, EVP_PKEY* privateKey, const std::string& pin) override;
 

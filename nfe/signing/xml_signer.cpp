@@ -196,11 +196,11 @@ void TvlxXmlSigner::SignWithStoreKey() {
         XmlSecKeyDataPtr keyValue(openSsl.evpKeyAdopt(pair.privateKey.get()));
         CheckXmlSec(keyValue != nullptr, "xmlSecOpenSSLEvpKeyAdopt", errors);
         pair.privateKey.release();  // adopted by keyValue
-        CheckXmlSec(xmlSec.keySetValue(key.get(), keyValue.get()) >= 0, "xmlSecKeySetValue", errors);
+        CheckXmlSec(xmlSec.keySetValue(key.get(), keyValue.get()) >= 0, "xmlSecKeySetValue",
+                    errors);
         keyValue.release();  // adopted by key
 
-        xmlSecKeyDataPtr x509Data =
-            xmlSec.keyEnsureData(key.get(), openSsl.keyDataX509GetKlass());
+        xmlSecKeyDataPtr x509Data = xmlSec.keyEnsureData(key.get(), openSsl.keyDataX509GetKlass());
         CheckXmlSec(x509Data != nullptr, "xmlSecKeyEnsureData", errors);
         // The store's own certificate object goes into the key: nothing is encoded or decoded.
         CheckXmlSec(pair.certificate != nullptr &&
@@ -302,7 +302,10 @@ int TvlxXmlSigner::FindCertificateIndex() const {
     int position = 0;
     for (const StoredCertificate& certificate : store->Certificates()) {
         ++position;
-        if (certificate.hasPrivateKey && certificate.containerName == FRSAKey) return position;
+        // A container is named within its provider: tokens number their keys alike.
+        if (certificate.hasPrivateKey && certificate.providerName == FProviderName &&
+            certificate.containerName == FRSAKey)
+            return position;
     }
     return 0;
 }

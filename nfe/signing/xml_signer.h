@@ -64,7 +64,8 @@ public:
     // Of several X509Data in the first KeyInfo, keeps only the one at the 1-based position n.
     void RemoveExtraX509DataByIndex(int n);
     // The 1-based position in the current store of the first certificate whose key has the
-    // container RSAKey; 0 when RSAKey is blank or no certificate has it.
+    // container RSAKey of the provider ProviderName; 0 when RSAKey is blank or no certificate
+    // has it.
     int FindCertificateIndex() const;
 
     // Removes CR and LF, then turns every other character below 32 or from 127 to 255 into a

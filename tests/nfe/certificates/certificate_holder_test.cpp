@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "nfe/certificate_helpers.h"
 #include "fixtures/nfe_fixture.h"
 #include "fixtures/test_support.h"
 #include "foundation/exceptions/exceptions.h"
-#include "foundation/text/pin_scrambler.h"
 #include "foundation/signatures/signature_verifier.h"
+#include "foundation/text/pin_scrambler.h"
+#include "nfe/certificate_helpers.h"
 #include "nfe/certificates/certificate_subject.h"
 #include "nfe/signing/xml_extension.h"
 
@@ -78,6 +78,20 @@ TEST_F(CertificateHolderTest, SearchRefusesExpiredAndMissingCertificates) {
     EXPECT_FALSE(holder_.RemoverCertificado(name));
     EXPECT_EQ(MessageOf<EvlxCertStoreException>([&] { holder_.BuscarCertificado(); }),
               "Certificado não encontrado \r\n" + name + "\r\n");
+}
+
+// Last year's certificate, now expired, beside this year's of one subject: the search checks
+// and reports the one that signs.
+TEST_F(CertificateHolderTest, SearchChecksTheCertificateThatSigns) {
+    const TestCertificate lastYear = Certificate("EMPRESA RENOVADA LTDA:11222333000181", -1);
+    const TestCertificate thisYear = Certificate("EMPRESA RENOVADA LTDA:11222333000181");
+    AddToStore(kCurrentUserStore, lastYear);
+    AddToStore(kCurrentUserStore, thisYear);
+    holder_.GetNomeCertificado().SetText(SubjectOf(thisYear));
+
+    EXPECT_NO_THROW(holder_.BuscarCertificado());
+    EXPECT_EQ(holder_.GetHashCertificado(), ContainerOf(thisYear));
+    EXPECT_GT(holder_.GetVencimentoCertificado(), std::chrono::system_clock::now());
 }
 
 TEST(ExpiryDateTest, WrittenDayFirstWithoutTheTimeAtMidnight) {
