@@ -80,6 +80,17 @@ IniFile& TvlxCustomGov::GetServersIni() {
     return *fServersIni;
 }
 
+IniFile* TvlxCustomGov::ServersInForce() {
+    try {
+        CarregarServidores();
+    } catch (const EvlxFileNotFoundException&) {
+        // A file missing for a while leaves the servers held only when they were read from it.
+    }
+    return fServersIni->FileName().empty() ? nullptr : fServersIni.get();
+}
+
+void TvlxCustomGov::DropServers() { fServersIni = std::make_unique<IniFile>(""); }
+
 void TvlxCustomGov::AjustarDiretorio(std::string& folder) { folder = GetAppDir(); }
 
 void TvlxCustomGov::GerarNomeArquivoLog(const std::string& aNome, const std::string& aID,
@@ -169,9 +180,13 @@ void TvlxCustomGov::SetAmbiente(TAmbienteKind value) { fAmbiente = value; }
 
 void TvlxCustomGov::CarregarArquivoServidores(const std::string& aNome) {
     const std::string fullName = ExpandAppFileName(aNome);
-    if (!FileExists(fullName))
+    if (!FileExists(fullName)) {
+        // Servers read from another file belong to other settings, often another company's:
+        // none of its requests may reach them.
+        if (fServersIni->FileName() != fullName) DropServers();
         throw EvlxFileNotFoundException::CreateFmt(
             "O arquivo de servidores informado não existe: %s", {fullName});
+    }
     if (fServersIni->FileName() != fullName) fServersIni = std::make_unique<IniFile>(fullName);
 }
 
@@ -207,6 +222,10 @@ void TvlxCustomGov::CarregarServidores() {
             break;
         case akHomologacao:
             CarregarArquivoServidores(GetArquivoServidoresHom());
+            break;
+        default:
+            // No servers file is in force, so none of the servers held before is.
+            DropServers();
             break;
     }
 }

@@ -14,7 +14,8 @@ class IniFile;
 struct TNFeData {
     std::string ArquivoServidoresHom;
     std::string ArquivoServidoresProd;
-    // The opened servers file of the current environment.
+    // The opened servers file of the current environment; null when the settings have none in
+    // force.
     IniFile* ServersIni = nullptr;
     TAmbienteKind Ambiente = akHomologacao;
     std::string DiretorioLog;
