@@ -46,7 +46,7 @@ TvlxCustomGov::TvlxCustomGov()
       fPrintSettings(std::make_unique<TvlxPrintSettings>()),
       fEmailSettings(std::make_unique<TvlxEmailSettings>()),
       fErrosValidador(std::make_unique<StringList>()),
-      fServersIni(std::make_unique<IniFile>("")),
+      fServersIni(std::make_shared<IniFile>("")),
       fDiretorioLog("Log\\"),
       fLocal("SP"),
       fLocalList(std::make_unique<StringList>()),
@@ -80,16 +80,16 @@ IniFile& TvlxCustomGov::GetServersIni() {
     return *fServersIni;
 }
 
-IniFile* TvlxCustomGov::ServersInForce() {
+std::shared_ptr<const IniFile> TvlxCustomGov::ServersInForce() {
     try {
         CarregarServidores();
     } catch (const EvlxFileNotFoundException&) {
         // A file missing for a while leaves the servers held only when they were read from it.
     }
-    return fServersIni->FileName().empty() ? nullptr : fServersIni.get();
+    return fServersIni->FileName().empty() ? nullptr : fServersIni;
 }
 
-void TvlxCustomGov::DropServers() { fServersIni = std::make_unique<IniFile>(""); }
+void TvlxCustomGov::DropServers() { fServersIni = std::make_shared<IniFile>(""); }
 
 void TvlxCustomGov::AjustarDiretorio(std::string& folder) { folder = GetAppDir(); }
 
@@ -187,7 +187,7 @@ void TvlxCustomGov::CarregarArquivoServidores(const std::string& aNome) {
         throw EvlxFileNotFoundException::CreateFmt(
             "O arquivo de servidores informado não existe: %s", {fullName});
     }
-    if (fServersIni->FileName() != fullName) fServersIni = std::make_unique<IniFile>(fullName);
+    if (fServersIni->FileName() != fullName) fServersIni = std::make_shared<IniFile>(fullName);
 }
 
 void TvlxCustomGov::ExecutarDriverImpressao(const std::string& aDriverDLL, const std::string& aAcao,

@@ -60,7 +60,7 @@ public:
     // The servers in force for the current settings, loaded as GetServersIni loads them, or null
     // when there are none: outside both environments, or when the servers file is missing and
     // the servers held were not read from it. Raises nothing for a missing file.
-    IniFile* ServersInForce();
+    std::shared_ptr<const IniFile> ServersInForce();
     // The program folder with a trailing separator.
     virtual void AjustarDiretorio(std::string& folder);
     // "YYYY-MM-DD-HH-NN-SS-Z[-id]-kind.xml" of the current local time, milliseconds without
@@ -171,7 +171,8 @@ private:
     std::unique_ptr<TvlxPrintSettings> fPrintSettings;
     std::unique_ptr<TvlxEmailSettings> fEmailSettings;
     std::unique_ptr<StringList> fErrosValidador;
-    std::unique_ptr<IniFile> fServersIni;
+    // Shared with the web-service client, which keeps what it was given until its next refresh.
+    std::shared_ptr<IniFile> fServersIni;
     TAmbienteKind fAmbiente = akHomologacao;
     std::string fDiretorioLog;
     bool fValidarEsquemaAntesEnvio = false;

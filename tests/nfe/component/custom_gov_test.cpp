@@ -236,7 +236,7 @@ TEST_F(CustomGovTest, ServersFileFollowsTheEnvironment) {
 
     // A servers file missing for a while keeps the servers read from it, and only those.
     gov_->SetAmbiente(akProducao);
-    IniFile* production = gov_->ServersInForce();
+    const std::shared_ptr<const IniFile> production = gov_->ServersInForce();
     ASSERT_NE(production, nullptr);
     std::filesystem::remove(program_.Path() + "nfeServidoresProd.ini");
     EXPECT_EQ(gov_->ServersInForce(), production);
