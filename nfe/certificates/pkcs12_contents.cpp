@@ -265,6 +265,7 @@ private:
         return false;
     }
 
+    // A key read, with the names of its bag.
     struct ReadKeyBag {
         EvpPkeyPtr key;
         Pkcs12Contents::BagNames names;
