@@ -130,14 +130,13 @@ bool NamesPkcs12Entry(const std::string& containerName, const std::string& fileN
 // Takes the folder's lock for the life of the descriptor: removals read a file and write it back
 // without what they remove, so two at once, from any processes, would each write back what the
 // other removed. The lock is the folder's own, so no lock file lies among the certificates. No
-// descriptor when the folder cannot be opened, and then it lists nothing to remove either.
+// descriptor when the folder cannot be opened, and then it lists nothing to remove either. A file
+// system that locks no folder (NFS grants exclusive locks only to files open for writing) leaves
+// removals unlocked, as they were.
 Descriptor LockFolder(const std::string& folder) {
     Descriptor locked(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (locked.Get() < 0) return locked;
-    while (::flock(locked.Get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            throw Exception(
-                Format("A pasta %s não pode ser bloqueada: %s", {folder, std::strerror(errno)}));
+    while (locked.Get() >= 0 && ::flock(locked.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
     return locked;
 }
 
