@@ -171,6 +171,28 @@ TEST_F(FolderCertificateStoreTest, ListingChangesNoFileOutsideTheFolder) {
     }
 }
 
+// Links an operator left at the names a certificate is added under, leading to files of their
+// own: the store writes its own entries in their place and the operator's files stay as they were.
+TEST_F(FolderCertificateStoreTest, AddingACertificateWritesNoFileALinkLeadsTo) {
+    const TestCertificate certificate = Certificate("EMPRESA ADICIONADA LTDA:11222333000181");
+    fs::create_directories(Folder());
+    const std::string container = ContainerOf(certificate);
+    for (const std::string extension : {".pem", ".key"}) {
+        const std::string own = folder_.Write("meu" + extension, "meu arquivo");
+        fs::create_symlink(own, Folder() + container + extension);
+    }
+    AddToStore(kCurrentUserStore, certificate, true, "segredo");
+    for (const std::string extension : {".pem", ".key"}) {
+        EXPECT_EQ(ReadFile(folder_.Path() + "meu" + extension), "meu arquivo") << extension;
+        EXPECT_EQ(fs::symlink_status(Folder() + container + extension).type(),
+                  fs::file_type::regular)
+            << extension;
+    }
+    EXPECT_EQ(fs::status(Folder() + container + ".key").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Loaded(SubjectOf(certificate)), container);
+}
+
 TEST_F(FolderCertificateStoreTest, KeyFilesThatAreNotSmallRegularFilesAreRefused) {
     const TestCertificate good = Certificate("EMPRESA BOA LTDA:11222333000181");
     const TestCertificate bad = Certificate("EMPRESA RUIM LTDA:11222333000181");
