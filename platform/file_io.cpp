@@ -144,7 +144,12 @@ std::string ReadTextFile(const WritePath& place, std::size_t maxBytes) {
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, FileMode mode,
                          FileFlush flush) {
-    const WritePath target = WritePath::Resolve(path);
+    WriteFileAtomically(WritePath::Resolve(path), bytes, mode, flush);
+}
+
+void WriteFileAtomically(const WritePath& target, std::string_view bytes, FileMode mode,
+                         FileFlush flush) {
+    const std::string& path = target.Path();
     const std::optional<struct stat>& existing = target.Existing();
     const mode_t permissions = mode == FileMode::OwnerOnly ? 0600
                                : existing                  ? existing->st_mode & 07777

@@ -52,6 +52,9 @@ std::string ReadTextFile(const WritePath& place, std::size_t maxBytes);
 // Exception names the file and the reason.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          FileMode mode = FileMode::Default, FileFlush flush = FileFlush::ToDisk);
+// The same at a place the caller resolved, for a rule of its own at the name (LinkAtName).
+void WriteFileAtomically(const WritePath& target, std::string_view bytes,
+                         FileMode mode = FileMode::Default, FileFlush flush = FileFlush::ToDisk);
 
 // A file opened for appending at a resolved place.
 struct OpenedForAppend {

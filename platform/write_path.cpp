@@ -96,6 +96,19 @@ struct WritePath::Goal {
         if (::fstat(fd, &info) != 0) Fail(path, errno);
         return info;
     }
+    // What a file that takes a link's place keeps: the link's owner and group, and the mode of
+    // the regular file it leads to; none when it leads nowhere.
+    std::optional<struct stat> ReplacedLink(const std::string& path, int folder,
+                                            const std::string& name, struct stat link) const {
+        struct stat target {};
+        if (::fstatat(folder, name.c_str(), &target, 0) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+            Fail(path, errno);
+        }
+        if (!S_ISREG(target.st_mode)) NotARegularFile("criar", path, target.st_mode);
+        link.st_mode = target.st_mode;
+        return link;
+    }
     std::string LinkText(const std::string& path, int link) const {
         std::vector<char> buffer(PATH_MAX);
         const ssize_t length = ::readlinkat(link, "", buffer.data(), buffer.size());
@@ -186,6 +199,11 @@ WritePath WritePath::Walk(const std::string& path, const Goal& goal) {
         const struct stat info = goal.InfoOf(path, entry.Get());
         if (S_ISLNK(info.st_mode)) {
             if (!folderName && goal.linkAtName == LinkAtName::Refuse) goal.Fail(path, ELOOP);
+            if (!folderName && goal.linkAtName == LinkAtName::Replace) {
+                walked.name_ = name;
+                walked.existing_ = goal.ReplacedLink(path, walked.folder_.Get(), name, info);
+                break;
+            }
             if (!MayTrust(goal.InfoOf(path, walked.folder_.Get()), info))
                 goal.LinkNotFollowed(path, Joined(shownFolder, name));
             if (++linksFollowed > kMaxLinks) goal.Fail(path, ELOOP);

@@ -14,6 +14,11 @@ namespace trevolan {
 enum class LinkAtName {
     FollowUnderRule,  // followed when it passes the shared-folder rule, like every other link
     Refuse,           // not followed at all: for files in folders kept for this process alone
+    // Not followed: the file written takes the link's place, with the link's owner and group
+    // and its target's mode, and the target stays as it was. For folders whose entries are
+    // their own and may link to a user's files elsewhere (a certificate store). The link's
+    // target must be a regular file, or missing.
+    Replace,
 };
 
 // The mode asked for folders made for no one in particular: the umask takes from it what the
@@ -51,7 +56,8 @@ public:
     int Folder() const { return folder_.Get(); }
     const struct stat& FolderInfo() const { return folderInfo_; }
     const std::string& Name() const { return name_; }
-    // The regular file found at the name, if any.
+    // The regular file found at the name, if any; for a link that LinkAtName::Replace replaces,
+    // the link's owner and group with its target's mode (none when the link leads nowhere).
     const std::optional<struct stat>& Existing() const { return existing_; }
 
     // Makes the folder at path when it is missing, through the same walk as Resolve: each name

@@ -81,6 +81,9 @@ CryptoLibrary Load() {
     library.Resolve("PKCS12_SAFEBAG_get0_pkcs8", crypto.pkcs12SafebagGet0Pkcs8);
     library.Resolve("PKCS12_SAFEBAG_get1_cert", crypto.pkcs12SafebagGet1Cert);
     library.Resolve("PKCS12_decrypt_skey_ex", crypto.pkcs12DecryptSkeyEx);
+    library.Resolve("PKCS12_SAFEBAG_get0_attr", crypto.pkcs12SafebagGet0Attr);
+    library.Resolve("ASN1_STRING_get0_data", crypto.asn1StringGet0Data);
+    library.Resolve("ASN1_STRING_length", crypto.asn1StringLength);
     library.Resolve("PKCS8_PRIV_KEY_INFO_free", crypto.pkcs8PrivKeyInfoFree);
     library.Resolve("EVP_PKCS82PKEY_ex", crypto.evpPkcs82PkeyEx);
     library.Resolve("X509_SIG_get0", crypto.x509SigGet0);
@@ -90,6 +93,7 @@ CryptoLibrary Load() {
     library.Resolve("PKCS12_add_cert", crypto.pkcs12AddCert);
     library.Resolve("PKCS12_add_key", crypto.pkcs12AddKey);
     library.Resolve("PKCS12_add_localkeyid", crypto.pkcs12AddLocalkeyid);
+    library.Resolve("PKCS12_add_friendlyname_uni", crypto.pkcs12AddFriendlynameUni);
     library.Resolve("PKCS12_add_safe", crypto.pkcs12AddSafe);
     library.Resolve("PKCS12_add_safes", crypto.pkcs12AddSafes);
     library.Resolve("PKCS12_set_mac", crypto.pkcs12SetMac);

@@ -97,6 +97,9 @@ struct CryptoLibrary {
     decltype(&::PKCS12_SAFEBAG_get0_pkcs8) pkcs12SafebagGet0Pkcs8;
     decltype(&::PKCS12_SAFEBAG_get1_cert) pkcs12SafebagGet1Cert;
     decltype(&::PKCS12_decrypt_skey_ex) pkcs12DecryptSkeyEx;
+    decltype(&::PKCS12_SAFEBAG_get0_attr) pkcs12SafebagGet0Attr;
+    decltype(&::ASN1_STRING_get0_data) asn1StringGet0Data;
+    decltype(&::ASN1_STRING_length) asn1StringLength;
     decltype(&::PKCS8_PRIV_KEY_INFO_free) pkcs8PrivKeyInfoFree;
     decltype(&::EVP_PKCS82PKEY_ex) evpPkcs82PkeyEx;
     decltype(&::X509_SIG_get0) x509SigGet0;
@@ -107,6 +110,7 @@ struct CryptoLibrary {
     decltype(&::PKCS12_add_cert) pkcs12AddCert;
     decltype(&::PKCS12_add_key) pkcs12AddKey;
     decltype(&::PKCS12_add_localkeyid) pkcs12AddLocalkeyid;
+    decltype(&::PKCS12_add_friendlyname_uni) pkcs12AddFriendlynameUni;
     decltype(&::PKCS12_add_safe) pkcs12AddSafe;
     decltype(&::PKCS12_add_safes) pkcs12AddSafes;
     decltype(&::PKCS12_set_mac) pkcs12SetMac;

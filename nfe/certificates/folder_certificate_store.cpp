@@ -1,9 +1,11 @@
 #include "nfe/certificates/folder_certificate_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -13,6 +15,7 @@
 #include "foundation/signatures/crypto_library.h"
 #include "nfe/certificates/certificate_subject.h"
 #include "nfe/certificates/pkcs12_contents.h"
+#include "platform/descriptor.h"
 #include "platform/exception.h"
 #include "platform/file_io.h"
 #include "platform/format.h"
@@ -99,14 +102,42 @@ std::string Pkcs12FileName(const std::string& containerName) {
     return containerName.substr(0, containerName.find('/'));
 }
 
+// The container of a certificate of a PKCS#12 file by its thumbprint: the file's name, "/" and
+// the thumbprint.
+std::string Pkcs12ThumbprintContainer(const std::string& fileName, X509* certificate) {
+    return fileName + "/" + CertificateThumbprint(certificate);
+}
+
 // The container of a certificate of a PKCS#12 file: the file's name for its one key (or for its
-// one certificate, when it holds no key), else the name, "/" and the certificate's thumbprint.
+// one certificate, when it holds no key), else the container by its thumbprint.
 std::string Pkcs12Container(const std::string& fileName, const Pkcs12Contents& contents,
                             const Pkcs12Contents::Entry& entry) {
     const auto keys = std::count_if(contents.entries.begin(), contents.entries.end(),
                                     [](const auto& each) { return each.privateKey != nullptr; });
     const bool byName = entry.privateKey ? keys == 1 : contents.entries.size() == 1;
-    return byName ? fileName : fileName + "/" + CertificateThumbprint(entry.certificate.get());
+    return byName ? fileName : Pkcs12ThumbprintContainer(fileName, entry.certificate.get());
+}
+
+// Whether a container names the certificate of a PKCS#12 file. The name by the thumbprint always
+// does: a component that took it while the file held several keys still finds its key after the
+// others were removed from the file.
+bool NamesPkcs12Entry(const std::string& containerName, const std::string& fileName,
+                      const Pkcs12Contents& contents, const Pkcs12Contents::Entry& entry) {
+    return containerName == Pkcs12Container(fileName, contents, entry) ||
+           containerName == Pkcs12ThumbprintContainer(fileName, entry.certificate.get());
+}
+
+// Takes the folder's lock for the life of the descriptor: removals read a file and write it back
+// without what they remove, so two at once, from any processes, would each write back what the
+// other removed. The lock is the folder's own, so no lock file lies among the certificates. No
+// descriptor when the folder cannot be opened, and then it lists nothing to remove either. A file
+// system that locks no folder (NFS grants exclusive locks only to files open for writing) leaves
+// removals unlocked, as they were.
+Descriptor LockFolder(const std::string& folder) {
+    Descriptor locked(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (locked.Get() >= 0 && ::flock(locked.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return locked;
 }
 
 // Why PKCS#12 files did not open with the PIN last offered to them, by path, for the life of
@@ -305,7 +336,7 @@ CertificateKeyPair FolderCertificateStore::KeyPair(const std::string& providerNa
     if (knownName && IsPkcs12Container(containerName)) {
         const std::shared_ptr<const Pkcs12Contents> contents = OpenPkcs12File(fileName);
         for (const Pkcs12Contents::Entry& entry : contents->entries) {
-            if (Pkcs12Container(fileName, *contents, entry) != containerName) continue;
+            if (!NamesPkcs12Entry(containerName, fileName, *contents, entry)) continue;
             pair.certificate = ShareX509(entry.certificate.get());
             pair.privateKey = ShareEvpPkey(entry.privateKey.get());
         }
@@ -342,6 +373,7 @@ unsigned long FolderCertificateStore::Unlock(const StoredCertificate& entry,
 
 bool FolderCertificateStore::Remove(const StoredCertificate& entry) {
     X509* removed = entry.certificate.get();
+    const Descriptor lock = LockFolder(folder_);
     bool any = false;
     // From every file that holds the certificate: a copy left behind would list it again.
     for (const StoreFile& file : StoreFilesInOrder(folder_)) {
@@ -363,22 +395,23 @@ bool FolderCertificateStore::Remove(const StoredCertificate& entry) {
 bool FolderCertificateStore::RemoveFromPkcs12File(const std::string& fileName,
                                                   X509* removed) const {
     const std::string path = folder_ + fileName;
-    // Opened as it is listed; the rest is written back under the password that opened it.
+    // Read now, under the folder's lock, as it is listed; the rest is written back under the
+    // password that opened it.
     const auto [contents, password] = OpenAsRemembered(fileName);
-    std::vector<Pkcs12Contents::Entry> kept;
+    Pkcs12Contents kept;
     for (const Pkcs12Contents::Entry& each : contents->entries)
         if (!SameCertificate(each.certificate.get(), removed))
-            kept.push_back(
-                {ShareX509(each.certificate.get()), ShareEvpPkey(each.privateKey.get())});
-    if (kept.size() == contents->entries.size()) return false;
+            kept.entries.push_back(each.Shared());
+    if (kept.entries.size() == contents->entries.size()) return false;
+    // Only the store's entry goes: a link, never the file it leads to.
     std::error_code error;
-    if (kept.empty()) return fs::remove(path, error);
+    if (kept.entries.empty()) return fs::remove(path, error);
     struct stat own {};
     if (::lstat(path.c_str(), &own) != 0) return false;
-    std::vector<X509Ptr> authorities;
-    for (const X509Ptr& authority : contents->authorities)
-        authorities.push_back(ShareX509(authority.get()));
-    WriteFileAtomically(path, WritePkcs12(kept, authorities, password), FileMode::OwnerOnly);
+    for (const Pkcs12Contents::Entry& authority : contents->authorities)
+        kept.authorities.push_back(authority.Shared());
+    // A link is replaced by the file written: the user's file it leads to stays as it was.
+    WriteFileAtomically(WritePath::Resolve(path, LinkAtName::Replace), WritePkcs12(kept, password));
     // It keeps the moment it counts as added, so the order of the store does not change.
     StampFile(path, FileTime(own.st_mtim));
     return true;
@@ -393,6 +426,7 @@ void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const 
     }
     ::chmod(folder_.c_str(), 0700);
 
+    // The store writes its own entries: a link laid at a name is replaced, never written through.
     const std::string container = CertificateThumbprint(certificate);
     if (privateKey != nullptr) {
         BioPtr keyBio(Crypto().bioNew(Crypto().bioSMem()));
@@ -401,7 +435,8 @@ void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const 
                                                 PassphraseCallback,
                                                 const_cast<std::string*>(&pin)) != 1)
             throw Exception("A chave privada não pode ser gravada: " + TakeOpenSslErrors());
-        WriteFileAtomically(KeyFile(container), BioBytes(keyBio.get()), FileMode::OwnerOnly);
+        WriteFileAtomically(WritePath::Resolve(KeyFile(container), LinkAtName::Replace),
+                            BioBytes(keyBio.get()), FileMode::OwnerOnly);
     }
     BioPtr certificateBio(Crypto().bioNew(Crypto().bioSMem()));
     Crypto().pemWriteBioX509(certificateBio.get(), certificate);
@@ -409,7 +444,8 @@ void FolderCertificateStore::Add(X509* certificate, EVP_PKEY* privateKey, const 
     // system's clock may not have moved since the last one was added.
     const std::vector<StoreFile> files = StoreFilesInOrder(folder_);
     const std::string path = CertificateFile(container);
-    WriteFileAtomically(path, BioBytes(certificateBio.get()));
+    WriteFileAtomically(WritePath::Resolve(path, LinkAtName::Replace),
+                        BioBytes(certificateBio.get()));
     if (!files.empty() && fs::last_write_time(path, error) <= files.back().time)
         fs::last_write_time(path, files.back().time + std::chrono::microseconds(1), error);
 }

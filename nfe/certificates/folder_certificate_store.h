@@ -16,10 +16,13 @@ namespace trevolan {
 // certificates are not listed and LockedFiles names it. It lists each of its certificates with
 // the key of the file it was issued on, and each end-entity certificate whose key it lacks,
 // without a key; the container of its one certificate with a key is the file's name, those of
-// several are the name, "/" and the thumbprint. Its PIN is its password: Unlock checks that the PIN
+// several are the name, "/" and the thumbprint, and the name with the thumbprint finds its
+// certificate whatever the file holds. Its PIN is its password: Unlock checks that the PIN
 // opens it, when it has one. The same certificate in several files is listed once, with its key,
 // where the file holding the key comes; Remove takes it out of every file that holds it, writing
-// a PKCS#12 file that holds others again under its password. Files are visited in
+// a PKCS#12 file that holds others again under its password. The store changes only its own
+// entries: a link in the folder is replaced or removed, never written through. Removals take
+// the folder's lock, so those of several processes follow one another. Files are visited in
 // the order they were added (modification time, then name): a certificate added by the store counts
 // from the moment it was added, one copied in from its file's time, one linked in from the link's
 // own time. Listing changes no file outside the folder. Files are read only when regular and of
@@ -60,8 +63,10 @@ private:
     std::shared_ptr<const Pkcs12Contents> OpenPkcs12File(const std::string& fileName) const;
     // Takes the certificate and the key it pairs with out of a PKCS#12 file of the folder that
     // is open: the file is written again, under the password it was opened with, with its other
-    // certificates, their keys and its authorities, keeping its time; a file left with no
-    // end-entity certificate is removed. True when the file held the certificate.
+    // certificates, their keys and its authorities, their friendly names and key ids, keeping
+    // its time, mode and owner; a link is replaced by the file written, which takes the mode of
+    // the link's target. A file left with no end-entity certificate is removed. True when the
+    // file held the certificate.
     bool RemoveFromPkcs12File(const std::string& fileName, X509* removed) const;
 
     std::string folder_;

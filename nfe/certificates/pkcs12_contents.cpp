@@ -81,6 +81,24 @@ bool TakeUnsupportedAlgorithmError() {
     return unsupported;
 }
 
+// The bytes of an ASN.1 string.
+std::string StringBytes(const ASN1_STRING* text) {
+    return std::string(reinterpret_cast<const char*>(Crypto().asn1StringGet0Data(text)),
+                       static_cast<std::size_t>(Crypto().asn1StringLength(text)));
+}
+
+// The friendly name and local key id of a bag, as the file holds them.
+Pkcs12Contents::BagNames NamesOf(const PKCS12_SAFEBAG* bag) {
+    Pkcs12Contents::BagNames names;
+    const ASN1_TYPE* name = Crypto().pkcs12SafebagGet0Attr(bag, NID_friendlyName);
+    if (name != nullptr && name->type == V_ASN1_BMPSTRING)
+        names.friendlyName = StringBytes(name->value.bmpstring);
+    const ASN1_TYPE* keyId = Crypto().pkcs12SafebagGet0Attr(bag, NID_localKeyID);
+    if (keyId != nullptr && keyId->type == V_ASN1_OCTET_STRING)
+        names.localKeyId = StringBytes(keyId->value.octet_string);
+    return names;
+}
+
 // A PKCS#12 file being read with one password.
 class Pkcs12Reading {
 public:
@@ -136,7 +154,7 @@ private:
             const auto* bag = StackElement<const PKCS12_SAFEBAG>(bags, index);
             switch (Crypto().pkcs12SafebagGetNid(bag)) {
                 case NID_keyBag:
-                    if (!ReadKey(Crypto().pkcs12SafebagGet0P8inf(bag))) return false;
+                    if (!ReadKey(Crypto().pkcs12SafebagGet0P8inf(bag), NamesOf(bag))) return false;
                     break;
                 case NID_pkcs8ShroudedKeyBag:
                     if (!ReadShroudedKey(bag)) return false;
@@ -144,7 +162,8 @@ private:
                 case NID_certBag:
                     if (Crypto().pkcs12SafebagGetBagNid(bag) != NID_x509Certificate) break;
                     if (X509Ptr certificate{Crypto().pkcs12SafebagGet1Cert(bag)})
-                        certificates_.push_back(std::move(certificate));
+                        certificates_.push_back(
+                            {std::move(certificate), nullptr, NamesOf(bag), {}});
                     else
                         return Undecodable();
                     break;
@@ -163,16 +182,16 @@ private:
     bool ReadShroudedKey(const PKCS12_SAFEBAG* bag) {
         const Pkcs8Ptr key(
             Crypto().pkcs12DecryptSkeyEx(bag, pass_, -1, Pkcs12LibraryContext(), nullptr));
-        if (key) return ReadKey(key.get());
+        if (key) return ReadKey(key.get(), NamesOf(bag));
         const X509_ALGOR* algorithm = nullptr;
         Crypto().x509SigGet0(Crypto().pkcs12SafebagGet0Pkcs8(bag), &algorithm, nullptr);
         return Undecryptable(algorithm);
     }
 
-    bool ReadKey(const PKCS8_PRIV_KEY_INFO* key) {
+    bool ReadKey(const PKCS8_PRIV_KEY_INFO* key, Pkcs12Contents::BagNames names) {
         EvpPkeyPtr privateKey(Crypto().evpPkcs82PkeyEx(key, Pkcs12LibraryContext(), nullptr));
         if (privateKey) {
-            privateKeys_.push_back(std::move(privateKey));
+            privateKeys_.push_back({std::move(privateKey), std::move(names)});
             return true;
         }
         TakeOpenSslErrors();
@@ -183,27 +202,26 @@ private:
     // certificates without one and the authorities apart; a certificate the file holds twice
     // counts once.
     void ChooseCertificates() {
-        for (X509Ptr& certificate : certificates_) {
-            const auto same = [&](X509* other) {
-                return Crypto().x509Cmp(other, certificate.get()) == 0;
+        for (Pkcs12Contents::Entry& read : certificates_) {
+            const auto same = [&](const Pkcs12Contents::Entry& other) {
+                return Crypto().x509Cmp(other.certificate.get(), read.certificate.get()) == 0;
             };
-            const bool repeated =
-                std::any_of(contents_.entries.begin(), contents_.entries.end(),
-                            [&](const auto& entry) { return same(entry.certificate.get()); }) ||
-                std::any_of(contents_.authorities.begin(), contents_.authorities.end(),
-                            [&](const X509Ptr& authority) { return same(authority.get()); });
-            if (repeated) continue;
-            const auto key = std::find_if(
-                privateKeys_.begin(), privateKeys_.end(), [&](const EvpPkeyPtr& privateKey) {
-                    return privateKey &&
-                           Crypto().x509CheckPrivateKey(certificate.get(), privateKey.get()) == 1;
+            if (std::any_of(contents_.entries.begin(), contents_.entries.end(), same) ||
+                std::any_of(contents_.authorities.begin(), contents_.authorities.end(), same))
+                continue;
+            const auto key =
+                std::find_if(privateKeys_.begin(), privateKeys_.end(), [&](const ReadKeyBag& bag) {
+                    return Crypto().x509CheckPrivateKey(read.certificate.get(), bag.key.get()) == 1;
                 });
-            if (key != privateKeys_.end())
-                contents_.entries.push_back({std::move(certificate), ShareEvpPkey(key->get())});
-            else if (Crypto().x509CheckCa(certificate.get()) == 0)
-                contents_.entries.push_back({std::move(certificate), nullptr});
-            else
-                contents_.authorities.push_back(std::move(certificate));
+            if (key != privateKeys_.end()) {
+                read.privateKey = ShareEvpPkey(key->key.get());
+                read.keyNames = key->names;
+                contents_.entries.push_back(std::move(read));
+            } else if (Crypto().x509CheckCa(read.certificate.get()) == 0) {
+                contents_.entries.push_back(std::move(read));
+            } else {
+                contents_.authorities.push_back(std::move(read));
+            }
         }
         TakeOpenSslErrors();
         if (contents_.entries.empty()) {
@@ -239,11 +257,18 @@ private:
         return false;
     }
 
+    // A key read, with the names of its bag.
+    struct ReadKeyBag {
+        EvpPkeyPtr key;
+        Pkcs12Contents::BagNames names;
+    };
+
     const std::string& password_;
     const char* pass_;
     bool macChecked_;
-    std::vector<EvpPkeyPtr> privateKeys_;
-    std::vector<X509Ptr> certificates_;
+    std::vector<ReadKeyBag> privateKeys_;
+    // Each certificate bag read, with its names, as an entry without a key yet.
+    std::vector<Pkcs12Contents::Entry> certificates_;
     Pkcs12Contents contents_;
 };
 
@@ -271,21 +296,38 @@ std::string LocalKeyId(X509* certificate) {
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-bool AddLocalKeyId(PKCS12_SAFEBAG* bag, std::string keyId) {
-    return Crypto().pkcs12AddLocalkeyid(bag, reinterpret_cast<unsigned char*>(keyId.data()),
-                                        static_cast<int>(keyId.size())) == 1;
+// Gives the bag the names, as they were read.
+bool AddNames(PKCS12_SAFEBAG* bag, Pkcs12Contents::BagNames names) {
+    const auto bytes = [](std::string& text) {
+        return reinterpret_cast<unsigned char*>(text.data());
+    };
+    const auto length = [](const std::string& text) { return static_cast<int>(text.size()); };
+    return bag != nullptr &&
+           (names.friendlyName.empty() ||
+            Crypto().pkcs12AddFriendlynameUni(bag, bytes(names.friendlyName),
+                                              length(names.friendlyName)) == 1) &&
+           (names.localKeyId.empty() ||
+            Crypto().pkcs12AddLocalkeyid(bag, bytes(names.localKeyId), length(names.localKeyId)) ==
+                1);
 }
 
-bool AddCertificateBag(STACK_OF(PKCS12_SAFEBAG) * *bags, X509* certificate,
-                       const std::string& keyId) {
-    PKCS12_SAFEBAG* bag = Crypto().pkcs12AddCert(bags, certificate);
-    return bag != nullptr && (keyId.empty() || AddLocalKeyId(bag, keyId));
+// Whether a certificate written with the key carries the id.
+bool TiesACertificate(const std::vector<Pkcs12Contents::Entry>& entries, EVP_PKEY* key,
+                      const std::string& keyId) {
+    return !keyId.empty() &&
+           std::any_of(entries.begin(), entries.end(), [&](const Pkcs12Contents::Entry& entry) {
+               return entry.privateKey.get() == key && entry.certificateNames.localKeyId == keyId;
+           });
 }
 
 }  // namespace
 
-std::string WritePkcs12(const std::vector<Pkcs12Contents::Entry>& entries,
-                        const std::vector<X509Ptr>& authorities, const std::string& password) {
+Pkcs12Contents::Entry Pkcs12Contents::Entry::Shared() const {
+    return {ShareX509(certificate.get()), ShareEvpPkey(privateKey.get()), certificateNames,
+            keyNames};
+}
+
+std::string WritePkcs12(const Pkcs12Contents& contents, const std::string& password) {
     // The stacks are made by the first bag added to each, and owned from then on.
     STACK_OF(PKCS12_SAFEBAG)* certificateBags = nullptr;
     STACK_OF(PKCS12_SAFEBAG)* keyBags = nullptr;
@@ -297,30 +339,31 @@ std::string WritePkcs12(const std::vector<Pkcs12Contents::Entry>& entries,
         if (!ownKeyBags && keyBags) ownKeyBags = OwnBagStack(keyBags);
     };
     bool made = true;
-    // A key issued several certificates is written once, under the id of the first of them.
-    std::vector<std::pair<EVP_PKEY*, std::string>> keyIds;
-    for (const Pkcs12Contents::Entry& entry : entries) {
-        std::string keyId;
-        if (EVP_PKEY* key = entry.privateKey.get()) {
-            const auto written =
-                std::find_if(keyIds.begin(), keyIds.end(),
-                             [key](const auto& each) { return each.first == key; });
-            if (written != keyIds.end()) {
-                keyId = written->second;
-            } else {
-                keyId = LocalKeyId(entry.certificate.get());
-                keyIds.emplace_back(key, keyId);
-                PKCS12_SAFEBAG* bag = Crypto().pkcs12AddKey(&keyBags, key, 0, PKCS12_DEFAULT_ITER,
-                                                            NID_aes_256_cbc, password.c_str());
-                own();
-                made = made && bag != nullptr && AddLocalKeyId(bag, keyId);
+    std::vector<EVP_PKEY*> keysWritten;
+    for (const Pkcs12Contents::Entry& entry : contents.entries) {
+        Pkcs12Contents::BagNames certificateNames = entry.certificateNames;
+        EVP_PKEY* key = entry.privateKey.get();
+        if (key != nullptr &&
+            std::find(keysWritten.begin(), keysWritten.end(), key) == keysWritten.end()) {
+            keysWritten.push_back(key);
+            Pkcs12Contents::BagNames keyNames = entry.keyNames;
+            if (!TiesACertificate(contents.entries, key, keyNames.localKeyId)) {
+                keyNames.localKeyId = LocalKeyId(entry.certificate.get());
+                certificateNames.localKeyId = keyNames.localKeyId;
             }
+            PKCS12_SAFEBAG* bag = Crypto().pkcs12AddKey(&keyBags, key, 0, PKCS12_DEFAULT_ITER,
+                                                        NID_aes_256_cbc, password.c_str());
+            own();
+            made = made && AddNames(bag, keyNames);
         }
-        made = made && AddCertificateBag(&certificateBags, entry.certificate.get(), keyId);
+        made = made && AddNames(Crypto().pkcs12AddCert(&certificateBags, entry.certificate.get()),
+                                certificateNames);
         own();
     }
-    for (const X509Ptr& authority : authorities) {
-        made = made && AddCertificateBag(&certificateBags, authority.get(), "");
+    for (const Pkcs12Contents::Entry& authority : contents.authorities) {
+        made =
+            made && AddNames(Crypto().pkcs12AddCert(&certificateBags, authority.certificate.get()),
+                             authority.certificateNames);
         own();
     }
 

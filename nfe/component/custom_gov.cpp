@@ -46,7 +46,7 @@ TvlxCustomGov::TvlxCustomGov()
       fPrintSettings(std::make_unique<TvlxPrintSettings>()),
       fEmailSettings(std::make_unique<TvlxEmailSettings>()),
       fErrosValidador(std::make_unique<StringList>()),
-      fServersIni(std::make_unique<IniFile>("")),
+      fServersIni(std::make_shared<IniFile>("")),
       fDiretorioLog("Log\\"),
       fLocal("SP"),
       fLocalList(std::make_unique<StringList>()),
@@ -79,6 +79,17 @@ IniFile& TvlxCustomGov::GetServersIni() {
     CarregarServidores();
     return *fServersIni;
 }
+
+std::shared_ptr<const IniFile> TvlxCustomGov::ServersInForce() {
+    try {
+        CarregarServidores();
+    } catch (const EvlxFileNotFoundException&) {
+        // A file missing for a while leaves the servers held only when they were read from it.
+    }
+    return fServersIni->FileName().empty() ? nullptr : fServersIni;
+}
+
+void TvlxCustomGov::DropServers() { fServersIni = std::make_shared<IniFile>(""); }
 
 void TvlxCustomGov::AjustarDiretorio(std::string& folder) { folder = GetAppDir(); }
 
@@ -169,10 +180,14 @@ void TvlxCustomGov::SetAmbiente(TAmbienteKind value) { fAmbiente = value; }
 
 void TvlxCustomGov::CarregarArquivoServidores(const std::string& aNome) {
     const std::string fullName = ExpandAppFileName(aNome);
-    if (!FileExists(fullName))
+    if (!FileExists(fullName)) {
+        // Servers read from another file belong to other settings, often another company's:
+        // none of its requests may reach them.
+        if (fServersIni->FileName() != fullName) DropServers();
         throw EvlxFileNotFoundException::CreateFmt(
             "O arquivo de servidores informado não existe: %s", {fullName});
-    if (fServersIni->FileName() != fullName) fServersIni = std::make_unique<IniFile>(fullName);
+    }
+    if (fServersIni->FileName() != fullName) fServersIni = std::make_shared<IniFile>(fullName);
 }
 
 void TvlxCustomGov::ExecutarDriverImpressao(const std::string& aDriverDLL, const std::string& aAcao,
@@ -207,6 +222,10 @@ void TvlxCustomGov::CarregarServidores() {
             break;
         case akHomologacao:
             CarregarArquivoServidores(GetArquivoServidoresHom());
+            break;
+        default:
+            // No servers file is in force, so none of the servers held before is.
+            DropServers();
             break;
     }
 }

@@ -54,8 +54,13 @@ public:
     virtual std::string GetArquivoServidoresProd() const;
     // The stored folder resolved under the program folder.
     virtual std::string GetDiretorioLog() const;
-    // The servers file of the environment in force, loaded when it changed.
+    // The servers file of the environment in force, loaded when it changed; an empty one (no
+    // file name) outside both environments.
     virtual IniFile& GetServersIni();
+    // The servers in force for the current settings, loaded as GetServersIni loads them, or null
+    // when there are none: outside both environments, or when the servers file is missing and
+    // the servers held were not read from it. Raises nothing for a missing file.
+    std::shared_ptr<const IniFile> ServersInForce();
     // The program folder with a trailing separator.
     virtual void AjustarDiretorio(std::string& folder);
     // "YYYY-MM-DD-HH-NN-SS-Z[-id]-kind.xml" of the current local time, milliseconds without
@@ -89,7 +94,8 @@ public:
     virtual void SetLocal(const std::string& value);
     virtual void SetCNPJ(const std::string& value);
     virtual void SetAmbiente(TAmbienteKind value);
-    // Loads the servers file; EvlxFileNotFoundException when it does not exist.
+    // Loads the servers file; EvlxFileNotFoundException when it does not exist, after dropping
+    // the servers held unless they were read from that very file.
     virtual void CarregarArquivoServidores(const std::string& aNome);
     // Runs one action ("Visualizar", "Imprimir", "Editar", "Exportar", any case) of the DANFE
     // library with the print parameters and the XML; its failures arrive as EvlxException.
@@ -155,6 +161,8 @@ protected:
     virtual void SetPrintSettings(std::unique_ptr<TvlxPrintSettings> value);
 
 private:
+    // Holds no servers, as a new component does.
+    void DropServers();
     // Clears ErrosValidador and, with validation on, runs it and keeps its error lines.
     void RunValidation(const std::function<void()>& validate);
 
@@ -163,7 +171,8 @@ private:
     std::unique_ptr<TvlxPrintSettings> fPrintSettings;
     std::unique_ptr<TvlxEmailSettings> fEmailSettings;
     std::unique_ptr<StringList> fErrosValidador;
-    std::unique_ptr<IniFile> fServersIni;
+    // Shared with the web-service client, which keeps what it was given until its next refresh.
+    std::shared_ptr<IniFile> fServersIni;
     TAmbienteKind fAmbiente = akHomologacao;
     std::string fDiretorioLog;
     bool fValidarEsquemaAntesEnvio = false;

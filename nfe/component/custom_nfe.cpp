@@ -189,10 +189,14 @@ std::string TvlxCustomNFe::ResolverArquivoConfigLeitura(const std::string& aConf
 }
 
 std::string TvlxCustomNFe::ResolverArquivoConfigGravacao(const std::string& aConfigFile) {
-    if (aConfigFile.empty()) return ExistingOrAsGiven(GetAppDir() + kArquivoConfig);
-    const std::string name = Slashed(aConfigFile);
-    if (name.find('/') == std::string::npos) return ExistingOrAsGiven(GetAppDir() + name);
-    return ExistingOrAsGiven(name);
+    return AsConfigRefusal([&] {
+        if (aConfigFile.empty()) return ExistingOrAsGiven(GetAppDir() + kArquivoConfig);
+        const std::string name = Slashed(aConfigFile);
+        if (name.find('/') == std::string::npos) return ExistingOrAsGiven(GetAppDir() + name);
+        // A name with a folder is taken from the current folder, as LoadConfig takes it, and made
+        // absolute here: the file written is the one a load of the same name reads.
+        return ExistingOrAsGiven(AbsoluteFromCurrentFolder(name));
+    });
 }
 
 void TvlxCustomNFe::LoadConfig(const std::string& aConfigFile) {

@@ -59,7 +59,9 @@ public:
     // and every key of the load comes from that reading.
     void LoadConfig(const std::string& aConfigFile) override;
     // An empty name is "nfeConfig.ini" of the program folder, a name without a folder is taken in
-    // the program folder. The file is only readable by its owner, as it holds passwords.
+    // the program folder, any other name from the current folder (resolved to its full path,
+    // which is then the file written). The file is only readable by its owner, as it holds
+    // passwords.
     void SaveConfig(const std::string& aConfigFile) override;
 
     // The resolution rules of LoadConfig and SaveConfig.

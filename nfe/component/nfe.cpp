@@ -5,7 +5,6 @@
 #include "foundation/nfe/access_key.h"
 #include "nfe/webservices/nfe30_intf.h"
 #include "nfe/webservices/nfe40_intf.h"
-#include "platform/file_io.h"
 #include "platform/write_path.h"
 
 namespace trevolan {
@@ -46,9 +45,9 @@ void TvlxNFe::AtualizarNFeData() {
     TNFeData& data = GetNFeData();
     data.ArquivoServidoresHom = GetArquivoServidoresHom();
     data.ArquivoServidoresProd = GetArquivoServidoresProd();
-    const std::string servers =
-        GetAmbiente() == akProducao ? data.ArquivoServidoresProd : data.ArquivoServidoresHom;
-    if (FileExists(ExpandAppFileName(servers))) data.ServersIni = &GetServersIni();
+    // The client reaches only the servers of these settings, or none: never servers that
+    // another configuration left behind.
+    data.ServersIni = ServersInForce();
     data.Ambiente = GetAmbiente();
     data.AmbienteStr = GetAmbienteStr();
     data.DiretorioLog = GetDiretorioLog();

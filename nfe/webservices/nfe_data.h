@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "foundation/nfe/nfe_kinds.h"
@@ -10,12 +11,13 @@ namespace trevolan {
 class IniFile;
 
 // The settings the component hands to its web-service client, refreshed before each operation.
-// The component owns it and the servers file it points to; the client only reads it.
+// The component owns it and shares the servers file with it; the client only reads them.
 struct TNFeData {
     std::string ArquivoServidoresHom;
     std::string ArquivoServidoresProd;
-    // The opened servers file of the current environment.
-    IniFile* ServersIni = nullptr;
+    // The opened servers file of the current environment; null when the settings have none in
+    // force.
+    std::shared_ptr<const IniFile> ServersIni;
     TAmbienteKind Ambiente = akHomologacao;
     std::string DiretorioLog;
     bool ValidarEsquemaAntesEnvio = false;

@@ -23,7 +23,7 @@ std::string TvlxNFEInterface::LerTemplate(const std::string& aArquivo) const {
 }
 
 std::string TvlxNFEInterface::EnderecoServidor(const std::string& aServico) const {
-    const IniFile* servers = FNFEData->ServersIni;
+    const IniFile* servers = FNFEData->ServersIni.get();
     const std::string address =
         servers != nullptr ? servers->ReadString(FNFEData->UF, aServico, "") : "";
     if (address.empty())

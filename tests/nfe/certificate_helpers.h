@@ -45,23 +45,26 @@ inline std::string ContainerOf(const TestCertificate& certificate) {
 
 // A PKCS#12 file holding several keys, each with its certificate, as a browser's "back up all"
 // exports them ("openssl pkcs12 -export" takes one key); laid out as that command lays out one
-// pair, in its default algorithms: the certificates in a safe encrypted with AES-256, the keys
-// shrouded with AES-256, a SHA-256 MAC.
+// pair with "-name", in its default algorithms: the certificates in a safe encrypted with
+// AES-256, the keys shrouded with AES-256, a SHA-256 MAC, each key and its certificate with the
+// same local key id and a friendly name, "empresa 1", "empresa 2", ...
 inline std::string MultiPairPkcs12(const std::vector<const TestCertificate*>& pairs,
                                    const std::string& password) {
     STACK_OF(PKCS12_SAFEBAG)* certificateBags = nullptr;
     STACK_OF(PKCS12_SAFEBAG)* keyBags = nullptr;
-    for (const TestCertificate* pair : pairs) {
-        const X509Ptr certificate = LoadX509(pair->certificatePem);
-        const EvpPkeyPtr key = LoadKey(pair->privateKeyPem);
+    for (std::size_t index = 0; index < pairs.size(); ++index) {
+        const X509Ptr certificate = LoadX509(pairs[index]->certificatePem);
+        const EvpPkeyPtr key = LoadKey(pairs[index]->privateKeyPem);
         unsigned char id[EVP_MAX_MD_SIZE];
         unsigned int idLength = 0;
         X509_digest(certificate.get(), EVP_sha1(), id, &idLength);
-        PKCS12_add_localkeyid(PKCS12_add_cert(&certificateBags, certificate.get()), id,
-                              static_cast<int>(idLength));
-        PKCS12_add_localkeyid(PKCS12_add_key(&keyBags, key.get(), 0, PKCS12_DEFAULT_ITER,
-                                             NID_aes_256_cbc, password.c_str()),
-                              id, static_cast<int>(idLength));
+        const std::string name = "empresa " + std::to_string(index + 1);
+        for (PKCS12_SAFEBAG* bag : {PKCS12_add_cert(&certificateBags, certificate.get()),
+                                    PKCS12_add_key(&keyBags, key.get(), 0, PKCS12_DEFAULT_ITER,
+                                                   NID_aes_256_cbc, password.c_str())}) {
+            PKCS12_add_localkeyid(bag, id, static_cast<int>(idLength));
+            PKCS12_add_friendlyname_utf8(bag, name.c_str(), -1);
+        }
     }
     STACK_OF(PKCS7)* safes = nullptr;
     PKCS12_add_safe(&safes, certificateBags, NID_aes_256_cbc, PKCS12_DEFAULT_ITER,

@@ -123,7 +123,8 @@ protected:
         data_.UF = kUF;
         data_.LocalCode = "35";
         data_.AmbienteStr = "2";
-        data_.ServersIni = &servers_;
+        // Not owned: the fixture's own servers file.
+        data_.ServersIni = std::shared_ptr<const IniFile>(std::shared_ptr<void>(), &servers_);
     }
 
     // Copies the shipped templates of the manual ("vm30", "vm40") for SP.

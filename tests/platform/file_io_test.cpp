@@ -188,6 +188,63 @@ TEST(FileIoTest, WritingThroughALinkReplacesItsTarget) {
     }
 }
 
+// In a folder whose entries are its own (a certificate store), a link at the name gives way to
+// the file written, which takes the link's owner and group and its target's mode; the target
+// stays as it was. A link that leads nowhere gives way to a new file; one that leads to what is
+// no regular file is refused and stays.
+TEST(FileIoTest, ALinkAtTheNameIsReplacedWhenAsked) {
+    testing::TemporaryFolder folder;
+    const std::string target = folder.Write("elsewhere/user.pfx", "user's");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::mkfifo((folder.Path() + "elsewhere/fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.Path() + "store");
+    const std::optional<testing::UserIds> nobody = testing::NobodyIds();
+    const bool mayGiveAway = ::geteuid() == 0 && nobody.has_value();
+    const mode_t previousUmask = ::umask(022);
+    const struct {
+        std::string link;
+        std::string pointsTo;
+        mode_t mode;
+    } cases[] = {
+        {"absolute.pfx", target, 0640},
+        {"relative.pfx", "../elsewhere/user.pfx", 0640},
+        {"dangling.pfx", "../elsewhere/gone.pfx", 0644},
+    };
+    for (const auto& link : cases) {
+        SCOPED_TRACE(link.link);
+        const std::string path = folder.Path() + "store/" + link.link;
+        std::filesystem::create_symlink(link.pointsTo, path);
+        if (mayGiveAway) {
+            ASSERT_EQ(::lchown(path.c_str(), nobody->uid, nobody->gid), 0);
+        }
+        WriteFileAtomically(WritePath::Resolve(path, LinkAtName::Replace), "store's");
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, link.mode);
+        if (mayGiveAway && link.link != "dangling.pfx") {
+            EXPECT_EQ(info.st_uid, nobody->uid);
+            EXPECT_EQ(info.st_gid, nobody->gid);
+        }
+        EXPECT_EQ(testing::ReadFile(path), "store's");
+        EXPECT_EQ(testing::ReadFile(target), "user's");
+        EXPECT_EQ(PermissionsOf(target), 0640u);
+    }
+    ::umask(previousUmask);
+
+    const std::string toFifo = folder.Path() + "store/fifo.pfx";
+    std::filesystem::create_symlink("../elsewhere/fifo", toFifo);
+    try {
+        WriteFileAtomically(WritePath::Resolve(toFifo, LinkAtName::Replace), "store's");
+        ADD_FAILURE() << "written";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "Não foi possível criar o arquivo \"" + toFifo +
+                                       "\". O caminho é um FIFO, não um arquivo comum.");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(toFifo));
+    EXPECT_EQ(EntryCount(folder.Path() + "store"), 4u);  // no temporary file left behind
+}
+
 // A link that another user plants in a folder everyone may write to (such as /tmp) must not
 // steer a write elsewhere: like the kernel with fs.protected_symlinks, a link in a sticky,
 // world-writable folder is followed only when it is the writer's or the folder owner's.

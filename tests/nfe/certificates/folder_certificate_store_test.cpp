@@ -4,14 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -166,6 +169,28 @@ TEST_F(FolderCertificateStoreTest, ListingChangesNoFileOutsideTheFolder) {
         EXPECT_EQ(Loaded(name), ContainerOf(later));
         EXPECT_EQ(fs::last_write_time(outside), ahead);
     }
+}
+
+// Links an operator left at the names a certificate is added under, leading to files of their
+// own: the store writes its own entries in their place and the operator's files stay as they were.
+TEST_F(FolderCertificateStoreTest, AddingACertificateWritesNoFileALinkLeadsTo) {
+    const TestCertificate certificate = Certificate("EMPRESA ADICIONADA LTDA:11222333000181");
+    fs::create_directories(Folder());
+    const std::string container = ContainerOf(certificate);
+    for (const std::string extension : {".pem", ".key"}) {
+        const std::string own = folder_.Write("meu" + extension, "meu arquivo");
+        fs::create_symlink(own, Folder() + container + extension);
+    }
+    AddToStore(kCurrentUserStore, certificate, true, "segredo");
+    for (const std::string extension : {".pem", ".key"}) {
+        EXPECT_EQ(ReadFile(folder_.Path() + "meu" + extension), "meu arquivo") << extension;
+        EXPECT_EQ(fs::symlink_status(Folder() + container + extension).type(),
+                  fs::file_type::regular)
+            << extension;
+    }
+    EXPECT_EQ(fs::status(Folder() + container + ".key").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Loaded(SubjectOf(certificate)), container);
 }
 
 TEST_F(FolderCertificateStoreTest, KeyFilesThatAreNotSmallRegularFilesAreRefused) {
@@ -598,8 +623,8 @@ std::optional<std::string> Pkcs12Info(const std::string& path, const std::string
 }
 
 // Removing one company's certificate from a file that holds others writes the file again
-// without it, under its password, keeping the rest, its authorities, its time and its owner-only
-// mode; the last end-entity certificate takes the file with it.
+// without it, under its password, keeping the rest, its authorities, its time and its mode; the
+// last end-entity certificate takes the file with it.
 TEST_F(Pkcs12StoreTest, RemovingACompanyKeepsTheOthersOfItsFile) {
     TestCertificateOptions authorityOptions;
     authorityOptions.subject = {{"C", "BR"}, {"O", "ICP-Brasil"}, {"CN", "AC TESTE"}};
@@ -667,6 +692,254 @@ TEST_F(Pkcs12StoreTest, RemovingACompanyKeepsTheOthersOfItsFile) {
         EXPECT_TRUE(holder.RemoverCertificado(SubjectOf(*test.kept)));
         EXPECT_FALSE(fs::exists(file));
         EXPECT_FALSE(holder.RemoverCertificado(SubjectOf(*test.kept)));
+    }
+}
+
+// The attributes "openssl pkcs12 -info -nodes" shows for each bag of the file ("friendlyName:
+// …", "localKeyID: …", one per line, sorted), under the subject line of a certificate's bag or
+// under "key" for a key's bag.
+std::multimap<std::string, std::string> BagAttributes(const std::string& path,
+                                                      const std::string& password) {
+    const std::optional<std::string> info = RunProgram(
+        {"openssl", "pkcs12", "-info", "-nodes", "-in", path, "-passin", "pass:" + password});
+    EXPECT_TRUE(info) << "openssl pkcs12 -info did not open " << path;
+    std::multimap<std::string, std::string> attributes;
+    std::vector<std::string> pending;
+    const auto take = [&](const std::string& bag) {
+        std::sort(pending.begin(), pending.end());
+        std::string lines;
+        for (const std::string& line : pending) lines += line + "\n";
+        attributes.emplace(bag, lines);
+    };
+    for (const std::string& line : NonEmptyLines(info.value_or(""))) {
+        if (line.starts_with("Bag Attributes")) {
+            pending.clear();
+        } else if (line.starts_with("    ")) {
+            pending.push_back(line.substr(4));
+        } else if (line.starts_with("subject=")) {
+            take(line);
+        } else if (line.starts_with("Key Attributes")) {
+            take("key");
+        }
+    }
+    return attributes;
+}
+
+// The attributes of the bags of a company's certificate and of the file's keys.
+std::string AttributesOf(const std::multimap<std::string, std::string>& attributes,
+                         const TestCertificate& company) {
+    const std::string commonName = SubjectOf(company).substr(3, 14);
+    std::string found;
+    for (const auto& [bag, lines] : attributes)
+        if (bag.find(commonName) != std::string::npos) found += lines;
+    return found;
+}
+
+// A file kept with its own mode and owner, and friendly names: another company's removal leaves
+// the pair kept with its friendly name and key id, on its certificate and its key, and the file
+// with its mode and owner (the owner where the removing process may give the file to it).
+TEST_F(Pkcs12StoreTest, ARemovalKeepsTheFilesModeOwnerAndNames) {
+    const TestCertificate mercado = Certificate("MERCADO NORTE LTDA:11222333000181");
+    const TestCertificate outra = Certificate("OUTRA EMPRESA LTDA:22333444000155");
+    const std::optional<UserIds> nobody = NobodyIds();
+    const bool mayGiveAway = ::geteuid() == 0 && nobody.has_value();
+    const struct {
+        std::string kind;
+        std::function<std::string()> make;
+        const TestCertificate* removed;
+        const TestCertificate* kept;
+        fs::perms mode;
+    } cases[] = {
+        {"openssl -name",
+         [&] {
+             return MakePfx(mercado, "segredo123", "nomeado.pfx",
+                            {"-name", "Mercado Norte", "-certfile",
+                             folder_.Write("outra.pem", outra.certificatePem)});
+         },
+         &outra, &mercado, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+        {"two named pairs",
+         [&] {
+             return folder_.Write("dois.pfx", MultiPairPkcs12({&mercado, &outra}, "segredo123"));
+         },
+         &mercado, &outra, fs::perms::owner_read},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.kind);
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        const std::string file = Folder() + "empresas.pfx";
+        fs::copy_file(test.make(), file);
+        const auto before = BagAttributes(file, "segredo123");
+        const std::string keptNames = AttributesOf(before, *test.kept);
+        EXPECT_THAT(keptNames, ::testing::HasSubstr("friendlyName: "));
+        fs::permissions(file, test.mode);
+        if (mayGiveAway) {
+            ASSERT_EQ(::chown(file.c_str(), nobody->uid, nobody->gid), 0);
+        }
+
+        TvlxXMLExtension holder;
+        Load(holder, SubjectOf(*test.kept), "segredo123");
+        EXPECT_TRUE(holder.RemoverCertificado(SubjectOf(*test.removed)));
+
+        EXPECT_EQ(fs::status(file).permissions(), test.mode);
+        const auto after = BagAttributes(file, "segredo123");
+        EXPECT_EQ(AttributesOf(after, *test.kept), keptNames);
+        // The one key left keeps what tied it to the certificate kept.
+        ASSERT_EQ(after.count("key"), 1u);
+        EXPECT_EQ(after.find("key")->second, keptNames);
+        if (mayGiveAway) {
+            struct stat info {};
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, nobody->uid);
+            EXPECT_EQ(info.st_gid, nobody->gid);
+        }
+        TvlxXMLExtension other;
+        ExpectLoadsAndSigns(other, *test.kept, "segredo123", "empresas.pfx");
+    }
+}
+
+// A file kept in the user's own folder and linked into the store, as users link files ("ln -s"
+// with an absolute or a relative target, or "ln"): a removal changes only the store's entry. The
+// file written without the removed company takes the link's place, with the mode of the user's
+// file, which stays byte for byte as it was; a file left without a company takes only the link
+// with it.
+TEST_F(Pkcs12StoreTest, ARemovalChangesOnlyTheStoresEntryOfALinkedFile) {
+    const TestCertificate mercado = Certificate("MERCADO NORTE LTDA:11222333000181");
+    const TestCertificate outra = Certificate("OUTRA EMPRESA LTDA:22333444000155");
+    const TestCertificate terceira = Certificate("TERCEIRA EMPRESA LTDA:33444555000100");
+    const std::string own = folder_.Path() + "meus certificados/";
+    fs::create_directories(Folder());
+    const struct {
+        std::string kind;
+        std::vector<std::string> command;  // "ln" and its options; the target and link follow
+        std::string target;                // the folder of the user's files, as the link holds it
+    } cases[] = {
+        {"ln -s absolute", {"ln", "-s"}, own},
+        {"ln -s relative",
+         {"ln", "-s"},
+         fs::path(own).parent_path().lexically_relative(fs::path(Folder()).parent_path()).string() +
+             "/"},
+        {"ln", {"ln"}, own},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.kind);
+        fs::remove_all(Folder());
+        fs::remove_all(own);
+        fs::create_directories(Folder());
+        const std::string two = folder_.Write("meus certificados/dois.pfx",
+                                              MultiPairPkcs12({&mercado, &outra}, "segredo123"));
+        const std::string one = MakePfx(terceira, "segredo123", "meus certificados/um.pfx");
+        fs::permissions(two,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const std::string twoBytes = ReadFile(two);
+        const std::string oneBytes = ReadFile(one);
+        for (const std::string name : {"dois.pfx", "um.pfx"}) {
+            std::vector<std::string> command = test.command;
+            command.push_back(test.target + name);
+            command.push_back(Folder() + name);
+            ASSERT_TRUE(RunProgram(command)) << "could not link " << name;
+            ASSERT_TRUE(fs::exists(Folder() + name)) << name;
+        }
+
+        TvlxXMLExtension holder;
+        Load(holder, SubjectOf(outra), "segredo123");
+        EXPECT_TRUE(holder.RemoverCertificado(SubjectOf(mercado)));
+        EXPECT_EQ(Listed(), SubjectOf(outra) + "\r\n" + SubjectOf(terceira) + "\r\n");
+        EXPECT_EQ(ReadFile(two), twoBytes);
+        EXPECT_EQ(fs::symlink_status(Folder() + "dois.pfx").type(), fs::file_type::regular);
+        EXPECT_EQ(fs::status(Folder() + "dois.pfx").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        TvlxXMLExtension other;
+        ExpectLoadsAndSigns(other, outra, "segredo123", "dois.pfx");
+
+        EXPECT_TRUE(holder.RemoverCertificado(SubjectOf(terceira)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Folder() + "um.pfx")));
+        EXPECT_EQ(ReadFile(one), oneBytes);
+        EXPECT_EQ(ReadFile(two), twoBytes);
+    }
+}
+
+// A component loads its company from a file of two companies and keeps the key's container,
+// named with the thumbprint; another component removes the other company. The first still signs
+// with AssinarXml alone, though the file now holds one key, which a new load names by the file.
+TEST_F(Pkcs12StoreTest, AComponentLoadedBeforeAnotherCompanysRemovalStillSigns) {
+    const TestCertificate removed = Certificate("EMPRESA D LTDA:11222333000181");
+    const TestCertificate signer = Certificate("EMPRESA E LTDA:22333444000155");
+    fs::create_directories(Folder());
+    fs::copy_file(folder_.Write("dois.pfx", MultiPairPkcs12({&removed, &signer}, "segredo123")),
+                  Folder() + "shared.pfx");
+    TvlxXMLExtension holder;
+    ExpectLoadsAndSigns(holder, signer, "segredo123", "shared.pfx/" + ContainerOf(signer));
+
+    EXPECT_TRUE(TvlxXMLExtension().RemoverCertificado(SubjectOf(removed)));
+    ExpectSignsAs(holder, signer);
+    TvlxXMLExtension later;
+    ExpectLoadsAndSigns(later, signer, "segredo123", "shared.pfx");
+}
+
+// Runs each action in a process of its own, all released at the same moment; whether each one
+// answered true.
+std::vector<bool> RunAtOnce(const std::vector<std::function<bool()>>& actions) {
+    int start[2];
+    if (::pipe(start) != 0) return {};
+    std::vector<pid_t> children;
+    for (const auto& action : actions) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(start[1]);
+            char byte;
+            [[maybe_unused]] const ssize_t released = ::read(start[0], &byte, 1);
+            bool answer = false;
+            try {
+                answer = action();
+            } catch (...) {
+            }
+            // Past the fixture, whose folders the test still needs.
+            std::_Exit(answer ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // releases every child at once
+    std::vector<bool> answers;
+    for (const pid_t child : children) {
+        int status = 0;
+        answers.push_back(child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                          WEXITSTATUS(status) == 0);
+    }
+    return answers;
+}
+
+// Two processes remove two companies of one file at the same moment: both removals take effect,
+// in every run, and a company in a file of its own stays. No lock file appears in the folder.
+TEST_F(Pkcs12StoreTest, RemovalsFromOneFileByTwoProcessesAtOnceBothTakeEffect) {
+    const TestCertificate d = Certificate("MERCADO NORTE LTDA:11222333000181");
+    const TestCertificate e = Certificate("OUTRA EMPRESA LTDA:22333444000155");
+    const TestCertificate f = Certificate("TERCEIRA EMPRESA LTDA:33444555000100");
+    const std::string shared = folder_.Write("dois.pfx", MultiPairPkcs12({&d, &e}, "segredo123"));
+    const std::string own = MakePfx(f, "segredo123", "propria.pfx");
+    const auto copyIn = [&] {
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        fs::copy_file(shared, Folder() + "dois.pfx");
+        fs::copy_file(own, Folder() + "propria.pfx");
+    };
+    // The files are opened with their password once, as a load of the office's program does.
+    copyIn();
+    TvlxXMLExtension office;
+    Load(office, SubjectOf(f), "segredo123");
+    const auto remove = [](const TestCertificate& company) {
+        return [&company] { return TvlxXMLExtension().RemoverCertificado(SubjectOf(company)); };
+    };
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        copyIn();
+        EXPECT_EQ(RunAtOnce({remove(d), remove(e)}), (std::vector<bool>{true, true}));
+        EXPECT_EQ(Listed(), SubjectOf(f) + "\r\n");
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(Folder()))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{"propria.pfx"});
     }
 }
 

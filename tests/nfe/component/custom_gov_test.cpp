@@ -229,9 +229,23 @@ TEST_F(CustomGovTest, ServersFileFollowsTheEnvironment) {
     gov_->SetAmbiente(akProducao);
     EXPECT_EQ(gov_->GetServersIni().ReadString("sp", "NfeStatusServico", ""), "https://prod");
 
-    // Outside both environments nothing is loaded and the file in force stays.
+    // Outside both environments no servers are in force, not even those held before.
     gov_->SetAmbiente(static_cast<TAmbienteKind>(2));
-    EXPECT_EQ(gov_->GetServersIni().ReadString("SP", "NfeStatusServico", ""), "https://prod");
+    EXPECT_EQ(gov_->GetServersIni().FileName(), "");
+    EXPECT_EQ(gov_->ServersInForce(), nullptr);
+
+    // A servers file missing for a while keeps the servers read from it, and only those.
+    gov_->SetAmbiente(akProducao);
+    const std::shared_ptr<const IniFile> production = gov_->ServersInForce();
+    ASSERT_NE(production, nullptr);
+    std::filesystem::remove(program_.Path() + "nfeServidoresProd.ini");
+    EXPECT_EQ(gov_->ServersInForce(), production);
+    EXPECT_EQ(production->FileName(), program_.Path() + "nfeServidoresProd.ini");
+    gov_->SetArquivoServidoresProd("outraEmpresa.ini");
+    EXPECT_EQ(
+        MessageOf<EvlxFileNotFoundException>([&] { gov_->GetServersIni(); }),
+        "O arquivo de servidores informado não existe: " + program_.Path() + "outraEmpresa.ini");
+    EXPECT_EQ(gov_->ServersInForce(), nullptr);
 }
 
 TEST_F(CustomGovTest, ConfigurationFileMustExistUnlessCreated) {

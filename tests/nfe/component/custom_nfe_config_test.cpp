@@ -116,6 +116,63 @@ TEST_F(CustomNFeConfigTest, LoadConfigResolvesTheFileName) {
     EXPECT_EQ(TvlxCustomNFe::ResolverArquivoConfigGravacao("novo.ini"),
               program_.Path() + "novo.ini");
     EXPECT_EQ(TvlxCustomNFe::ResolverArquivoConfigGravacao("/tmp/x/novo.ini"), "/tmp/x/novo.ini");
+    EXPECT_EQ(TvlxCustomNFe::ResolverArquivoConfigGravacao("x\\novo.ini"),
+              std::filesystem::current_path().string() + "/x/novo.ini");
+}
+
+// From a folder other than the program folder, both holding an empty "empresas/" and the
+// program folder another company's "nfeConfig.ini": a name with a folder is saved where a load
+// of that name reads it, in the current folder, and a bare name beside the program. Run in a
+// child, so the test's own current folder stays.
+TEST_F(CustomNFeConfigTest, SaveConfigWritesTheFileLoadConfigReads) {
+    program_.Write("nfeConfig.ini", "[NFE]\r\nUF=SC\r\n");
+    for (const TemporaryFolder* folder : {&program_, &elsewhere_})
+        std::filesystem::create_directory(folder->Path() + "empresas");
+    const struct {
+        const char* name;
+        std::string written;
+    } cases[] = {
+        {"empresas/loja1.ini", elsewhere_.Path() + "empresas/loja1.ini"},
+        {"empresas\\loja2.ini", elsewhere_.Path() + "empresas/loja2.ini"},
+        {"./aqui.ini", elsewhere_.Path() + "aqui.ini"},
+        {"nua.ini", program_.Path() + "nua.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunInChild({.seconds = 60},
+                             [&] {
+                                 if (::chdir(elsewhere_.Path().c_str()) != 0) return std::string();
+                                 nfe_->SetUF("RS");
+                                 nfe_->SaveConfig(c.name);
+                                 const auto loaded = NewComponent();
+                                 loaded->LoadConfig(c.name);
+                                 return loaded->GetUF();
+                             }),
+                  "RS");
+        EXPECT_EQ(IniFile(c.written).ReadString("NFE", "UF", ""), "RS");
+    }
+    EXPECT_FALSE(std::filesystem::exists(program_.Path() + "aqui.ini"));
+    EXPECT_TRUE(std::filesystem::is_empty(program_.Path() + "empresas"));
+}
+
+// A user saves the settings into the folder they work in, while the program folder is not theirs
+// to write.
+TEST_F(CustomNFeConfigTest, SaveConfigOfANameInTheCurrentFolderNeedsNoRightsInTheProgramFolder) {
+    const std::optional<UserIds> nobody = NobodyIds();
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "only root may act as another user";
+    ASSERT_EQ(::chmod(program_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(elsewhere_.Path().c_str(), 0755), 0);
+    const std::string own = elsewhere_.Path() + "usuario/";
+    std::filesystem::create_directory(own);
+    ASSERT_EQ(::chown(own.c_str(), nobody->uid, nobody->gid), 0);
+    EXPECT_EQ(RunAsNobody([&] {
+                  if (::chdir(own.c_str()) != 0) return std::string("no chdir");
+                  nfe_->SetUF("RS");
+                  nfe_->SaveConfig("./minha.ini");
+                  return std::string("saved");
+              }),
+              "saved");
+    EXPECT_EQ(IniFile(own + "minha.ini").ReadString("NFE", "UF", ""), "RS");
 }
 
 // A relative name is found in the current folder, and that file is the one loaded: never the
