@@ -223,11 +223,18 @@ CertificateStore& TvlxCertificateHolder::HeldStore() {
 }
 
 void TvlxCertificateHolder::CarregarCertificado() {
+    // A load replaces what the holder held: settings that name no certificate, or one that is
+    // not found, never sign or connect with the certificate of the settings loaded before.
+    FCertificate.reset();
+    loaded_.reset();
+    fHashCertificado.clear();
+    fProviderName.clear();
+    fCertData.clear();
+    FContexto.reset();
+    FContextoKey.reset();
     CertificateStore& store = HeldStore();
     const std::string& filePassword = configurationPin_ != nullptr ? *configurationPin_ : fPinCode;
     if (!filePassword.empty()) store.OpenLockedFiles(filePassword);
-    FCertificate.reset();
-    loaded_.reset();
     const std::string name = TrimmedName();
     const std::vector<StoredCertificate> certificates = CertificatesFinding(store, name);
     const StoredCertificate* found = LastWithSubject(certificates, name);

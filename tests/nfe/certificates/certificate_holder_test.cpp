@@ -205,6 +205,33 @@ TEST_F(CertificateHolderTest, APinGoesOnlyToTheCertificateItWasSetFor) {
     EXPECT_TRUE(signs(second));
 }
 
+// Settings that name no certificate, or one that is not in the store, loaded after another
+// company's: nothing of the certificate loaded before is left to sign with.
+TEST_F(CertificateHolderTest, ALoadWithoutItsCertificateKeepsNothingOfThePreviousOne) {
+    const TestCertificate first = Certificate("PRIMEIRA EMPRESA LTDA:11222333000181");
+    AddToStore(kCurrentUserStore, first);
+    TemporaryFolder folder;
+    holder_.SetSectionINI("NFE");
+    for (const std::string next : {"", "CN=NINGUEM, O=OUTRA"}) {
+        SCOPED_TRACE(next);
+        holder_.GetNomeCertificado().SetText(SubjectOf(first));
+        ASSERT_EQ(holder_.GetHashCertificado(), ContainerOf(first));
+        IniFile settings(folder.Write("outra.ini", "[NFE]\r\nNomeCertificado=" + next + "\r\n"));
+        holder_.SetConfigINI(&settings);
+        try {
+            holder_.LoadConfig("");
+        } catch (const EvlxCertStoreException&) {
+        }
+        holder_.SetConfigINI(nullptr);
+        EXPECT_EQ(holder_.GetHashCertificado(), "");
+        EXPECT_EQ(holder_.GetCertData(), "");
+        NFeFixtureOptions options;
+        options.withProtocol = false;
+        std::string xml = MakeSignedNFe(options).xml;
+        EXPECT_THROW(holder_.AssinarXml(xml), EvlxSignatureException);
+    }
+}
+
 TEST_F(CertificateHolderTest, PinRefusals) {
     EXPECT_THROW(holder_.SetPinCode("12=34"), EvlxCertificateException);
     EXPECT_THROW(holder_.SetPinCode("pässwort"), EvlxCertificateException);
