@@ -75,13 +75,14 @@ Pkcs11Module& Pkcs11Module::Get(const std::string& path) {
     return *found->second;
 }
 
-void Pkcs11Module::ReadSlots() {
+bool Pkcs11Module::ReadSlots() {
     SlotList list;
     if (P11().enumerateSlots(context_, &list.slots, &list.count) != 0) {
         TakeOpenSslErrors();
-        return;
+        return false;
     }
     lists_.push_back(list);
+    return true;
 }
 
 std::vector<PKCS11_SLOT*> Pkcs11Module::TokenSlots() const {
@@ -123,10 +124,7 @@ bool Pkcs11Module::ReadSlotsAgain() {
     std::set<std::pair<CK_SLOT_ID, std::string>> listed;
     for (PKCS11_SLOT* slot : TokenSlots())
         listed.emplace(P11().getSlotidFromSlot(slot), TokenProviderName(slot));
-    if (reported == listed) return false;
-    const std::size_t before = lists_.size();
-    ReadSlots();
-    return lists_.size() != before;
+    return reported != listed && ReadSlots();
 }
 
 unsigned long Pkcs11Module::Unlock(PKCS11_SLOT* slot, const std::string& pin) {

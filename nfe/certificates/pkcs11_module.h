@@ -48,7 +48,8 @@ private:
     Pkcs11Module() = default;
     // Raises Exception naming the module when it cannot be loaded.
     explicit Pkcs11Module(const std::string& path);
-    void ReadSlots();
+    // Reads the module's slots into a new list; false when the module could not list them.
+    bool ReadSlots();
 
     std::mutex mutex_;
     PKCS11_CTX* context_ = nullptr;

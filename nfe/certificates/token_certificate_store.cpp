@@ -1,11 +1,11 @@
 #include "nfe/certificates/token_certificate_store.h"
 
+#include <algorithm>
+
 #include "foundation/signatures/crypto_library.h"
 #include "nfe/certificates/certificate_subject.h"
 #include "platform/exception.h"
 #include "platform/format.h"
-
-#include <algorithm>
 
 namespace trevolan {
 namespace {
